@@ -1,0 +1,46 @@
+// The database document and its encrypted file. UI thread only; every operation is synchronous.
+#pragma once
+
+#include "elemento.h"
+#include "json.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The master password in use, as typed. Lives as long as the process; never written anywhere.
+QString& claveMaestra();
+
+class BaseDeDatos {
+public:
+    // A document for the file at "ruta": no elements, not loaded. Touches no file.
+    explicit BaseDeDatos(QString ruta);
+    BaseDeDatos(const BaseDeDatos&) = delete;
+    BaseDeDatos& operator=(const BaseDeDatos&) = delete;
+
+    const QString& ruta() const { return _ruta; }
+    const std::vector<std::unique_ptr<Elemento>>& elementos() const { return _elementos; }
+    bool cargada() const { return _cargada; }
+
+    // Reads and decrypts the file under claveMaestra once; does nothing when already loaded.
+    // Throws Fallo "Contraseña no válida" when the padding shows a wrong password, and the
+    // underlying Fallo otherwise. A failed load leaves the document as it was.
+    void inicializar(const QString& rutaDeDirectorioDeIconos);
+
+    // Adds "entrada", or puts it in place of the stored entry with the same identifier, then
+    // rewrites the file. On failure the change in memory is undone and the Fallo rethrown.
+    void guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::shared_ptr<Entrada> entrada);
+
+    // Writes the whole document, encrypted under claveMaestra, by atomic replacement of the file.
+    void guardarEnDisco();
+
+    Json toJson() const;
+
+private:
+    std::vector<std::unique_ptr<Elemento>> _leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos) const;
+
+    QString _ruta;
+    std::vector<std::unique_ptr<Elemento>> _elementos;
+    bool _cargada = false;
+};

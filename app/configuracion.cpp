@@ -1,0 +1,103 @@
+#include "configuracion.h"
+
+#include "archivo.h"
+#include "basededatos.h"
+#include "fallo.h"
+#include "registro.h"
+
+#include <QDateTime>
+
+Json ConfiguracionBaseDeDatos::toJson() const {
+    Json j = Json::object();
+    j["ruta"] = json::utf8(ruta);
+    return j;
+}
+
+Configuracion::Configuracion(const QString& ruta) {
+    try {
+        inicializar(ruta);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[375230958] ") + textoDeError(e));
+        _mensajeDeError = QStringLiteral("[375230958] Error inesperado.");
+    }
+}
+
+void Configuracion::inicializar(const QString& ruta) {
+    try {
+        leerDesdeArchivo(ruta);
+    } catch (const Fallo& f) {
+        if (f.tipo() != Fallo::Tipo::noExiste) {
+            REGISTRO(QStringLiteral("[75230572] Error leyendo o creando archivo de configuración: ") + f.texto());
+            throw;
+        }
+        crearArchivo(ruta);
+    }
+}
+
+void Configuracion::leerDesdeArchivo(const QString& ruta) {
+    const Json raiz = json::analizar(archivo::leerTodo(ruta));
+    const auto lista = raiz.is_object() ? raiz.find("basesDeDatos") : raiz.end();
+    if (!raiz.is_object() || lista == raiz.end() || !lista->is_array())
+        throw Fallo(Fallo::Tipo::tipoDeDato,
+                    QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto con la lista \"basesDeDatos\""));
+    for (const Json& item : *lista) {
+        if (!item.is_object())
+            throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto"));
+        const auto valor = item.find("ruta");
+        if (valor == item.end() || !valor->is_string()) {
+            REGISTRO(QStringLiteral("[8762305236] tipo de dato inesperado: ") +
+                     (valor == item.end() ? QStringLiteral("null") : json::nombreDeTipo(*valor)));
+            throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("[8762305236]"));
+        }
+        if (valor->get_ref<const std::string&>().empty())
+            throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("[8762305235]"));
+        _basesDeDatos.emplace_back(QString::fromStdString(valor->get<std::string>()));
+    }
+}
+
+void Configuracion::crearArchivo(const QString& ruta) {
+    const QByteArray texto = json::serializar(toJson());
+    archivo::crearCarpetasPadre(ruta);
+    archivo::escribirAtomico(ruta, texto, archivo::Modo::crearExclusivo);
+    _archivoCreado = true;
+}
+
+namespace {
+
+// Keeps the file at "ruta" under a new name beside it, so that a new database never destroys one
+// that the configuration has lost track of.
+void conservarComoRespaldo(const QString& ruta) {
+    const QString base = ruta + QStringLiteral(".respaldo-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString destino = base;
+    for (int n = 2; archivo::existe(destino); ++n)
+        destino = base + QStringLiteral("-%1").arg(n);
+    archivo::escribirAtomico(destino, archivo::leerTodo(ruta), archivo::Modo::crearExclusivo);
+}
+
+} // namespace
+
+void Configuracion::crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion, const QString& rutaDeBaseDeDatos,
+                                              const QString& clave) {
+    claveMaestra() = clave;
+    if (archivo::existe(rutaDeBaseDeDatos))
+        conservarComoRespaldo(rutaDeBaseDeDatos);
+    BaseDeDatos(rutaDeBaseDeDatos).guardarEnDisco();
+    _basesDeDatos.emplace_back(rutaDeBaseDeDatos);
+    try {
+        archivo::escribirAtomico(rutaDeConfiguracion, json::serializar(toJson()), archivo::Modo::reemplazar);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("Error escribiendo archivo de configuración: ") + textoDeError(e));
+        _basesDeDatos.pop_back();
+        throw;
+    }
+}
+
+Json Configuracion::toJson() const {
+    Json lista = Json::array();
+    for (const auto& bd : _basesDeDatos)
+        lista.push_back(bd.toJson());
+    Json j = Json::object();
+    j["basesDeDatos"] = std::move(lista);
+    return j;
+}

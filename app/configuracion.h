@@ -1,0 +1,48 @@
+// The configuration file "norvalia.nrvcf": the databases that have been created. UI thread only.
+#pragma once
+
+#include "json.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class ConfiguracionBaseDeDatos {
+public:
+    explicit ConfiguracionBaseDeDatos(QString ruta) : ruta(std::move(ruta)) {}
+    Json toJson() const;
+
+    QString ruta;
+};
+
+class Configuracion {
+public:
+    // Reads the file at "ruta", or creates it when it or a folder on its path does not exist.
+    // Never throws: a failure ends in mensajeDeError.
+    explicit Configuracion(const QString& ruta);
+
+    const std::optional<QString>& mensajeDeError() const { return _mensajeDeError; }
+    bool archivoCreado() const { return _archivoCreado; }
+    const std::vector<ConfiguracionBaseDeDatos>& basesDeDatos() const { return _basesDeDatos; }
+
+    // The read-or-create step of construction; throws Fallo on any failure.
+    void inicializar(const QString& ruta);
+    // Reads and validates the file, appending to basesDeDatos; throws Fallo on any problem.
+    void leerDesdeArchivo(const QString& ruta);
+    // Creates the file, and the missing folders above it, from the present state; fails if the file
+    // exists by then.
+    void crearArchivo(const QString& ruta);
+    // Sets claveMaestra, writes a new empty database at "rutaDeBaseDeDatos" (an existing file there is
+    // kept beside it as a backup) and records it in the configuration file. Throws Fallo; a failed
+    // configuration write leaves basesDeDatos as it was.
+    void crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion, const QString& rutaDeBaseDeDatos,
+                                   const QString& clave);
+
+    Json toJson() const;
+
+private:
+    std::optional<QString> _mensajeDeError;
+    bool _archivoCreado = false;
+    std::vector<ConfiguracionBaseDeDatos> _basesDeDatos;
+};

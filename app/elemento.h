@@ -1,0 +1,42 @@
+// One item of the database document: an entry or a group of entries.
+#pragma once
+
+#include "entrada.h"
+#include "grupodeentradas.h"
+#include "json.h"
+
+#include <QString>
+
+#include <memory>
+
+enum class ElementoInicialTipo { entrada, grupoDeEntradas };
+
+// "ElementoInicialTipo.entrada" or "ElementoInicialTipo.grupoDeEntradas", for log lines.
+QString textoDe(ElementoInicialTipo tipo);
+
+class Elemento {
+public:
+    // An element of kind entrada holding "entrada".
+    explicit Elemento(std::shared_ptr<Entrada> entrada);
+    Elemento(const Elemento&) = delete;
+    Elemento& operator=(const Elemento&) = delete;
+
+    // Throws Fallo: "[745923523]" for an unknown kind, Fallo::Tipo::tipoDeDato for a record that
+    // is missing or malformed.
+    static std::unique_ptr<Elemento> fromJson(const QString& rutaDeDirectorioDeIconos, const Json& objeto);
+    Json toJson() const;
+
+    // The title shown in the home list.
+    QString titulo() const;
+
+    ElementoInicialTipo tipo() const { return _tipo; }
+
+private:
+    explicit Elemento(ElementoInicialTipo tipo);
+
+    ElementoInicialTipo _tipo;
+
+public:
+    std::shared_ptr<Entrada> entrada;
+    std::unique_ptr<GrupoDeEntradas> grupoDeEntradas;
+};

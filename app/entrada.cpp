@@ -1,0 +1,35 @@
+#include "entrada.h"
+
+#include "utilidades.h"
+
+Entrada::Entrada(QString rutaDeDirectorioDeIconos)
+    : identificador(aleatorio()), _rutaDeDirectorioDeIconos(std::move(rutaDeDirectorioDeIconos)) {}
+
+Entrada::Entrada(SinIdentificador, QString rutaDeDirectorioDeIconos)
+    : _rutaDeDirectorioDeIconos(std::move(rutaDeDirectorioDeIconos)) {}
+
+std::shared_ptr<Entrada> Entrada::fromJson(const QString& rutaDeDirectorioDeIconos, const Json& objeto) {
+    std::shared_ptr<Entrada> e(new Entrada(SinIdentificador{}, rutaDeDirectorioDeIconos));
+    e->identificador = json::texto(objeto, "identificador");
+    e->grupo = json::texto(objeto, "grupo");
+    e->titulo = json::texto(objeto, "titulo");
+    e->nombreDeUsuario = json::texto(objeto, "nombreDeUsuario");
+    e->clave = json::texto(objeto, "clave");
+    e->correoElectronico = json::texto(objeto, "correoElectronico");
+    e->url = json::texto(objeto, "url");
+    e->notas = json::texto(objeto, "notas");
+    return e;
+}
+
+Json Entrada::toJson() const {
+    Json j = Json::object();
+    j["identificador"] = json::utf8(identificador);
+    j["grupo"] = json::utf8(grupo);
+    j["titulo"] = json::utf8(titulo);
+    j["nombreDeUsuario"] = json::utf8(nombreDeUsuario);
+    j["clave"] = json::utf8(clave);
+    j["correoElectronico"] = json::utf8(correoElectronico);
+    j["url"] = json::utf8(url);
+    j["notas"] = json::utf8(notas);
+    return j;
+}

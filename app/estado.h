@@ -1,0 +1,56 @@
+// The one shared, change-notifying state of the application. UI thread only. Listeners connect to
+// "notificacion", which is emitted synchronously, in order of connection, by notificar().
+#pragma once
+
+#include "basededatos.h"
+#include "configuracion.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class EstadoGeneral : public QObject {
+    Q_OBJECT
+
+public:
+    // Computes the data paths below the working directory, reads or creates the configuration file
+    // and makes the main database (not loaded). Never throws.
+    explicit EstadoGeneral(QObject* parent = nullptr);
+    ~EstadoGeneral() override;
+
+    const std::optional<QString>& mensajeDeError() const { return _mensajeDeError; }
+    bool primerUso() const { return _primerUso; }
+    const QString& rutaDeDirectorioActual() const { return _rutaDeDirectorioActual; }
+    const QString& rutaDeArchivoDeConfiguracion() const { return _rutaDeArchivoDeConfiguracion; }
+    const QString& rutaDeBaseDeDatosPrincipal() const { return _rutaDeBaseDeDatosPrincipal; }
+    const QString& rutaDeDirectorioDeIconos() const { return _rutaDeDirectorioDeIconos; }
+    const Configuracion& configuracion() const { return *_configuracion; }
+    BaseDeDatos& baseDeDatosActual() { return *_baseDeDatosActual; }
+    const BaseDeDatos& baseDeDatosActual() const { return *_baseDeDatosActual; }
+
+    // Creates the main database under "clave", loads it, clears primerUso and notifies.
+    // Throws Fallo on any failure; nothing is notified then.
+    void crearBaseDeDatosPrincipal(const QString& clave);
+
+    // Stores "entrada" and notifies. Returns the text to show on failure, or nothing.
+    std::optional<QString> guardarEntrada(std::shared_ptr<Entrada> entrada);
+
+    void notificar();
+
+Q_SIGNALS:
+    void notificacion();
+
+private:
+    void _inicializarDirectorios();
+
+    std::optional<QString> _mensajeDeError;
+    bool _primerUso = false;
+    QString _rutaDeDirectorioActual;
+    QString _rutaDeArchivoDeConfiguracion;
+    QString _rutaDeBaseDeDatosPrincipal;
+    QString _rutaDeDirectorioDeIconos;
+    std::unique_ptr<Configuracion> _configuracion;
+    std::unique_ptr<BaseDeDatos> _baseDeDatosActual;
+};

@@ -1,0 +1,18 @@
+// A group of entries. Groups come only from the database file and are written back unchanged.
+#pragma once
+
+#include "json.h"
+
+#include <QString>
+
+#include <memory>
+
+class GrupoDeEntradas {
+public:
+    // Throws Fallo::Tipo::tipoDeDato when "identificador" or "titulo" is missing or not a string.
+    static std::unique_ptr<GrupoDeEntradas> fromJson(const Json& objeto);
+    Json toJson() const;
+
+    QString identificador;
+    QString titulo;
+};

@@ -1,0 +1,32 @@
+#include "json.h"
+
+#include "fallo.h"
+
+namespace json {
+
+Json analizar(const QByteArray& utf8) {
+    try {
+        return Json::parse(utf8.constBegin(), utf8.constEnd());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw Fallo(Fallo::Tipo::json, QStringLiteral("JSON mal formado: error %1 en el byte %2")
+                                           .arg(e.id)
+                                           .arg(static_cast<qulonglong>(e.byte)));
+    }
+}
+
+QByteArray serializar(const Json& valor) {
+    const std::string texto = valor.dump();
+    return QByteArray(texto.data(), static_cast<qsizetype>(texto.size()));
+}
+
+QString texto(const Json& objeto, const char* clave) {
+    const auto it = objeto.find(clave);
+    if (it == objeto.end() || !it->is_string())
+        throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto en \"%1\": se esperaba un texto")
+                                                 .arg(QLatin1String(clave)));
+    return QString::fromStdString(it->get_ref<const std::string&>());
+}
+
+QString nombreDeTipo(const Json& valor) { return QString::fromLatin1(valor.type_name()); }
+
+} // namespace json

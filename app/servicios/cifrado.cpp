@@ -1,0 +1,124 @@
+#include "servicios/cifrado.h"
+
+#include "fallo.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <stdexcept>
+
+namespace cifrado {
+namespace {
+
+bool esEspacio(char16_t c) {
+    return (c >= 0x0009 && c <= 0x000D) || c == 0x0020 || c == 0x0085 || c == 0x00A0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || c == 0xFEFF;
+}
+
+QString recortar(const QString& texto) {
+    qsizetype inicio = 0;
+    qsizetype fin = texto.size();
+    while (inicio < fin && esEspacio(texto[inicio].unicode()))
+        ++inicio;
+    while (fin > inicio && esEspacio(texto[fin - 1].unicode()))
+        --fin;
+    return texto.mid(inicio, fin - inicio);
+}
+
+void borrar(QByteArray& datos) {
+    if (!datos.isEmpty())
+        OPENSSL_cleanse(datos.data(), static_cast<size_t>(datos.size()));
+}
+
+} // namespace
+
+ClaveYVector::~ClaveYVector() {
+    borrar(clave);
+    borrar(vector);
+}
+
+ClaveYVector claveYVector(const QString& clave) {
+    QByteArray bytes = recortar(clave).toUtf8();
+    ClaveYVector resultado;
+    resultado.clave = QByteArray(tamanoDeClave, byteDeRelleno);
+    resultado.vector = QByteArray(tamanoDeVector, byteDeRelleno);
+    for (qsizetype i = 0; i < bytes.size() && i < tamanoDeClave + tamanoDeVector; ++i) {
+        if (i < tamanoDeClave)
+            resultado.clave[i] = bytes[i];
+        else
+            resultado.vector[i - tamanoDeClave] = bytes[i];
+    }
+    borrar(bytes);
+    return resultado;
+}
+
+struct Cifrador::Contexto {
+    struct Liberar {
+        void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+    };
+    std::unique_ptr<EVP_CIPHER_CTX, Liberar> ctx{EVP_CIPHER_CTX_new()};
+};
+
+Cifrador::Cifrador(const QByteArray& clave, const QByteArray& vector) : _contexto(std::make_unique<Contexto>()) {
+    // OpenSSL's CTR mode increments the whole 16-byte block as one big-endian counter.
+    if (!_contexto->ctx ||
+        EVP_EncryptInit_ex(_contexto->ctx.get(), EVP_aes_256_ctr(), nullptr,
+                           reinterpret_cast<const unsigned char*>(clave.constData()),
+                           reinterpret_cast<const unsigned char*>(vector.constData())) != 1)
+        throw std::runtime_error("AES-256-CTR no disponible");
+}
+
+Cifrador::Cifrador(Cifrador&&) noexcept = default;
+Cifrador& Cifrador::operator=(Cifrador&&) noexcept = default;
+Cifrador::~Cifrador() = default;
+
+void Cifrador::aplicar(char* datos, qsizetype longitud) {
+    auto* p = reinterpret_cast<unsigned char*>(datos);
+    while (longitud > 0) {
+        const int trozo = static_cast<int>(std::min<qsizetype>(longitud, 1 << 30));
+        int escritos = 0;
+        if (EVP_EncryptUpdate(_contexto->ctx.get(), p, &escritos, p, trozo) != 1 || escritos != trozo)
+            throw std::runtime_error("Fallo de AES-256-CTR");
+        p += trozo;
+        longitud -= trozo;
+    }
+}
+
+CifradorYVector cifradorYVector(const QString& clave) {
+    ClaveYVector kv = claveYVector(clave);
+    return CifradorYVector{Cifrador(kv.clave, kv.vector), kv.vector};
+}
+
+QByteArray cifrar(const QString& clave, const QString& texto) { return cifrarBytes(clave, texto.toUtf8()); }
+
+QByteArray cifrarBytes(const QString& clave, QByteArray datos) {
+    const int relleno = tamanoDeBloque - static_cast<int>(datos.size() % tamanoDeBloque);
+    datos.append(relleno, static_cast<char>(relleno));
+    cifradorYVector(clave).cifrador.aplicar(datos.data(), datos.size());
+    return datos;
+}
+
+QByteArray descifrarBytes(const QString& clave, const QByteArray& datos) {
+    if (datos.isEmpty() || datos.size() % tamanoDeBloque != 0)
+        throw Fallo(Fallo::Tipo::longitud,
+                    QStringLiteral("Longitud de datos cifrados incorrecta: %1 bytes").arg(datos.size()));
+    QByteArray claro = datos;
+    cifradorYVector(clave).cifrador.aplicar(claro.data(), claro.size());
+    const int p = static_cast<unsigned char>(claro.back());
+    bool correcto = p >= 1 && p <= tamanoDeBloque;
+    for (qsizetype i = claro.size() - p; correcto && i < claro.size(); ++i)
+        correcto = static_cast<unsigned char>(claro[i]) == p;
+    if (!correcto) {
+        borrar(claro);
+        throw Fallo(Fallo::Tipo::relleno, QStringLiteral("Relleno PKCS#7 incorrecto"));
+    }
+    claro.truncate(claro.size() - p);
+    return claro;
+}
+
+QString descifrar(const QString& clave, const QByteArray& datos) {
+    return QString::fromUtf8(descifrarBytes(clave, datos));
+}
+
+} // namespace cifrado

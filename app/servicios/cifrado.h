@@ -1,0 +1,65 @@
+// Password-derived AES-256-CTR encryption of texts with PKCS#7 padding. Stateless; any thread.
+// Key and IV are the trimmed password's UTF-8 bytes, filled up with the byte 0x00.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace cifrado {
+
+inline constexpr char byteDeRelleno = '\0';
+inline constexpr int tamanoDeClave = 32;
+inline constexpr int tamanoDeVector = 16;
+inline constexpr int tamanoDeBloque = 16;
+
+// Key (32 bytes) and initial counter block (16 bytes). Both buffers are wiped on destruction.
+struct ClaveYVector {
+    QByteArray clave;
+    QByteArray vector;
+    ClaveYVector() = default;
+    ClaveYVector(ClaveYVector&&) = default;
+    ClaveYVector& operator=(ClaveYVector&&) = default;
+    ~ClaveYVector();
+};
+
+ClaveYVector claveYVector(const QString& clave);
+
+// AES-256 in counter mode, set up with a key and initial counter block. Applying it XORs the next
+// bytes of the keystream into a buffer, so the same call encrypts and decrypts.
+class Cifrador {
+public:
+    Cifrador(const QByteArray& clave, const QByteArray& vector);
+    Cifrador(Cifrador&&) noexcept;
+    Cifrador& operator=(Cifrador&&) noexcept;
+    ~Cifrador();
+
+    void aplicar(char* datos, qsizetype longitud);
+
+private:
+    struct Contexto;
+    std::unique_ptr<Contexto> _contexto;
+};
+
+struct CifradorYVector {
+    Cifrador cifrador;
+    QByteArray vector;
+};
+
+CifradorYVector cifradorYVector(const QString& clave);
+
+// The ciphertext of the UTF-8 text with PKCS#7 padding: 16 * (n / 16 + 1) bytes.
+QByteArray cifrar(const QString& clave, const QString& texto);
+
+// The same for text that is already UTF-8.
+QByteArray cifrarBytes(const QString& clave, QByteArray utf8);
+
+// Throws Fallo::Tipo::longitud for empty input or a length that is not a multiple of 16, and
+// Fallo::Tipo::relleno when the padding check fails. Malformed UTF-8 becomes U+FFFD.
+QString descifrar(const QString& clave, const QByteArray& datos);
+
+// The plaintext bytes with the padding removed, before UTF-8 decoding; same failures as descifrar.
+QByteArray descifrarBytes(const QString& clave, const QByteArray& datos);
+
+} // namespace cifrado
