@@ -1,0 +1,37 @@
+// Icons drawn from the Material Design icon font, which is embedded as a Qt resource. UI thread.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+
+namespace iconos {
+
+// Code points of the glyphs the application uses.
+enum class Icono : char16_t {
+    persona = 0xe853,  // account_circle: a person in a circle
+    llave = 0xe73c,    // key
+    arroba = 0xe0e6,   // alternate_email
+    enlace = 0xe157,   // link
+    notas = 0xe26c,    // notes
+    lapiz = 0xe3c9,    // edit
+    candado = 0xe897,  // lock
+    mas = 0xe145,      // add
+    arbol = 0xe97a,    // account_tree
+    cerrar = 0xe5cd,   // close
+    circulo = 0xef4a,  // circle (filled)
+};
+
+// The icon font's family, loaded from the resource on first use.
+QString familia();
+
+// The icon font at "pixeles" pixels.
+QFont fuente(int pixeles);
+
+// The glyph drawn in "color" on a transparent square of "pixeles" logical pixels, at "escala" device pixels each.
+QPixmap pixmap(Icono icono, const QColor& color, int pixeles, qreal escala = 1.0);
+
+QIcon icono(Icono icono, const QColor& color, int pixeles);
+
+} // namespace iconos
