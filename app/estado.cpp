@@ -15,13 +15,18 @@ EstadoGeneral::EstadoGeneral(QObject* parent) : QObject(parent) {
 
 EstadoGeneral::~EstadoGeneral() = default;
 
+RutasDeDatos rutasDeDatos(const QString& directorioActual) {
+    const QString datos = directorioActual + QStringLiteral("/datos");
+    return {directorioActual, datos + QStringLiteral("/norvalia.nrvcf"), datos + QStringLiteral("/principal.nrvbd"),
+            datos + QStringLiteral("/icn")};
+}
+
 void EstadoGeneral::_inicializarDirectorios() {
-    const QString barra = QStringLiteral("/");
-    _rutaDeDirectorioActual = QDir::currentPath();
-    const QString datos = _rutaDeDirectorioActual + barra + QStringLiteral("datos");
-    _rutaDeDirectorioDeIconos = datos + barra + QStringLiteral("icn");
-    _rutaDeArchivoDeConfiguracion = datos + barra + QStringLiteral("norvalia.nrvcf");
-    _rutaDeBaseDeDatosPrincipal = datos + barra + QStringLiteral("principal.nrvbd");
+    const RutasDeDatos rutas = rutasDeDatos(QDir::currentPath());
+    _rutaDeDirectorioActual = rutas.directorioActual;
+    _rutaDeArchivoDeConfiguracion = rutas.archivoDeConfiguracion;
+    _rutaDeBaseDeDatosPrincipal = rutas.baseDeDatosPrincipal;
+    _rutaDeDirectorioDeIconos = rutas.directorioDeIconos;
 }
 
 void EstadoGeneral::crearBaseDeDatosPrincipal(const QString& clave) {

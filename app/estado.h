@@ -11,6 +11,15 @@
 #include <memory>
 #include <optional>
 
+// The data paths below a working directory, joined with "/" and never normalised.
+struct RutasDeDatos {
+    QString directorioActual;
+    QString archivoDeConfiguracion;
+    QString baseDeDatosPrincipal;
+    QString directorioDeIconos;
+};
+RutasDeDatos rutasDeDatos(const QString& directorioActual);
+
 class EstadoGeneral : public QObject {
     Q_OBJECT
 

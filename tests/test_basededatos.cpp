@@ -1,0 +1,255 @@
+#include "apoyo.h"
+#include "archivo.h"
+#include "basededatos.h"
+#include "fallo.h"
+#include "servicios/cifrado.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString iconos = QStringLiteral("/tmp/icn");
+
+class BaseDeDatosPrueba : public ::testing::Test {
+protected:
+    void SetUp() override { claveMaestra() = QStringLiteral("clave maestra"); }
+
+    QString ruta() const { return _dir.datos(QStringLiteral("principal.nrvbd")); }
+
+    std::shared_ptr<Entrada> nueva(const QString& titulo) {
+        auto e = std::make_shared<Entrada>(iconos);
+        e->titulo = titulo;
+        e->clave = titulo + QStringLiteral("-clave");
+        return e;
+    }
+
+    // A loaded document holding entries "a", "b", "c".
+    std::unique_ptr<BaseDeDatos> conTresEntradas() {
+        BaseDeDatos(ruta()).guardarEnDisco();
+        auto bd = std::make_unique<BaseDeDatos>(ruta());
+        bd->inicializar(iconos);
+        for (const char* t : {"a", "b", "c"})
+            bd->guardarEntrada(iconos, nueva(QString::fromLatin1(t)));
+        return bd;
+    }
+
+    QString textoDelArchivo() const { return cifrado::descifrar(claveMaestra(), leerArchivo(ruta())); }
+
+    static QStringList titulos(const BaseDeDatos& bd) {
+        QStringList t;
+        for (const auto& el : bd.elementos())
+            t << el->titulo();
+        return t;
+    }
+
+    DirectorioDeTrabajo _dir;
+};
+
+Fallo falloDe(const std::function<void()>& accion) {
+    try {
+        accion();
+    } catch (const Fallo& f) {
+        return f;
+    }
+    ADD_FAILURE() << "no falló";
+    return Fallo(Fallo::Tipo::general, {});
+}
+
+// Makes the next atomic write fail just before its rename, after the temporary file is complete.
+class FalloAntesDeRenombrar {
+public:
+    FalloAntesDeRenombrar()
+        : _anterior(archivo::establecerGanchoDePrueba([](archivo::Etapa e) {
+              if (e == archivo::Etapa::antesDeRenombrar)
+                  throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("interrumpido"));
+          })) {}
+    ~FalloAntesDeRenombrar() { archivo::establecerGanchoDePrueba(std::move(_anterior)); }
+
+private:
+    archivo::Gancho _anterior;
+};
+
+} // namespace
+
+TEST_F(BaseDeDatosPrueba, DocumentoVacioOcupa32BytesYCreaCarpetas) {
+    BaseDeDatos bd(ruta());
+    EXPECT_FALSE(bd.cargada());
+    EXPECT_FALSE(QFileInfo::exists(_dir.datos()));
+    bd.guardarEnDisco();
+    EXPECT_EQ(QFileInfo(ruta()).size(), 32);
+    EXPECT_EQ(textoDelArchivo(), QStringLiteral("{\"elementos\":[]}"));
+    EXPECT_EQ(QFileInfo(ruta()).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_EQ(QDir(_dir.datos()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("principal.nrvbd")});
+}
+
+TEST_F(BaseDeDatosPrueba, AgregaAlFinalYReemplazaEnSuSitio) {
+    auto bd = conTresEntradas();
+    EXPECT_EQ(titulos(*bd), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+
+    auto sustituta = nueva(QStringLiteral("B2"));
+    sustituta->identificador = bd->elementos()[1]->entrada->identificador;
+    bd->guardarEntrada(iconos, sustituta);
+    EXPECT_EQ(titulos(*bd), (QStringList{QStringLiteral("a"), QStringLiteral("B2"), QStringLiteral("c")}));
+    EXPECT_EQ(bd->elementos()[1]->entrada, sustituta);
+
+    BaseDeDatos leida(ruta());
+    leida.inicializar(iconos);
+    EXPECT_EQ(leida.toJson().dump(), bd->toJson().dump());
+}
+
+TEST_F(BaseDeDatosPrueba, IdaYVueltaDeTodosLosCamposConTextoNoAscii) {
+    BaseDeDatos(ruta()).guardarEnDisco();
+    BaseDeDatos bd(ruta());
+    bd.inicializar(iconos);
+    auto e = std::make_shared<Entrada>(iconos);
+    e->titulo = QStringLiteral("Café ☕");
+    e->nombreDeUsuario = QStringLiteral("   ");
+    e->clave = QStringLiteral("p\"a\\s\ts 🐧");
+    e->correoElectronico = QStringLiteral("ñ@ü.es");
+    e->url = QStringLiteral("https://例え.jp/ruta?q=1");
+    e->notas = QStringLiteral("línea 1\nlínea 2\r\n\u0001");
+    bd.guardarEntrada(iconos, e);
+    EXPECT_TRUE(textoDelArchivo().contains(QStringLiteral("Café ☕")));
+
+    BaseDeDatos leida(ruta());
+    leida.inicializar(QStringLiteral("/otra/icn"));
+    ASSERT_EQ(leida.elementos().size(), 1u);
+    const Entrada& r = *leida.elementos()[0]->entrada;
+    EXPECT_EQ(r.toJson(), e->toJson());
+    EXPECT_EQ(r.rutaDeDirectorioDeIconos(), QStringLiteral("/otra/icn"));
+}
+
+TEST_F(BaseDeDatosPrueba, DocumentoGrandeCruzaElAcarreoDelContador) {
+    auto bd = conTresEntradas();
+    auto larga = nueva(QStringLiteral("larga"));
+    larga->notas = QString(6000, QLatin1Char('n'));
+    bd->guardarEntrada(iconos, larga);
+    EXPECT_GT(QFileInfo(ruta()).size(), 256 * 16);
+    BaseDeDatos leida(ruta());
+    leida.inicializar(iconos);
+    EXPECT_EQ(leida.toJson().dump(), bd->toJson().dump());
+}
+
+TEST_F(BaseDeDatosPrueba, CargaUnaSolaVez) {
+    auto bd = conTresEntradas();
+    QFile::remove(ruta());
+    bd->inicializar(iconos);
+    EXPECT_EQ(bd->elementos().size(), 3u);
+}
+
+TEST_F(BaseDeDatosPrueba, ClaveIncorrectaNoCargaYReintentarNoDuplica) {
+    conTresEntradas();
+    BaseDeDatos bd(ruta());
+    claveMaestra() = QStringLiteral("otra clave");
+    EXPECT_EQ(falloDe([&] { bd.inicializar(iconos); }).texto(), QStringLiteral("Contraseña no válida"));
+    EXPECT_FALSE(bd.cargada());
+    claveMaestra() = QStringLiteral("\t clave maestra  ");
+    bd.inicializar(iconos);
+    EXPECT_TRUE(bd.cargada());
+    EXPECT_EQ(titulos(bd), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+class ArchivoDanado : public BaseDeDatosPrueba, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArchivoDanado, TruncadoOVacioNoEsClaveIncorrecta) {
+    conTresEntradas();
+    escribirArchivo(ruta(), leerArchivo(ruta()).left(GetParam()));
+    BaseDeDatos bd(ruta());
+    const Fallo f = falloDe([&] { bd.inicializar(iconos); });
+    EXPECT_EQ(f.tipo(), Fallo::Tipo::longitud);
+    EXPECT_FALSE(f.texto().contains(QStringLiteral("no válida")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Longitudes, ArchivoDanado, ::testing::Values(0, 1, 31, 33));
+
+TEST_F(BaseDeDatosPrueba, ArchivoAusenteDaErrorDeArchivo) {
+    BaseDeDatos bd(ruta());
+    EXPECT_EQ(falloDe([&] { bd.inicializar(iconos); }).tipo(), Fallo::Tipo::noExiste);
+}
+
+TEST_F(BaseDeDatosPrueba, ErrorDeJsonNoCitaElContenidoDescifrado) {
+    escribirArchivo(ruta(), cifrado::cifrar(claveMaestra(), QStringLiteral("{\"elementos\":[\"secreto-Zq9\" secreto-Zq9")));
+    BaseDeDatos bd(ruta());
+    const Fallo f = falloDe([&] { bd.inicializar(iconos); });
+    EXPECT_EQ(f.tipo(), Fallo::Tipo::json);
+    EXPECT_FALSE(f.texto().contains(QStringLiteral("Zq9"))) << f.texto().toStdString();
+}
+
+class FormaIncorrecta : public BaseDeDatosPrueba, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FormaIncorrecta, FallaYNoCarga) {
+    escribirArchivo(ruta(), cifrado::cifrar(claveMaestra(), QString::fromUtf8(GetParam())));
+    BaseDeDatos bd(ruta());
+    EXPECT_THROW(bd.inicializar(iconos), Fallo);
+    EXPECT_FALSE(bd.cargada());
+    EXPECT_TRUE(bd.elementos().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, FormaIncorrecta,
+                         ::testing::Values("[]", "{}", "{\"elementos\":{}}", "{\"elementos\":[1]}",
+                                           "{\"elementos\":[{\"tipo\":\"grupoDeEntradas\",\"grupoDeEntradas\":"
+                                           "{\"identificador\":\"g\",\"titulo\":\"t\"}},{\"tipo\":\"x\"}]}"));
+
+TEST_F(BaseDeDatosPrueba, EscrituraInterrumpidaDeshaceAltaYConservaArchivo) {
+    auto bd = conTresEntradas();
+    const QByteArray antes = leerArchivo(ruta());
+    CapturaDeRegistro captura;
+    {
+        FalloAntesDeRenombrar fallo;
+        EXPECT_EQ(falloDe([&] { bd->guardarEntrada(iconos, nueva(QStringLiteral("d"))); }).texto(),
+                  QStringLiteral("interrumpido"));
+    }
+    EXPECT_EQ(titulos(*bd), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(leerArchivo(ruta()), antes);
+    EXPECT_EQ(QDir(_dir.datos()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("principal.nrvbd")});
+    EXPECT_EQ(captura.lineas(), QStringList{QStringLiteral("[67201483] Error escribiendo base de datos: interrumpido")});
+}
+
+TEST_F(BaseDeDatosPrueba, EscrituraFallidaRestauraLaEntradaReemplazada) {
+    auto bd = conTresEntradas();
+    const QByteArray antes = leerArchivo(ruta());
+    const auto original = bd->elementos()[1]->entrada;
+    const Json valoresOriginales = original->toJson();
+    auto sustituta = nueva(QStringLiteral("B2"));
+    sustituta->identificador = original->identificador;
+
+    // A folder where the temporary file's folder should be makes the write fail, for root too.
+    QFile::remove(ruta());
+    QDir().mkpath(ruta() + QStringLiteral("/ocupado"));
+    EXPECT_THROW(bd->guardarEntrada(QStringLiteral("/nuevo/icn"), sustituta), Fallo);
+    QDir(ruta()).removeRecursively();
+    escribirArchivo(ruta(), antes);
+
+    const auto& restaurada = bd->elementos()[1]->entrada;
+    EXPECT_NE(restaurada, sustituta);
+    EXPECT_NE(restaurada, original);
+    EXPECT_EQ(restaurada->toJson(), valoresOriginales);
+    EXPECT_EQ(restaurada->rutaDeDirectorioDeIconos(), QStringLiteral("/nuevo/icn"));
+    EXPECT_EQ(bd->elementos().size(), 3u);
+}
+
+TEST_F(BaseDeDatosPrueba, EdicionEnElMismoObjetoQueFallaConservaLosValoresEditados) {
+    auto bd = conTresEntradas();
+    const QByteArray antes = leerArchivo(ruta());
+    const auto editada = bd->elementos()[0]->entrada;
+    editada->titulo = QStringLiteral("A editada");
+    {
+        FalloAntesDeRenombrar fallo;
+        EXPECT_THROW(bd->guardarEntrada(iconos, editada), Fallo);
+    }
+    EXPECT_EQ(bd->elementos()[0]->titulo(), QStringLiteral("A editada"));
+    EXPECT_EQ(leerArchivo(ruta()), antes);
+    bd->guardarEntrada(iconos, bd->elementos()[0]->entrada);
+    EXPECT_TRUE(textoDelArchivo().contains(QStringLiteral("A editada")));
+}
+
+TEST_F(BaseDeDatosPrueba, CarpetaQueEsUnArchivoHaceFallarElGuardado) {
+    escribirArchivo(_dir.datos(), "no es una carpeta");
+    EXPECT_THROW(BaseDeDatos(ruta()).guardarEnDisco(), Fallo);
+    EXPECT_EQ(leerArchivo(_dir.datos()), QByteArray("no es una carpeta"));
+}
