@@ -1,0 +1,46 @@
+#include "main.h"
+
+#include "estado.h"
+#include "ui/tema.h"
+#include "vista_inicial.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+Publicador::Publicador(QWidget* parent) : QWidget(parent) {}
+
+Publicador::~Publicador() = default;
+
+EstadoGeneral& Publicador::estado() {
+    if (!_estado)
+        _estado = std::make_unique<EstadoGeneral>();
+    return *_estado;
+}
+
+EstadoGeneral& Publicador::estadoDe(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (const auto* p = qobject_cast<const Publicador*>(w))
+            return const_cast<Publicador*>(p)->estado();
+    }
+    throw std::logic_error("No publisher above this widget");
+}
+
+Inicial::Inicial(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Norvalia"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Norvalia"));
+    tema::aplicar(*qApp);
+
+    auto* publicador = new Publicador(this);
+    auto* pagina = new PaginaInicial(publicador->estado(), publicador);
+    auto* capaPublicador = new QVBoxLayout(publicador);
+    capaPublicador->setContentsMargins(0, 0, 0, 0);
+    capaPublicador->addWidget(pagina);
+
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->addWidget(publicador);
+}
+
+QWidget* norvalia_main() { return new Inicial; }

@@ -1,0 +1,18 @@
+// Text labels in the application's type scale. UI thread.
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace textos {
+
+// The screen title: 30 points, bold.
+QLabel* titulo(const QString& texto, QWidget* parent);
+// A heading: 18 points, bold, wrapped.
+QLabel* encabezado(const QString& texto, QWidget* parent);
+// Body text, wrapped.
+QLabel* parrafo(const QString& texto, QWidget* parent);
+
+} // namespace textos

@@ -1,0 +1,73 @@
+#include "vista_inicial_inicializar.h"
+
+#include "basededatos.h"
+#include "estado.h"
+#include "fallo.h"
+#include "registro.h"
+#include "ui/boton.h"
+#include "ui/campo_texto.h"
+#include "ui/columna_centrada.h"
+#include "ui/iconos.h"
+#include "ui/linea_error.h"
+#include "ui/textos.h"
+
+#include <QVBoxLayout>
+
+PaginaInicialInicializar::PaginaInicialInicializar(EstadoGeneral& estado, QWidget* parent)
+    : QWidget(parent), _estado(estado) {
+    auto* columna = new ColumnaCentrada(500, this);
+    columna->agregar(textos::titulo(QStringLiteral("Norvalia"), columna));
+    columna->agregar(textos::encabezado(QStringLiteral("Contraseña de descifrado de base de datos:"), columna), 24);
+
+    CampoDeTexto::Opciones opciones;
+    opciones.etiqueta = QStringLiteral("Contraseña de descifrado");
+    opciones.icono = iconos::Icono::candado;
+    opciones.enmascarado = true;
+    _clave = new CampoDeTexto(opciones, columna);
+    _clave->setObjectName(QStringLiteral("clave"));
+    columna->agregar(_clave, 16);
+    _lineaDeError = new LineaDeError(columna);
+    _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
+    columna->agregar(_lineaDeError, 8);
+    _descifrarBoton = new BotonRelleno(QStringLiteral("Descifrar"), BotonRelleno::Variante::relleno, columna);
+    _descifrarBoton->setObjectName(QStringLiteral("descifrar"));
+    columna->agregar(_descifrarBoton, 16, Qt::AlignLeft);
+
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->addWidget(columna);
+
+    setTabOrder(_clave->editor(), _descifrarBoton);
+    connect(_clave, &CampoDeTexto::enviado, this, [this] { _descifrar(_estado); });
+    connect(_descifrarBoton, &QPushButton::clicked, this, [this] { _descifrar(_estado); });
+}
+
+void PaginaInicialInicializar::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (!std::exchange(_enfocado, true))
+        _clave->setFocus(Qt::OtherFocusReason);
+}
+
+void PaginaInicialInicializar::_descifrar(EstadoGeneral& estado) {
+    _establecerMensaje(QString());
+    repaint();
+    claveMaestra() = _clave->texto();
+    try {
+        estado.baseDeDatosActual().inicializar(estado.rutaDeDirectorioDeIconos());
+    } catch (const std::exception& e) {
+        const QString texto = textoDeError(e);
+        if (texto.contains(QStringLiteral("no válida"))) {
+            _establecerMensaje(texto);
+        } else {
+            REGISTRO(QStringLiteral("[84579436] ") + texto);
+            _establecerMensaje(QStringLiteral("[84579436] No se pudo descifrar"));
+        }
+        return;
+    }
+    estado.notificar();
+}
+
+void PaginaInicialInicializar::_establecerMensaje(const QString& mensaje) {
+    _mensajeDeError = mensaje;
+    _lineaDeError->establecerTexto(mensaje);
+}

@@ -1,0 +1,108 @@
+#include "vista_inicial_primer_uso.h"
+
+#include "estado.h"
+#include "fallo.h"
+#include "registro.h"
+#include "ui/boton.h"
+#include "ui/campo_texto.h"
+#include "ui/columna_centrada.h"
+#include "ui/iconos.h"
+#include "ui/linea_error.h"
+#include "ui/textos.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+CampoDeTexto* campoDeClave(const QString& etiqueta, const char* nombre, QWidget* parent) {
+    CampoDeTexto::Opciones opciones;
+    opciones.etiqueta = etiqueta;
+    opciones.icono = iconos::Icono::candado;
+    opciones.enmascarado = true;
+    auto* campo = new CampoDeTexto(opciones, parent);
+    campo->setObjectName(QString::fromLatin1(nombre));
+    return campo;
+}
+
+} // namespace
+
+PaginaInicialPrimerUso::PaginaInicialPrimerUso(EstadoGeneral& estado, QWidget* parent)
+    : QWidget(parent), _estado(estado) {
+    auto* columna = new ColumnaCentrada(520, this);
+    columna->agregar(textos::titulo(QStringLiteral("Norvalia"), columna));
+    columna->agregar(textos::parrafo(QStringLiteral("A continuación vamos a crear su base de datos cifrada donde se "
+                                                    "guardarán sus contraseñas de manera segura."),
+                                     columna),
+                     12);
+    columna->agregar(textos::encabezado(QStringLiteral("Establezca una contraseña maestra para su base de datos:"),
+                                        columna),
+                     24);
+    _clave = campoDeClave(QStringLiteral("Establezca una contraseña maestra"), "clave", columna);
+    columna->agregar(_clave, 16);
+    _repeticion = campoDeClave(QStringLiteral("Escriba nuevamente la contraseña maestra"), "repeticion", columna);
+    columna->agregar(_repeticion, 8);
+    _lineaDeError = new LineaDeError(columna);
+    _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
+    columna->agregar(_lineaDeError, 8);
+    _continuar = new BotonRelleno(QStringLiteral("Continuar"), BotonRelleno::Variante::relleno, columna);
+    _continuar->setObjectName(QStringLiteral("continuar"));
+    columna->agregar(_continuar, 16, Qt::AlignLeft);
+
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->addWidget(columna);
+
+    setTabOrder(_clave->editor(), _repeticion->editor());
+    setTabOrder(_repeticion->editor(), _continuar);
+
+    const auto comprobar = [this] { _establecerMensaje(prevalidarClaves().value_or(QString())); };
+    connect(_clave, &CampoDeTexto::textoCambiado, this, comprobar);
+    connect(_repeticion, &CampoDeTexto::textoCambiado, this, comprobar);
+    connect(_repeticion, &CampoDeTexto::enviado, this, [this] { _crearBaseDeDatos(_estado); });
+    connect(_continuar, &QPushButton::clicked, this, [this] { _crearBaseDeDatos(_estado); });
+}
+
+void PaginaInicialPrimerUso::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (!std::exchange(_enfocado, true))
+        _clave->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QString> PaginaInicialPrimerUso::prevalidarClaves() const {
+    const QString a = _clave->texto();
+    const QString b = _repeticion->texto();
+    if (!a.isEmpty() && !b.isEmpty() && a != b)
+        return QStringLiteral("Las contraseñas no coinciden");
+    return std::nullopt;
+}
+
+std::optional<QString> PaginaInicialPrimerUso::validarClaves() const {
+    const QString a = _clave->texto();
+    const QString b = _repeticion->texto();
+    if (a.isEmpty() && b.isEmpty())
+        return QStringLiteral("Establezca una contraseña maestra para cifrar tu base de datos");
+    if (a != b)
+        return QStringLiteral("Las contraseñas no coinciden");
+    if (a.size() < 8)
+        return QStringLiteral("Establezca una contraseña más segura, de al menos 8 caracteres");
+    return std::nullopt;
+}
+
+void PaginaInicialPrimerUso::_crearBaseDeDatos(EstadoGeneral& estado) {
+    _establecerMensaje(QString());
+    if (const auto mensaje = validarClaves()) {
+        _establecerMensaje(*mensaje);
+        return;
+    }
+    try {
+        estado.crearBaseDeDatosPrincipal(_clave->texto());
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[579203561] ") + textoDeError(e));
+        _establecerMensaje(QStringLiteral("[579203561] Ocurrió un error inesperado."));
+    }
+}
+
+void PaginaInicialPrimerUso::_establecerMensaje(const QString& mensaje) {
+    _mensajeDeError = mensaje;
+    _lineaDeError->establecerTexto(mensaje);
+}

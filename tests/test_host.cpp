@@ -1,0 +1,88 @@
+#include "app_delegate.h"
+#include "main_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray leer(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Norvalia, ArrancaCreaLaConfiguracionYSigueAbierto) {
+    QTemporaryDir dir;
+    QProcess proceso;
+    proceso.setWorkingDirectory(dir.path());
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    proceso.setProcessEnvironment(entorno);
+    proceso.start(QStringLiteral(NORVALIA_BINARIO), {});
+    ASSERT_TRUE(proceso.waitForStarted());
+    const QString configuracion = dir.path() + QStringLiteral("/datos/norvalia.nrvcf");
+    QTRY_COMPARE_WITH_TIMEOUT(leer(configuracion), QByteArray("{\"basesDeDatos\":[]}"), 20000);
+    EXPECT_FALSE(proceso.waitForFinished(1500));
+    EXPECT_EQ(proceso.state(), QProcess::Running);
+    proceso.terminate();
+    EXPECT_TRUE(proceso.waitForFinished(10000));
+}
+
+TEST(Norvalia, SinPantallaLoDiceYTermina) {
+    QTemporaryDir dir;
+    QProcess proceso;
+    proceso.setWorkingDirectory(dir.path());
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        entorno.remove(QString::fromLatin1(variable));
+    proceso.setProcessEnvironment(entorno);
+    proceso.start(QStringLiteral(NORVALIA_BINARIO), {});
+    ASSERT_TRUE(proceso.waitForFinished(10000));
+    EXPECT_EQ(proceso.exitCode(), 1);
+    EXPECT_TRUE(proceso.readAllStandardError().contains("no hay ninguna pantalla"));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/datos")));
+}
+
+TEST(MainWindow, CargaAppYConservaElMarco) {
+    QTemporaryDir dir;
+    const QString anterior = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        MainWindow ventana;
+        ventana.setGeometry(100, 120, 640, 480);
+        const QRect marco = ventana.geometry();
+        ventana.awakeFromNib(QStringLiteral(NORVALIA_APP));
+        ASSERT_NE(ventana.centralWidget(), nullptr);
+        EXPECT_EQ(ventana.windowTitle(), QStringLiteral("Norvalia"));
+        EXPECT_EQ(ventana.geometry(), marco);
+    }
+    QDir::setCurrent(anterior);
+}
+
+TEST(MainWindow, BibliotecaAusenteEsUnError) {
+    MainWindow ventana;
+    EXPECT_THROW(ventana.awakeFromNib(QStringLiteral("/no/existe/libApp.so")), std::runtime_error);
+}
+
+TEST(AppDelegate, CerrarLaUltimaVentanaTerminaLaAplicacion) {
+    AppDelegate delegado(*qApp);
+    EXPECT_TRUE(delegado.applicationShouldTerminateAfterLastWindowClosed(*qApp));
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    MainWindow ventana;
+    ventana.show();
+    QSignalSpy ultima(qApp, &QGuiApplication::lastWindowClosed);
+    QTimer::singleShot(0, &ventana, &QWidget::close);
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(ultima.count(), 1);
+}

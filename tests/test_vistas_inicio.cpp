@@ -1,0 +1,227 @@
+#include "apoyo.h"
+#include "basededatos.h"
+#include "estado.h"
+#include "servicios/cifrado.h"
+#include "ui/boton.h"
+#include "ui/campo_texto.h"
+#include "ui/linea_error.h"
+#include "vista_inicial.h"
+#include "vista_inicial_inicializar.h"
+#include "vista_inicial_primer_uso.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString vacias = QStringLiteral("Establezca una contraseña maestra para cifrar tu base de datos");
+const QString distintas = QStringLiteral("Las contraseñas no coinciden");
+const QString corta = QStringLiteral("Establezca una contraseña más segura, de al menos 8 caracteres");
+
+// The page selector over a fresh working directory, shown in a window.
+class VistasPrueba : public ::testing::Test {
+protected:
+    void abrir() {
+        _estado = std::make_unique<EstadoGeneral>();
+        _pagina = std::make_unique<PaginaInicial>(*_estado);
+        _pagina->resize(900, 700);
+        _pagina->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(_pagina.get()));
+    }
+
+    template <typename T>
+    T* hijo(const char* nombre) const {
+        auto* w = _pagina->findChild<T*>(QString::fromLatin1(nombre));
+        EXPECT_NE(w, nullptr) << nombre;
+        return w;
+    }
+
+    QString lineaDeError() const { return hijo<LineaDeError>("mensajeDeError")->text(); }
+
+    void escribir(const char* campo, const QString& texto) {
+        QTest::keyClicks(hijo<CampoDeTexto>(campo)->editor(), texto);
+    }
+
+    DirectorioDeTrabajo _dir;
+    std::unique_ptr<EstadoGeneral> _estado;
+    std::unique_ptr<PaginaInicial> _pagina;
+};
+
+struct CasoDeClaves {
+    const char* nombre;
+    QString clave;
+    QString repeticion;
+    QString mensaje; // "" when the database is created
+};
+
+void PrintTo(const CasoDeClaves& c, std::ostream* os) { *os << c.nombre; }
+
+class PrimerUso : public VistasPrueba, public ::testing::WithParamInterface<CasoDeClaves> {};
+
+TEST_P(PrimerUso, ContinuarComprueba) {
+    abrir();
+    ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::primerUso);
+    hijo<CampoDeTexto>("clave")->establecerTexto(GetParam().clave);
+    hijo<CampoDeTexto>("repeticion")->establecerTexto(GetParam().repeticion);
+    QTest::mouseClick(hijo<BotonRelleno>("continuar"), Qt::LeftButton);
+    if (GetParam().mensaje.isEmpty()) {
+        EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+        EXPECT_EQ(claveMaestra(), GetParam().clave);
+    } else {
+        EXPECT_EQ(lineaDeError(), GetParam().mensaje);
+        EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::primerUso);
+        EXPECT_FALSE(QFile::exists(_dir.datos(QStringLiteral("principal.nrvbd"))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PrimerUso,
+    ::testing::Values(CasoDeClaves{"ambasVacias", {}, {}, vacias},
+                      CasoDeClaves{"primeraVacia", {}, QStringLiteral("abcdefgh"), distintas},
+                      CasoDeClaves{"segundaVacia", QStringLiteral("abcdefgh"), {}, distintas},
+                      CasoDeClaves{"mayusculas", QStringLiteral("abcdefgh"), QStringLiteral("abcdefgH"), distintas},
+                      CasoDeClaves{"siete", QStringLiteral("abcdefg"), QStringLiteral("abcdefg"), corta},
+                      CasoDeClaves{"ocho", QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"), {}},
+                      CasoDeClaves{"fueraDelPlanoBasicoSiete", QStringLiteral("🐧abcde"), QStringLiteral("🐧abcde"), corta},
+                      CasoDeClaves{"fueraDelPlanoBasicoOcho", QStringLiteral("🐧abcdef"), QStringLiteral("🐧abcdef"), {}},
+                      CasoDeClaves{"sieteBlancos", QStringLiteral("       "), QStringLiteral("       "), corta},
+                      CasoDeClaves{"blancosCuentan", QStringLiteral("  abcd  "), QStringLiteral("  abcd  "), {}}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(VistasPrueba, ComprobacionEnVivoAlEscribir) {
+    abrir();
+    escribir("clave", QStringLiteral("secreta1"));
+    EXPECT_EQ(lineaDeError(), QString());
+    escribir("repeticion", QStringLiteral("sec"));
+    EXPECT_EQ(lineaDeError(), distintas);
+    escribir("repeticion", QStringLiteral("reta1"));
+    EXPECT_EQ(lineaDeError(), QString());
+
+    // After a submit's message, any edit runs the live check again.
+    hijo<CampoDeTexto>("clave")->establecerTexto(QStringLiteral("corta"));
+    hijo<CampoDeTexto>("repeticion")->establecerTexto(QStringLiteral("corta"));
+    QTest::mouseClick(hijo<BotonRelleno>("continuar"), Qt::LeftButton);
+    EXPECT_EQ(lineaDeError(), corta);
+    escribir("clave", QStringLiteral("x"));
+    EXPECT_EQ(lineaDeError(), distintas);
+    QTest::keyClick(hijo<CampoDeTexto>("clave")->editor(), Qt::Key_Backspace);
+    EXPECT_EQ(lineaDeError(), QString());
+}
+
+TEST_F(VistasPrueba, EnterSoloEnviaDesdeElSegundoCampo) {
+    abrir();
+    escribir("clave", QStringLiteral("contrasena"));
+    QTest::keyClick(hijo<CampoDeTexto>("clave")->editor(), Qt::Key_Return);
+    EXPECT_EQ(lineaDeError(), QString());
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::primerUso);
+    escribir("repeticion", QStringLiteral("contrasena"));
+    QTest::keyClick(hijo<CampoDeTexto>("repeticion")->editor(), Qt::Key_Return);
+    ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    EXPECT_EQ(leerArchivo(_dir.datos(QStringLiteral("norvalia.nrvcf"))),
+              QByteArray("{\"basesDeDatos\":[{\"ruta\":\"") + _dir.datos(QStringLiteral("principal.nrvbd")).toUtf8() +
+                  "\"}]}");
+    EXPECT_EQ(cifrado::descifrar(QStringLiteral("contrasena"), leerArchivo(_dir.datos(QStringLiteral("principal.nrvbd")))),
+              QStringLiteral("{\"elementos\":[]}"));
+}
+
+TEST_F(VistasPrueba, FocoYOrdenDeTabulacion) {
+    abrir();
+    _pagina->activateWindow();
+    auto* clave = hijo<CampoDeTexto>("clave");
+    QTRY_VERIFY(clave->editor()->hasFocus());
+    auto* masked = qobject_cast<QLineEdit*>(clave->editor());
+    ASSERT_NE(masked, nullptr);
+    EXPECT_EQ(masked->echoMode(), QLineEdit::Password);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(hijo<CampoDeTexto>("repeticion")->editor()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), hijo<BotonRelleno>("continuar"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(lineaDeError(), vacias);
+}
+
+TEST_F(VistasPrueba, FalloAlCrearMuestraElMensajeYConservaLosTextos) {
+    abrir();
+    QFile::remove(_dir.datos(QStringLiteral("norvalia.nrvcf")));
+    QDir().mkpath(_dir.datos(QStringLiteral("norvalia.nrvcf/ocupado")));
+    CapturaDeRegistro captura;
+    escribir("clave", QStringLiteral("contrasena"));
+    escribir("repeticion", QStringLiteral("contrasena"));
+    QTest::mouseClick(hijo<BotonRelleno>("continuar"), Qt::LeftButton);
+    EXPECT_EQ(lineaDeError(), QStringLiteral("[579203561] Ocurrió un error inesperado."));
+    EXPECT_EQ(hijo<CampoDeTexto>("clave")->texto(), QStringLiteral("contrasena"));
+    EXPECT_TRUE(captura.lineas().last().startsWith(QStringLiteral("[579203561] ")));
+}
+
+class Desbloqueo : public VistasPrueba {
+protected:
+    void SetUp() override {
+        {
+            EstadoGeneral estado;
+            estado.crearBaseDeDatosPrincipal(QStringLiteral("clave correcta"));
+        }
+        abrir();
+    }
+
+    void intentar(const QString& clave) {
+        auto* campo = hijo<CampoDeTexto>("clave");
+        campo->establecerTexto(clave);
+        QTest::keyClick(campo->editor(), Qt::Key_Return);
+    }
+};
+
+TEST_F(Desbloqueo, ClaveIncorrectaYLuegoCorrectaConBlanco) {
+    ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializar);
+    intentar(QStringLiteral("clave incorrecta"));
+    EXPECT_EQ(lineaDeError(), QStringLiteral("Contraseña no válida"));
+    EXPECT_EQ(hijo<CampoDeTexto>("clave")->texto(), QStringLiteral("clave incorrecta"));
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializar);
+
+    hijo<CampoDeTexto>("clave")->establecerTexto(QStringLiteral("clave correcta "));
+    QTest::mouseClick(hijo<BotonRelleno>("descifrar"), Qt::LeftButton);
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    EXPECT_EQ(claveMaestra(), QStringLiteral("clave correcta "));
+}
+
+TEST_F(Desbloqueo, CampoVacioSeIntenta) {
+    claveMaestra() = QStringLiteral("otra");
+    intentar(QString());
+    EXPECT_EQ(claveMaestra(), QString());
+    EXPECT_EQ(lineaDeError(), QStringLiteral("Contraseña no válida"));
+}
+
+TEST_F(Desbloqueo, BaseDeDatosAusente) {
+    QFile::remove(_dir.datos(QStringLiteral("principal.nrvbd")));
+    CapturaDeRegistro captura;
+    for (int intento = 0; intento < 2; ++intento) {
+        intentar(QStringLiteral("clave correcta"));
+        EXPECT_EQ(lineaDeError(), QStringLiteral("[84579436] No se pudo descifrar"));
+    }
+    ASSERT_EQ(captura.lineas().size(), 2);
+    EXPECT_TRUE(captura.lineas()[0].startsWith(QStringLiteral("[84579436] ")));
+}
+
+TEST_F(VistasPrueba, ConfiguracionRotaMuestraElErrorCentrado) {
+    escribirArchivo(_dir.datos(QStringLiteral("norvalia.nrvcf")), "{roto");
+    abrir();
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::error);
+    auto* texto = hijo<QLabel>("mensajeDeError");
+    EXPECT_EQ(texto->text(), QStringLiteral("[375230958] Error inesperado."));
+    EXPECT_TRUE(texto->alignment() & Qt::AlignHCenter);
+    const QPoint centro = texto->mapTo(_pagina.get(), texto->rect().center());
+    EXPECT_NEAR(centro.x(), _pagina->width() / 2, 2);
+    EXPECT_NEAR(centro.y(), _pagina->height() / 2, 2);
+}
+
+TEST_F(VistasPrueba, LaPantallaSoloCambiaSiCambiaLaEleccion) {
+    abrir();
+    QWidget* primera = _pagina->vista();
+    _estado->notificar();
+    EXPECT_EQ(_pagina->vista(), primera);
+}
+
+} // namespace
