@@ -66,3 +66,19 @@ QString Elemento::titulo() const {
     REGISTRO(QStringLiteral("[73593463] Tipo de elemento desconocido: ") + textoDe(_tipo));
     return QStringLiteral("[73593463] Error.");
 }
+
+OpcionesDeMenuContextual Elemento::opcionesDeMenuContextual() const {
+    if (_tipo == ElementoInicialTipo::entrada && entrada)
+        return entrada->opcionesDeMenuContextual();
+    if (_tipo == ElementoInicialTipo::grupoDeEntradas && grupoDeEntradas)
+        return grupoDeEntradas->opcionesDeMenuContextual();
+    REGISTRO(QStringLiteral("[73593462] Tipo de elemento desconocido: ") + textoDe(_tipo));
+    return {};
+}
+
+QString Elemento::textoParaCopiar(OpcionDeMenuContextualValor valor) const {
+    if (_tipo == ElementoInicialTipo::entrada && entrada)
+        return entrada->textoParaCopiar(valor);
+    REGISTRO(QStringLiteral("[73593461] Tipo de elemento inesperado: ") + textoDe(_tipo));
+    return QString();
+}

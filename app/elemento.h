@@ -29,6 +29,11 @@ public:
     // The title shown in the home list.
     QString titulo() const;
 
+    // The record's options; an empty list and a log line when the record is missing.
+    OpcionesDeMenuContextual opcionesDeMenuContextual() const;
+    // The entry's field for a copy option; "" and a log line for an element without its entry.
+    QString textoParaCopiar(OpcionDeMenuContextualValor valor) const;
+
     ElementoInicialTipo tipo() const { return _tipo; }
 
 private:

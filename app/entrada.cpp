@@ -1,5 +1,7 @@
 #include "entrada.h"
 
+#include "servicios/icono_entrada.h"
+#include "registro.h"
 #include "utilidades.h"
 
 Entrada::Entrada(QString rutaDeDirectorioDeIconos)
@@ -32,4 +34,49 @@ Json Entrada::toJson() const {
     j["url"] = json::utf8(url);
     j["notas"] = json::utf8(notas);
     return j;
+}
+
+std::shared_ptr<IconoEntrada> Entrada::icono() const {
+    if (url.isEmpty())
+        return IconoEntrada::llave();
+    if (!_icono)
+        _icono = obtenerIconoDesdeURL(_rutaDeDirectorioDeIconos, url);
+    return _icono;
+}
+
+OpcionesDeMenuContextual Entrada::opcionesDeMenuContextual() const {
+    OpcionesDeMenuContextual opciones;
+    const std::pair<const QString*, OpcionDeMenuContextualValor> campos[] = {
+        {&nombreDeUsuario, OpcionDeMenuContextualValor::copiarUsuario},
+        {&clave, OpcionDeMenuContextualValor::copiarClave},
+        {&correoElectronico, OpcionDeMenuContextualValor::copiarCorreo},
+        {&url, OpcionDeMenuContextualValor::copiarURL},
+        {&notas, OpcionDeMenuContextualValor::copiarNotas},
+    };
+    for (const auto& [campo, valor] : campos) {
+        if (!campo->isEmpty())
+            opciones.emplace_back(valor);
+    }
+    opciones.emplace_back(OpcionDeMenuContextualValor::editarEntrada);
+    return opciones;
+}
+
+QString Entrada::textoParaCopiar(OpcionDeMenuContextualValor valor) const {
+    switch (valor) {
+    case OpcionDeMenuContextualValor::copiarUsuario:
+        return nombreDeUsuario;
+    case OpcionDeMenuContextualValor::copiarClave:
+        return clave;
+    case OpcionDeMenuContextualValor::copiarCorreo:
+        return correoElectronico;
+    case OpcionDeMenuContextualValor::copiarURL:
+        return url;
+    case OpcionDeMenuContextualValor::copiarNotas:
+        return notas;
+    case OpcionDeMenuContextualValor::editarEntrada:
+    case OpcionDeMenuContextualValor::editarGrupoDeEntradas:
+        break;
+    }
+    REGISTRO(QStringLiteral("[6720357] Caso inesperado: ") + textoDe(valor));
+    return QString();
 }

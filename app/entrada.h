@@ -3,10 +3,13 @@
 #pragma once
 
 #include "json.h"
+#include "opcionmenucontextual.h"
 
 #include <QString>
 
 #include <memory>
+
+class IconoEntrada;
 
 class Entrada {
 public:
@@ -22,6 +25,16 @@ public:
 
     const QString& rutaDeDirectorioDeIconos() const { return _rutaDeDirectorioDeIconos; }
 
+    // One copy option per filled field (a field of blanks counts as filled), in field order, then edit.
+    OpcionesDeMenuContextual opcionesDeMenuContextual() const;
+    // The stored field that a copy option names, unchanged; "" and a log line for any other value.
+    QString textoParaCopiar(OpcionDeMenuContextualValor valor) const;
+
+    // The display of the site icon for the list row. An empty url gives a new key icon each time and
+    // starts nothing. Otherwise the first read starts the lookup, and every later read returns that
+    // same display for the life of this object, whatever url becomes. UI thread.
+    std::shared_ptr<IconoEntrada> icono() const;
+
     QString identificador;
     QString grupo;
     QString titulo;
@@ -36,4 +49,5 @@ private:
     Entrada(SinIdentificador, QString rutaDeDirectorioDeIconos);
 
     QString _rutaDeDirectorioDeIconos;
+    mutable std::shared_ptr<IconoEntrada> _icono;
 };

@@ -13,3 +13,7 @@ Json GrupoDeEntradas::toJson() const {
     j["titulo"] = json::utf8(titulo);
     return j;
 }
+
+OpcionesDeMenuContextual GrupoDeEntradas::opcionesDeMenuContextual() const {
+    return {OpcionDeMenuContextual(OpcionDeMenuContextualValor::editarGrupoDeEntradas)};
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "json.h"
+#include "opcionmenucontextual.h"
 
 #include <QString>
 
@@ -12,6 +13,9 @@ public:
     // Throws Fallo::Tipo::tipoDeDato when "identificador" or "titulo" is missing or not a string.
     static std::unique_ptr<GrupoDeEntradas> fromJson(const Json& objeto);
     Json toJson() const;
+
+    // A group offers only "edit group".
+    OpcionesDeMenuContextual opcionesDeMenuContextual() const;
 
     QString identificador;
     QString titulo;

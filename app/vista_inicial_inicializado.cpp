@@ -1,7 +1,59 @@
 #include "vista_inicial_inicializado.h"
 
+#include "entrada_formulario.h"
 #include "estado.h"
+#include "ui/boton_flotante.h"
+#include "ui/hoja_inferior.h"
+#include "vista_inicial_con_elementos.h"
+#include "vista_inicial_sin_elementos.h"
 
-PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral&, QWidget* parent) : QWidget(parent) {
+#include <QVBoxLayout>
+
+PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWidget* parent)
+    : QWidget(parent), _estado(estado) {
     setObjectName(QStringLiteral("PaginaInicialInicializado"));
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    _agregar = new BotonFlotante(iconos::Icono::mas, QStringLiteral("Agregar nueva entrada"), this);
+    _agregar->setObjectName(QStringLiteral("agregar"));
+    connect(_agregar, &QAbstractButton::clicked, this, [this] { abrirDialogo(); });
+    connect(&_estado, &EstadoGeneral::notificacion, this, &PaginaInicialInicializado::_construir);
+    _construir();
+}
+
+void PaginaInicialInicializado::_construir() {
+    const bool hayElementos = !_estado.baseDeDatosActual().elementos().empty();
+    if (hayElementos && _conElementos) {
+        _conElementos->construir();
+        return;
+    }
+    if (!hayElementos && _sinElementos)
+        return;
+    QWidget* anterior = hayElementos ? static_cast<QWidget*>(_sinElementos) : _conElementos;
+    if (anterior) {
+        layout()->removeWidget(anterior);
+        anterior->deleteLater();
+    }
+    _sinElementos = nullptr;
+    _conElementos = nullptr;
+    QWidget* vista = nullptr;
+    if (hayElementos)
+        vista = _conElementos = new PaginaInicialConElementos(
+            _estado, [this](int indice) { editarEntrada(indice); }, this);
+    else
+        vista = _sinElementos = new PaginaInicialSinElementos(this);
+    layout()->addWidget(vista);
+    vista->show();
+    _agregar->raise();
+}
+
+void PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
+    HojaInferior::abrir(window(), new EntradaFormulario(_estado, std::move(entrada)));
+}
+
+void PaginaInicialInicializado::editarEntrada(int indice) {
+    const auto& elementos = _estado.baseDeDatosActual().elementos();
+    if (indice < 0 || static_cast<std::size_t>(indice) >= elementos.size() || !elementos[static_cast<std::size_t>(indice)]->entrada)
+        return;
+    abrirDialogo(elementos[static_cast<std::size_t>(indice)]->entrada);
 }

@@ -31,7 +31,7 @@ TEST(Norvalia, ArrancaCreaLaConfiguracionYSigueAbierto) {
     proceso.start(QStringLiteral(NORVALIA_BINARIO), {});
     ASSERT_TRUE(proceso.waitForStarted());
     const QString configuracion = dir.path() + QStringLiteral("/datos/norvalia.nrvcf");
-    QTRY_COMPARE_WITH_TIMEOUT(leer(configuracion), QByteArray("{\"basesDeDatos\":[]}"), 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leer(configuracion) == "{\"basesDeDatos\":[]}"; }, 20000));
     EXPECT_FALSE(proceso.waitForFinished(1500));
     EXPECT_EQ(proceso.state(), QProcess::Running);
     proceso.terminate();

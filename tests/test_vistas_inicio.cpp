@@ -132,7 +132,7 @@ TEST_F(VistasPrueba, FocoYOrdenDeTabulacion) {
     abrir();
     _pagina->activateWindow();
     auto* clave = hijo<CampoDeTexto>("clave");
-    QTRY_VERIFY(clave->editor()->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clave->editor()->hasFocus(); }));
     auto* masked = qobject_cast<QLineEdit*>(clave->editor());
     ASSERT_NE(masked, nullptr);
     EXPECT_EQ(masked->echoMode(), QLineEdit::Password);

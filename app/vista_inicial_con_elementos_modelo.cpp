@@ -1,0 +1,92 @@
+#include "vista_inicial_con_elementos_modelo.h"
+
+#include "basededatos.h"
+#include "servicios/icono_entrada.h"
+#include "ui/dibujo_icono.h"
+#include "ui/iconos.h"
+#include "ui/tema.h"
+
+#include <QApplication>
+#include <QPainter>
+
+ModeloDeElementos::ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* parent)
+    : QAbstractListModel(parent), _baseDeDatos(baseDeDatos) {
+    construir();
+}
+
+void ModeloDeElementos::construir() {
+    beginResetModel();
+    for (const auto& icono : _iconos) {
+        if (icono)
+            disconnect(icono.get(), nullptr, this, nullptr);
+    }
+    const auto& elementos = _baseDeDatos.elementos();
+    _iconos.assign(elementos.size(), nullptr);
+    for (std::size_t i = 0; i < elementos.size(); ++i) {
+        const Elemento& el = *elementos[i];
+        if (el.tipo() != ElementoInicialTipo::entrada || !el.entrada)
+            continue;
+        _iconos[i] = el.entrada->icono();
+        if (_iconos[i]->estado() == IconoEntrada::Estado::pendiente) {
+            const int fila = static_cast<int>(i);
+            connect(_iconos[i].get(), &IconoEntrada::cambiado, this, [this, fila] {
+                const QModelIndex celda = index(fila);
+                Q_EMIT dataChanged(celda, celda, {Qt::DecorationRole});
+            });
+        }
+    }
+    endResetModel();
+}
+
+int ModeloDeElementos::rowCount(const QModelIndex& padre) const {
+    return padre.isValid() ? 0 : static_cast<int>(_iconos.size());
+}
+
+QVariant ModeloDeElementos::data(const QModelIndex& indice, int rol) const {
+    if (!indice.isValid() || indice.row() >= rowCount())
+        return {};
+    if (rol == Qt::DisplayRole || rol == Qt::AccessibleTextRole)
+        return _baseDeDatos.elementos()[static_cast<std::size_t>(indice.row())]->titulo();
+    return {};
+}
+
+const IconoEntrada* ModeloDeElementos::icono(int fila) const {
+    return fila >= 0 && fila < rowCount() ? _iconos[static_cast<std::size_t>(fila)].get() : nullptr;
+}
+
+DelegadoDeElementos::DelegadoDeElementos(const ModeloDeElementos& modelo, QObject* parent)
+    : QStyledItemDelegate(parent), _modelo(modelo) {}
+
+void DelegadoDeElementos::paint(QPainter* pintor, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const {
+    const tema::Esquema& colores = tema::esquema();
+    pintor->save();
+    pintor->setRenderHint(QPainter::Antialiasing);
+    const QRect fila = opcion.rect;
+    if (opcion.state & QStyle::State_MouseOver) {
+        QColor realce = colores.sobreSuperficie;
+        realce.setAlphaF(0.06);
+        pintor->fillRect(fila, realce);
+    }
+
+    const QRect celda(QPoint(fila.left() + 24, fila.center().y() - tamanoDeCeldaDeIcono.height() / 2),
+                      tamanoDeCeldaDeIcono);
+    if (const IconoEntrada* icono = _modelo.icono(indice.row())) {
+        dibujarIcono(*pintor, celda, *icono);
+    } else {
+        const QPixmap arbol = iconos::pixmap(iconos::Icono::arbol, colores.azulGris, 20, pintor->device()->devicePixelRatioF());
+        pintor->drawPixmap(celda.center() - QPoint(10, 10) + QPoint(1, 1), arbol);
+    }
+
+    QFont fuente = opcion.font;
+    fuente.setPointSizeF(fuente.pointSizeF() * 1.1);
+    pintor->setFont(fuente);
+    pintor->setPen(colores.sobreSuperficie);
+    const QRect texto = fila.adjusted(celda.right() + 20, 0, -24, 0);
+    const QString titulo = QFontMetrics(fuente).elidedText(indice.data().toString(), Qt::ElideRight, texto.width());
+    pintor->drawText(texto, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, titulo);
+    pintor->restore();
+}
+
+QSize DelegadoDeElementos::sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex&) const {
+    return {opcion.rect.width(), altoDeFila};
+}
