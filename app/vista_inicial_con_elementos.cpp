@@ -151,8 +151,9 @@ void PaginaInicialConElementos::_actuar(int indice, OpcionDeMenuContextualValor 
         if (static_cast<std::size_t>(indice) >= elementos.size())
             return;
         portapapeles::copiarSecreto(elementos[static_cast<std::size_t>(indice)]->textoParaCopiar(valor));
+        // The home screen fills the window; its floating button moves up above the bar.
         if (isVisible())
-            BarraDeMensajes::mostrar(window(), QStringLiteral("¡Copiado al portapapeles!"),
+            BarraDeMensajes::mostrar(parentWidget(), QStringLiteral("¡Copiado al portapapeles!"),
                                      BarraDeMensajes::Tipo::informacion);
         return;
     }

@@ -1,0 +1,54 @@
+// Message bar (snack bar): one short text at the bottom of a host widget, with a close button. It slides in, hides
+// by itself after a while and follows the host's size. A host shows one bar at a time. UI thread.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+
+class QLabel;
+class QPropertyAnimation;
+
+class BarraDeMensajes : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal visibilidad READ visibilidad WRITE establecerVisibilidad)
+
+public:
+    // Background presets: blue-grey for confirmations, red for form alerts.
+    enum class Tipo { informacion, alerta };
+
+    // Shows "texto" on "fondo" at the bottom of "anfitrion", replacing the bar that "anfitrion" shows already.
+    // The bar belongs to "anfitrion" and deletes itself once it has hidden.
+    static BarraDeMensajes* mostrar(QWidget* anfitrion, const QString& texto, const QColor& fondo);
+    static BarraDeMensajes* mostrar(QWidget* anfitrion, const QString& texto, Tipo tipo);
+
+    // How long a bar stays before it hides by itself; 4 s unless changed. Affects bars shown afterwards.
+    static std::chrono::milliseconds duracion();
+    static void establecerDuracion(std::chrono::milliseconds duracion);
+
+    QString texto() const;
+
+    // Slides the bar out and deletes it later. Further calls do nothing.
+    void cerrar();
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    BarraDeMensajes(QWidget* anfitrion, const QString& texto, const QColor& fondo);
+
+    // 0: below the host's bottom edge; 1: in place.
+    qreal visibilidad() const { return _visibilidad; }
+    void establecerVisibilidad(qreal visibilidad);
+
+    void colocar();
+
+    QColor _fondo;
+    QLabel* _texto;
+    QPropertyAnimation* _animacion;
+    qreal _visibilidad = 0.0;
+    bool _cerrando = false;
+};
