@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace cifrado {
@@ -73,14 +74,18 @@ Cifrador::Cifrador(Cifrador&&) noexcept = default;
 Cifrador& Cifrador::operator=(Cifrador&&) noexcept = default;
 Cifrador::~Cifrador() = default;
 
-void Cifrador::aplicar(char* datos, qsizetype longitud) {
-    auto* p = reinterpret_cast<unsigned char*>(datos);
+void Cifrador::aplicar(char* datos, qsizetype longitud) { aplicar(datos, datos, longitud); }
+
+void Cifrador::aplicar(const char* entrada, char* salida, qsizetype longitud) {
+    auto* de = reinterpret_cast<const unsigned char*>(entrada);
+    auto* a = reinterpret_cast<unsigned char*>(salida);
     while (longitud > 0) {
         const int trozo = static_cast<int>(std::min<qsizetype>(longitud, 1 << 30));
         int escritos = 0;
-        if (EVP_EncryptUpdate(_contexto->ctx.get(), p, &escritos, p, trozo) != 1 || escritos != trozo)
+        if (EVP_EncryptUpdate(_contexto->ctx.get(), a, &escritos, de, trozo) != 1 || escritos != trozo)
             throw std::runtime_error("Fallo de AES-256-CTR");
-        p += trozo;
+        de += trozo;
+        a += trozo;
         longitud -= trozo;
     }
 }
@@ -92,10 +97,16 @@ CifradorYVector cifradorYVector(const QString& clave) {
 
 QByteArray cifrar(const QString& clave, const QString& texto) { return cifrarBytes(clave, texto.toUtf8()); }
 
-QByteArray cifrarBytes(const QString& clave, QByteArray datos) {
-    const int relleno = tamanoDeBloque - static_cast<int>(datos.size() % tamanoDeBloque);
-    datos.append(relleno, static_cast<char>(relleno));
-    cifradorYVector(clave).cifrador.aplicar(datos.data(), datos.size());
+QByteArray cifrarBytes(const QString& clave, const QByteArray& utf8) {
+    // Encrypted straight into the result, then the padding after it: the caller keeps its
+    // plaintext, so padding a copy in place would cost one more pass over the whole document.
+    const qsizetype n = utf8.size();
+    const int relleno = tamanoDeBloque - static_cast<int>(n % tamanoDeBloque);
+    QByteArray datos(n + relleno, Qt::Uninitialized);
+    std::fill_n(datos.data() + n, relleno, static_cast<char>(relleno));
+    Cifrador cifrador = cifradorYVector(clave).cifrador;
+    cifrador.aplicar(utf8.constData(), datos.data(), n);
+    cifrador.aplicar(datos.data() + n, relleno);
     return datos;
 }
 
@@ -103,8 +114,10 @@ QByteArray descifrarBytes(const QString& clave, const QByteArray& datos) {
     if (datos.isEmpty() || datos.size() % tamanoDeBloque != 0)
         throw Fallo(Fallo::Tipo::longitud,
                     QStringLiteral("Longitud de datos cifrados incorrecta: %1 bytes").arg(datos.size()));
-    QByteArray claro = datos;
-    cifradorYVector(clave).cifrador.aplicar(claro.data(), claro.size());
+    // Decrypted straight into a new buffer: a copy of "datos" decrypted in place would cost one
+    // more pass over the whole file.
+    QByteArray claro(datos.size(), Qt::Uninitialized);
+    cifradorYVector(clave).cifrador.aplicar(datos.constData(), claro.data(), datos.size());
     const int p = static_cast<unsigned char>(claro.back());
     bool correcto = p >= 1 && p <= tamanoDeBloque;
     for (qsizetype i = claro.size() - p; correcto && i < claro.size(); ++i)

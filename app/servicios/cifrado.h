@@ -36,6 +36,8 @@ public:
     ~Cifrador();
 
     void aplicar(char* datos, qsizetype longitud);
+    // The same from "entrada" into "salida", which is either "entrada" itself or does not overlap it.
+    void aplicar(const char* entrada, char* salida, qsizetype longitud);
 
 private:
     struct Contexto;
@@ -53,7 +55,7 @@ CifradorYVector cifradorYVector(const QString& clave);
 QByteArray cifrar(const QString& clave, const QString& texto);
 
 // The same for text that is already UTF-8.
-QByteArray cifrarBytes(const QString& clave, QByteArray utf8);
+QByteArray cifrarBytes(const QString& clave, const QByteArray& utf8);
 
 // Throws Fallo::Tipo::longitud for empty input or a length that is not a multiple of 16, and
 // Fallo::Tipo::relleno when the padding check fails. Malformed UTF-8 becomes U+FFFD.

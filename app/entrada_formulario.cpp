@@ -1,0 +1,233 @@
+#include "entrada_formulario.h"
+
+#include "entrada.h"
+#include "estado.h"
+#include "registro.h"
+#include "ui/barra_mensajes.h"
+#include "ui/boton.h"
+#include "ui/campo_texto.h"
+#include "ui/hoja_inferior.h"
+#include "ui/iconos.h"
+#include "ui/tema.h"
+#include "ui/textos.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int sangriaDelDivisor = 40;
+constexpr int espacioTrasEncabezado = 16;
+// With the room that each field keeps above its box for the floating label, boxes stand about 20 apart.
+constexpr int espacioEntreCampos = 12;
+constexpr int espacioAntesDeBotones = 24;
+constexpr int espacioEntreBotones = 20;
+
+const QString mensajeDeTitulo = QStringLiteral("Se requiere un título para esta entrada");
+const QString mensajeDeClaves = QStringLiteral("Las contraseñas no coinciden");
+const QString mensajeDeCorreo = QStringLiteral("Dirección de correo electrónico no válida.");
+const QString mensajeDeFormulario = QStringLiteral("Valide los campos del formulario");
+
+CampoDeTexto* crearCampo(const char* nombre, const CampoDeTexto::Opciones& opciones, const QString& texto,
+                         QWidget* parent) {
+    auto* campo = new CampoDeTexto(opciones, parent);
+    campo->setObjectName(QString::fromLatin1(nombre));
+    campo->establecerTexto(texto);
+    return campo;
+}
+
+CampoDeTexto::Opciones opcionesCon(const QString& etiqueta, iconos::Icono icono) {
+    CampoDeTexto::Opciones opciones;
+    opciones.etiqueta = etiqueta;
+    opciones.icono = icono;
+    return opciones;
+}
+
+CampoDeTexto::Opciones opcionesDeClave(const QString& etiqueta) {
+    CampoDeTexto::Opciones opciones = opcionesCon(etiqueta, iconos::Icono::llave);
+    opciones.enmascarado = true;
+    return opciones;
+}
+
+// A one-pixel line that starts "sangria" pixels in from the left edge.
+QLayout* divisor(int sangria, QWidget* parent) {
+    auto* linea = new QFrame(parent);
+    linea->setObjectName(QStringLiteral("divisor"));
+    linea->setFixedHeight(1);
+    linea->setAutoFillBackground(true);
+    QPalette paleta = linea->palette();
+    paleta.setColor(QPalette::Window, tema::esquema().varianteContorno);
+    linea->setPalette(paleta);
+    auto* fila = new QHBoxLayout;
+    fila->setContentsMargins(sangria, 0, 0, 0);
+    fila->addWidget(linea);
+    return fila;
+}
+
+} // namespace
+
+EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entrada> entrada, QWidget* parent)
+    : QWidget(parent), _estado(estado),
+      _entrada(entrada ? entrada : std::make_shared<Entrada>(estado.rutaDeDirectorioDeIconos())),
+      _encabezado(entrada ? QStringLiteral("Editando entrada") : QStringLiteral("Agregando nueva entrada")) {
+    auto* encabezado = textos::encabezado(_encabezado, this);
+    encabezado->setObjectName(QStringLiteral("encabezado"));
+
+    CampoDeTexto::Opciones opcionesDeTitulo;
+    opcionesDeTitulo.etiqueta = QStringLiteral("Título");
+    opcionesDeTitulo.ranuraDeIconoVacia = true;
+    QFont fuenteDeTitulo = font();
+    fuenteDeTitulo.setPointSizeF(18);
+    fuenteDeTitulo.setWeight(QFont::DemiBold);
+    opcionesDeTitulo.fuenteDeEtiqueta = fuenteDeTitulo;
+    _titulo = crearCampo("titulo", opcionesDeTitulo, _entrada->titulo, this);
+
+    _nombreDeUsuario =
+        crearCampo("nombreDeUsuario", opcionesCon(QStringLiteral("Nombre de usuario"), iconos::Icono::persona),
+                   _entrada->nombreDeUsuario, this);
+    _clave = crearCampo("clave", opcionesDeClave(QStringLiteral("Contraseña")), _entrada->clave, this);
+    _confirmacion = crearCampo("confirmacion", opcionesDeClave(QStringLiteral("Confirmación de contraseña")),
+                               _entrada->clave, this);
+
+    CampoDeTexto::Opciones opcionesDeCorreo =
+        opcionesCon(QStringLiteral("Dirección de correo electrónico"), iconos::Icono::arroba);
+    opcionesDeCorreo.pistas = Qt::ImhEmailCharactersOnly;
+    _correoElectronico = crearCampo("correoElectronico", opcionesDeCorreo, _entrada->correoElectronico, this);
+
+    CampoDeTexto::Opciones opcionesDeUrl = opcionesCon(QStringLiteral("Dirección URL"), iconos::Icono::enlace);
+    opcionesDeUrl.pistas = Qt::ImhUrlCharactersOnly;
+    _url = crearCampo("url", opcionesDeUrl, _entrada->url, this);
+
+    CampoDeTexto::Opciones opcionesDeNotas = opcionesCon(QStringLiteral("Notas"), iconos::Icono::notas);
+    opcionesDeNotas.lineasMaximas = 5;
+    _notas = crearCampo("notas", opcionesDeNotas, _entrada->notas, this);
+
+    auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, this);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    auto* guardar = new BotonRelleno(QStringLiteral("Guardar"), BotonRelleno::Variante::relleno, this);
+    guardar->setObjectName(QStringLiteral("guardar"));
+
+    auto* disposicion = new QVBoxLayout(this);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(0);
+    disposicion->addWidget(encabezado);
+    disposicion->addSpacing(espacioTrasEncabezado);
+    disposicion->addWidget(_titulo);
+    disposicion->addSpacing(espacioEntreCampos);
+    disposicion->addLayout(divisor(sangriaDelDivisor, this));
+    for (CampoDeTexto* campo : {_nombreDeUsuario, _clave, _confirmacion, _correoElectronico, _url, _notas}) {
+        disposicion->addSpacing(espacioEntreCampos);
+        disposicion->addWidget(campo);
+    }
+    auto* botones = new QHBoxLayout;
+    botones->setSpacing(espacioEntreBotones);
+    botones->addStretch(1);
+    botones->addWidget(cancelar);
+    botones->addWidget(guardar);
+    disposicion->addSpacing(espacioAntesDeBotones);
+    disposicion->addLayout(botones);
+
+    QWidget* anterior = _titulo->editor();
+    for (QWidget* siguiente :
+         {_nombreDeUsuario->editor(), _clave->editor(), _confirmacion->editor(), _correoElectronico->editor(),
+          _url->editor(), _notas->editor(), static_cast<QWidget*>(cancelar), static_cast<QWidget*>(guardar)}) {
+        setTabOrder(anterior, siguiente);
+        anterior = siguiente;
+    }
+    // The sheet gives the focus to the widget chosen here when it opens.
+    _titulo->setFocus(Qt::OtherFocusReason);
+
+    // Connected after the fields were filled, so that opening the form shows no message.
+    connect(_titulo, &CampoDeTexto::textoCambiado, this,
+            [this] { _titulo->establecerMensaje(validarTitulo().value_or(QString())); });
+    const auto comprobarClaves = [this] {
+        const QString mensaje = validarClaves().value_or(QString());
+        _clave->establecerMensaje(mensaje);
+        _confirmacion->establecerMensaje(mensaje);
+    };
+    connect(_clave, &CampoDeTexto::textoCambiado, this, comprobarClaves);
+    connect(_confirmacion, &CampoDeTexto::textoCambiado, this, comprobarClaves);
+    connect(_correoElectronico, &CampoDeTexto::textoCambiado, this,
+            [this] { _correoElectronico->establecerMensaje(validarCorreoElectronico().value_or(QString())); });
+
+    connect(cancelar, &QPushButton::clicked, this, &EntradaFormulario::_cerrar);
+    connect(guardar, &QPushButton::clicked, this, &EntradaFormulario::_guardar);
+}
+
+std::optional<QString> EntradaFormulario::validarTitulo() const {
+    if (_titulo->texto().trimmed().isEmpty())
+        return mensajeDeTitulo;
+    return std::nullopt;
+}
+
+std::optional<QString> EntradaFormulario::validarClaves() const {
+    if (_clave->texto() != _confirmacion->texto())
+        return mensajeDeClaves;
+    return std::nullopt;
+}
+
+std::optional<QString> EntradaFormulario::validarCorreoElectronico() const {
+    const QString texto = _correoElectronico->texto();
+    if (texto.isEmpty())
+        return std::nullopt;
+    if (!texto.contains(QLatin1Char('@')) || !texto.contains(QLatin1Char('.')) || texto.size() < 6)
+        return mensajeDeCorreo;
+    return std::nullopt;
+}
+
+bool EntradaFormulario::_validarFormulario() {
+    const std::optional<QString> titulo = validarTitulo();
+    const std::optional<QString> claves = validarClaves();
+    const std::optional<QString> correo = validarCorreoElectronico();
+    _titulo->establecerMensaje(titulo.value_or(QString()));
+    _clave->establecerMensaje(claves.value_or(QString()));
+    _confirmacion->establecerMensaje(claves.value_or(QString()));
+    _correoElectronico->establecerMensaje(correo.value_or(QString()));
+    return !titulo && !claves && !correo;
+}
+
+void EntradaFormulario::_guardarFormulario() {
+    _entrada->titulo = _titulo->texto();
+    _entrada->nombreDeUsuario = _nombreDeUsuario->texto();
+    _entrada->clave = _clave->texto();
+    _entrada->correoElectronico = _correoElectronico->texto();
+    _entrada->url = _url->texto();
+    _entrada->notas = _notas->texto();
+}
+
+void EntradaFormulario::_guardar() {
+    std::optional<QString> mensaje = validarTitulo();
+    if (!mensaje)
+        mensaje = validarClaves();
+    if (!mensaje)
+        mensaje = validarCorreoElectronico();
+    // The whole form is validated even when a message was found, so that every field shows its own.
+    const bool valido = _validarFormulario();
+    // A field whose check the first-failure order does not name would otherwise go unreported.
+    if (!mensaje && !valido)
+        mensaje = mensajeDeFormulario;
+    if (mensaje) {
+        _mostrarAlerta(*mensaje);
+        return;
+    }
+
+    _guardarFormulario();
+    REGISTRO(QStringLiteral("Guardando entrada... ") + _entrada->identificador);
+    if (const std::optional<QString> resultado = _estado.guardarEntrada(_entrada)) {
+        _mostrarAlerta(*resultado);
+        return;
+    }
+    _cerrar();
+}
+
+void EntradaFormulario::_cerrar() {
+    if (HojaInferior* hoja = HojaInferior::de(this))
+        hoja->cerrar();
+}
+
+void EntradaFormulario::_mostrarAlerta(const QString& texto) {
+    const HojaInferior* hoja = HojaInferior::de(this);
+    BarraDeMensajes::mostrar(hoja ? hoja->areaDeMensajes() : window(), texto, BarraDeMensajes::Tipo::alerta);
+}

@@ -1,0 +1,53 @@
+// The entry form: the user adds a new entry or edits an existing one, inside the home screen's bottom
+// sheet. It checks what was typed, writes it into the entry and stores it through EstadoGeneral.
+// UI thread.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class CampoDeTexto;
+class Entrada;
+class EstadoGeneral;
+
+class EntradaFormulario : public QWidget {
+    Q_OBJECT
+
+public:
+    // Edits "entrada", the document's own record, or a new entry when it is null. Nothing is written
+    // into the entry before "Guardar" has passed every check. A successful save and "Cancelar" close
+    // the sheet that holds the form; outside a sheet the form stays where it is.
+    EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entrada> entrada, QWidget* parent = nullptr);
+
+    // Each check reads the fields' current texts and returns its message, or nothing when they pass.
+    std::optional<QString> validarTitulo() const;
+    std::optional<QString> validarClaves() const;
+    std::optional<QString> validarCorreoElectronico() const;
+
+    // The entry being edited: the one given, or the new one made for this form.
+    const std::shared_ptr<Entrada>& entrada() const { return _entrada; }
+
+private:
+    // Runs every field's check and shows its message under the field; true when all pass.
+    bool _validarFormulario();
+    // Writes each field's text, as typed, into the entry; the confirmation writes nothing.
+    void _guardarFormulario();
+    void _guardar();
+    void _cerrar();
+    // A red message bar in the hosting sheet's message area, or on the form's window outside a sheet.
+    void _mostrarAlerta(const QString& texto);
+
+    EstadoGeneral& _estado;
+    std::shared_ptr<Entrada> _entrada;
+    QString _encabezado;
+    CampoDeTexto* _titulo;
+    CampoDeTexto* _nombreDeUsuario;
+    CampoDeTexto* _clave;
+    CampoDeTexto* _confirmacion;
+    CampoDeTexto* _correoElectronico;
+    CampoDeTexto* _url;
+    CampoDeTexto* _notas;
+};

@@ -1,0 +1,282 @@
+#include "ui/campo_texto.h"
+
+#include "ui/tema.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int anchoDeRanura = 40; // the icon and the gap after it
+constexpr int ladoDeIcono = 24;
+constexpr int altoDeCaja = 56; // a single-line box
+constexpr int rellenoHorizontal = 16;
+constexpr int margenDeLinea = 2;     // QLineEdit's own margin before its text
+constexpr int holguraDeEtiqueta = 4; // room left in the outline on each side of the floating label
+constexpr qreal escalaFlotante = 0.75;
+constexpr int duracionMs = 150;
+constexpr qreal radio = 4;
+
+QFont escalada(QFont fuente, qreal factor) {
+    if (fuente.pointSizeF() > 0)
+        fuente.setPointSizeF(fuente.pointSizeF() * factor);
+    else
+        fuente.setPixelSize(std::max(1, qRound(fuente.pixelSize() * factor)));
+    return fuente;
+}
+
+} // namespace
+
+CampoDeTexto::CampoDeTexto(const Opciones& opciones, QWidget* parent)
+    : QWidget(parent), _icono(opciones.icono), _lineasMaximas(std::max(1, opciones.lineasMaximas)),
+      _fuenteEnReposo(opciones.fuenteDeEtiqueta.value_or(font())) {
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (_icono || opciones.ranuraDeIconoVacia)
+        _anchoDeRanura = anchoDeRanura;
+
+    _caja = new QWidget(this);
+    _caja->setObjectName(QStringLiteral("caja"));
+    _caja->setCursor(Qt::IBeamCursor);
+    _caja->setMinimumHeight(altoDeCaja);
+    _caja->installEventFilter(this);
+    auto* dentroDeCaja = new QHBoxLayout(_caja);
+    if (_lineasMaximas == 1) {
+        crearLineaDeTexto(opciones);
+        dentroDeCaja->setContentsMargins(rellenoHorizontal, 0, rellenoHorizontal, 0);
+    } else {
+        crearAreaDeTexto();
+        const int vertical = (altoDeCaja - _areaDeTexto->height()) / 2; // one line as high as a single-line box
+        dentroDeCaja->setContentsMargins(rellenoHorizontal + margenDeLinea, vertical, rellenoHorizontal, vertical);
+    }
+    _editor->setObjectName(QStringLiteral("editor"));
+    _editor->setInputMethodHints(_editor->inputMethodHints() | opciones.pistas);
+    _editor->setAccessibleName(opciones.etiqueta);
+    _editor->installEventFilter(this);
+    dentroDeCaja->addWidget(_editor);
+    setFocusProxy(_editor);
+
+    _etiqueta = new QLabel(opciones.etiqueta, this);
+    _etiqueta->setObjectName(QStringLiteral("etiqueta"));
+    _etiqueta->setTextFormat(Qt::PlainText);
+    _etiqueta->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    _mensaje = new QLabel(this);
+    _mensaje->setObjectName(QStringLiteral("mensaje"));
+    _mensaje->setTextFormat(Qt::PlainText);
+    _mensaje->setWordWrap(true);
+    _mensaje->hide();
+
+    // The floating label is centred on the top border, so half of it stands above the box.
+    const int sobreLaCaja = qCeil(QFontMetricsF(escalada(_fuenteEnReposo, escalaFlotante)).height() / 2);
+    auto* disposicion = new QVBoxLayout(this);
+    disposicion->setContentsMargins(0, sobreLaCaja, 0, 0);
+    disposicion->setSpacing(4);
+    auto* filaDeCaja = new QHBoxLayout;
+    filaDeCaja->setContentsMargins(_anchoDeRanura, 0, 0, 0);
+    filaDeCaja->addWidget(_caja);
+    disposicion->addLayout(filaDeCaja);
+    auto* filaDeMensaje = new QHBoxLayout;
+    filaDeMensaje->setContentsMargins(_anchoDeRanura + rellenoHorizontal, 0, rellenoHorizontal, 0);
+    filaDeMensaje->addWidget(_mensaje);
+    disposicion->addLayout(filaDeMensaje);
+
+    _animacion = new QVariantAnimation(this);
+    _animacion->setDuration(duracionMs);
+    _animacion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_animacion, &QVariantAnimation::valueChanged, this, [this](const QVariant& valor) {
+        _progreso = valor.toReal();
+        colocarEtiqueta();
+        update();
+    });
+
+    actualizarEstado();
+    colocarEtiqueta();
+}
+
+void CampoDeTexto::crearLineaDeTexto(const Opciones& opciones) {
+    _lineaDeTexto = new QLineEdit(_caja);
+    _lineaDeTexto->setFrame(false);
+    if (opciones.enmascarado)
+        _lineaDeTexto->setEchoMode(QLineEdit::Password);
+    connect(_lineaDeTexto, &QLineEdit::textChanged, this, [this](const QString& texto) {
+        actualizarEstado();
+        emit textoCambiado(texto);
+    });
+    connect(_lineaDeTexto, &QLineEdit::returnPressed, this, &CampoDeTexto::enviado);
+    _editor = _lineaDeTexto;
+}
+
+void CampoDeTexto::crearAreaDeTexto() {
+    _areaDeTexto = new QPlainTextEdit(_caja);
+    _areaDeTexto->setFrameShape(QFrame::NoFrame);
+    _areaDeTexto->setTabChangesFocus(true);
+    _areaDeTexto->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _areaDeTexto->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    _areaDeTexto->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _areaDeTexto->document()->setDocumentMargin(0);
+    connect(_areaDeTexto, &QPlainTextEdit::textChanged, this, [this] {
+        ajustarAltoDelArea();
+        actualizarEstado();
+        emit textoCambiado(_areaDeTexto->toPlainText());
+    });
+    // A new width wraps the lines differently.
+    _areaDeTexto->viewport()->installEventFilter(this);
+    _editor = _areaDeTexto;
+    ajustarAltoDelArea();
+}
+
+// The area shows all its lines, wrapped ones included, up to the maximum; beyond it, it scrolls. The lines are
+// counted here, as the area's own layout would wrap them at the viewport's width, because that layout only
+// works out the blocks it paints.
+void CampoDeTexto::ajustarAltoDelArea() {
+    const QTextDocument* documento = _areaDeTexto->document();
+    const qreal ancho = _areaDeTexto->viewport()->width() - 2 * documento->documentMargin();
+    int lineas = 0;
+    qreal alto = 0;
+    for (QTextBlock bloque = documento->begin(); bloque.isValid() && lineas < _lineasMaximas; bloque = bloque.next()) {
+        QTextLayout renglones(bloque.text(), documento->defaultFont());
+        renglones.setTextOption(documento->defaultTextOption());
+        renglones.beginLayout();
+        for (QTextLine renglon = renglones.createLine(); renglon.isValid() && lineas < _lineasMaximas;
+             renglon = renglones.createLine()) {
+            renglon.setLeadingIncluded(true);
+            renglon.setLineWidth(ancho);
+            alto += renglon.height();
+            ++lineas;
+        }
+        renglones.endLayout();
+    }
+    // QPlainTextEdit counts a line as shown only with one pixel to spare below it.
+    _areaDeTexto->setFixedHeight(qCeil(alto + 2 * documento->documentMargin()) + 1);
+}
+
+QString CampoDeTexto::texto() const {
+    return _lineaDeTexto ? _lineaDeTexto->text() : _areaDeTexto->toPlainText();
+}
+
+void CampoDeTexto::establecerTexto(const QString& texto) {
+    if (texto == this->texto())
+        return;
+    if (_lineaDeTexto)
+        _lineaDeTexto->setText(texto);
+    else
+        _areaDeTexto->setPlainText(texto);
+}
+
+QString CampoDeTexto::mensaje() const {
+    return _mensaje->text();
+}
+
+void CampoDeTexto::establecerMensaje(const QString& mensaje) {
+    if (mensaje == _mensaje->text())
+        return;
+    _mensaje->setText(mensaje);
+    _mensaje->setVisible(!mensaje.isEmpty());
+    _editor->setAccessibleDescription(mensaje);
+    actualizarEstado();
+}
+
+QWidget* CampoDeTexto::editor() const {
+    return _editor;
+}
+
+bool CampoDeTexto::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _editor && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut))
+        actualizarEstado();
+    else if (objeto == _caja && (evento->type() == QEvent::Resize || evento->type() == QEvent::Move))
+        colocarEtiqueta();
+    else if (objeto == _caja && evento->type() == QEvent::MouseButtonPress)
+        _editor->setFocus(Qt::MouseFocusReason);
+    else if (_areaDeTexto && objeto == _areaDeTexto->viewport() && evento->type() == QEvent::Resize)
+        ajustarAltoDelArea();
+    return QWidget::eventFilter(objeto, evento);
+}
+
+// Floats the label when the field has focus or text, with a short animation while the field is visible.
+void CampoDeTexto::actualizarEstado() {
+    const bool flota = _editor->hasFocus() || !texto().isEmpty();
+    if (flota != _flota) {
+        _flota = flota;
+        _animacion->stop();
+        if (isVisible()) {
+            _animacion->setStartValue(_progreso);
+            _animacion->setEndValue(flota ? 1.0 : 0.0);
+            _animacion->start();
+        } else {
+            _progreso = flota ? 1 : 0;
+            colocarEtiqueta();
+        }
+    }
+    QPalette paleta = _etiqueta->palette();
+    paleta.setColor(QPalette::WindowText, colorDeEtiqueta());
+    _etiqueta->setPalette(paleta);
+    update();
+}
+
+void CampoDeTexto::colocarEtiqueta() {
+    const QRectF caja = _caja->geometry();
+    const QRectF editor = QRectF(_editor->geometry()).translated(caja.topLeft());
+    const QFont fuente = escalada(_fuenteEnReposo, 1 - (1 - escalaFlotante) * _progreso);
+    _etiqueta->setFont(fuente);
+
+    const QFontMetricsF medidas(fuente);
+    const qreal ancho = std::min(medidas.horizontalAdvance(_etiqueta->text()), caja.width() - 2 * rellenoHorizontal);
+    const qreal alto = medidas.height();
+    const qreal centroEnReposo =
+        _areaDeTexto ? editor.top() + QFontMetricsF(_areaDeTexto->font()).lineSpacing() / 2 : editor.center().y();
+    const qreal centro = centroEnReposo + (caja.top() - centroEnReposo) * _progreso;
+    const qreal izquierda = caja.left() + rellenoHorizontal + margenDeLinea;
+    _etiqueta->setGeometry(QRectF(izquierda, centro - alto / 2, std::max<qreal>(ancho, 0), alto).toAlignedRect());
+}
+
+QColor CampoDeTexto::colorDeContorno() const {
+    const tema::Esquema& e = tema::esquema();
+    if (!_mensaje->text().isEmpty())
+        return e.error;
+    if (_editor->hasFocus())
+        return e.primario;
+    return underMouse() ? e.sobreSuperficie : e.contorno;
+}
+
+QColor CampoDeTexto::colorDeEtiqueta() const {
+    const tema::Esquema& e = tema::esquema();
+    if (!_mensaje->text().isEmpty())
+        return e.error;
+    return _editor->hasFocus() ? e.primario : e.sobreVarianteSuperficie;
+}
+
+void CampoDeTexto::paintEvent(QPaintEvent*) {
+    QPainter pintor(this);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    const QRect caja = _caja->geometry();
+
+    if (_icono) {
+        const QPixmap icono =
+            iconos::pixmap(*_icono, tema::esquema().sobreVarianteSuperficie, ladoDeIcono, devicePixelRatioF());
+        pintor.drawPixmap(QPoint(0, caja.top() + (altoDeCaja - ladoDeIcono) / 2), icono);
+    }
+
+    // The floating label cuts its width out of the top border.
+    if (_progreso > 0) {
+        const QRect etiqueta = _etiqueta->geometry();
+        const int hueco = qCeil((etiqueta.width() + 2 * holguraDeEtiqueta) * _progreso);
+        pintor.setClipRegion(QRegion(rect()) - QRegion(etiqueta.left() - holguraDeEtiqueta, caja.top() - 2, hueco, 5));
+    }
+    const qreal grosor = _editor->hasFocus() ? 2 : 1;
+    pintor.setPen(QPen(colorDeContorno(), grosor));
+    pintor.setBrush(Qt::NoBrush);
+    pintor.drawRoundedRect(QRectF(caja).adjusted(grosor / 2, grosor / 2, -grosor / 2, -grosor / 2), radio, radio);
+}

@@ -1,0 +1,83 @@
+// Outlined text field with a floating label, an optional leading icon and a validation message. UI thread.
+#pragma once
+
+#include "ui/iconos.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QVariantAnimation;
+
+// The label rests inside the box while the field is empty and unfocused, and floats onto the top border
+// otherwise. The icon, when there is one, sits before the box. The message line under the box takes no
+// room while it is empty. Text colours, the mask character and the message font come from the application
+// style sheet (tema::aplicar); the outline and the label are drawn from tema::esquema().
+class CampoDeTexto : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Opciones {
+        QString etiqueta;
+        std::optional<iconos::Icono> icono;
+        // Keeps the icon's room before the box when there is no icon, so the box lines up with the others.
+        bool ranuraDeIconoVacia = false;
+        // Every character shown as "•"; single-line fields only.
+        bool enmascarado = false;
+        Qt::InputMethodHints pistas = Qt::ImhNone;
+        // 1: single line. More: the field grows with its text up to this many lines, then scrolls.
+        int lineasMaximas = 1;
+        // The label's font while it rests in the box; it floats at three quarters of that size.
+        std::optional<QFont> fuenteDeEtiqueta;
+    };
+
+    explicit CampoDeTexto(const Opciones& opciones, QWidget* parent = nullptr);
+
+    QString texto() const;
+    void establecerTexto(const QString& texto);
+
+    // The validation message under the box; "" removes it.
+    QString mensaje() const;
+    void establecerMensaje(const QString& mensaje);
+
+    // The inner QLineEdit, or QPlainTextEdit for a multi-line field. It is also the focus proxy.
+    QWidget* editor() const;
+
+signals:
+    // On every change of the text, typed or set.
+    void textoCambiado(const QString& texto);
+    // Enter or Return in a single-line field.
+    void enviado();
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    void crearLineaDeTexto(const Opciones& opciones);
+    void crearAreaDeTexto();
+    void ajustarAltoDelArea();
+    void actualizarEstado();
+    void colocarEtiqueta();
+    QColor colorDeContorno() const;
+    QColor colorDeEtiqueta() const;
+
+    QLineEdit* _lineaDeTexto = nullptr;
+    QPlainTextEdit* _areaDeTexto = nullptr;
+    QWidget* _editor = nullptr;
+    QWidget* _caja = nullptr;
+    QLabel* _etiqueta = nullptr;
+    QLabel* _mensaje = nullptr;
+    QVariantAnimation* _animacion = nullptr;
+    std::optional<iconos::Icono> _icono;
+    int _anchoDeRanura = 0;
+    int _lineasMaximas = 1;
+    QFont _fuenteEnReposo;
+    qreal _progreso = 0; // 0: the label rests in the box; 1: it floats on the border
+    bool _flota = false;
+};

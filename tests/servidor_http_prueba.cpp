@@ -1,0 +1,87 @@
+#include "servidor_http_prueba.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+
+ServidorHttpPrueba::Respuesta ServidorHttpPrueba::Respuesta::con(int codigo, const QByteArray& cuerpo) {
+    Respuesta r;
+    r.codigo = codigo;
+    r.cuerpo = cuerpo;
+    return r;
+}
+
+ServidorHttpPrueba::Respuesta ServidorHttpPrueba::Respuesta::redireccion(const QByteArray& ubicacion) {
+    Respuesta r = con(302, "movido");
+    r.ubicacion = ubicacion;
+    return r;
+}
+
+ServidorHttpPrueba::Respuesta ServidorHttpPrueba::Respuesta::cerrandoAlFinal(const QByteArray& cuerpo) {
+    Respuesta r = con(200, cuerpo);
+    r.sinLongitud = true;
+    return r;
+}
+
+ServidorHttpPrueba::Respuesta ServidorHttpPrueba::Respuesta::muda() {
+    Respuesta r;
+    r.silencio = true;
+    return r;
+}
+
+ServidorHttpPrueba::ServidorHttpPrueba() {
+    EXPECT_TRUE(_servidor.listen(QHostAddress::LocalHost));
+    QObject::connect(&_servidor, &QTcpServer::newConnection, &_servidor, [this] {
+        while (QTcpSocket* conexion = _servidor.nextPendingConnection())
+            _atender(conexion);
+    });
+}
+
+QString ServidorHttpPrueba::origen() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(_servidor.serverPort());
+}
+
+void ServidorHttpPrueba::responder(const QByteArray& ruta, Respuesta respuesta) {
+    _respuestas.insert(ruta, std::move(respuesta));
+}
+
+void ServidorHttpPrueba::soltarRetenidas() {
+    const auto retenidas = std::exchange(_retenidas, {});
+    for (const auto& [conexion, ruta] : retenidas)
+        if (conexion)
+            _contestar(conexion, ruta);
+}
+
+void ServidorHttpPrueba::_atender(QTcpSocket* conexion) {
+    QObject::connect(conexion, &QTcpSocket::disconnected, conexion, &QObject::deleteLater);
+    auto recibido = std::make_shared<QByteArray>();
+    QObject::connect(conexion, &QTcpSocket::readyRead, conexion, [this, conexion, recibido] {
+        recibido->append(conexion->readAll());
+        // GET requests carry no body: each one ends at the blank line after its headers.
+        for (qsizetype fin = recibido->indexOf("\r\n\r\n"); fin >= 0; fin = recibido->indexOf("\r\n\r\n")) {
+            const QByteArray primeraLinea = recibido->left(recibido->indexOf("\r\n"));
+            recibido->remove(0, fin + 4);
+            const QList<QByteArray> partes = primeraLinea.split(' ');
+            const QByteArray ruta = partes.value(1);
+            ++_peticiones[ruta];
+            _contestar(conexion, ruta);
+        }
+    });
+}
+
+void ServidorHttpPrueba::_contestar(QTcpSocket* conexion, const QByteArray& ruta) {
+    const Respuesta respuesta = _respuestas.value(ruta, Respuesta::con(404));
+    if (respuesta.silencio) {
+        _retenidas.append({conexion, ruta});
+        return;
+    }
+    QByteArray cabecera = "HTTP/1.1 " + QByteArray::number(respuesta.codigo) + " Respuesta\r\n";
+    if (!respuesta.ubicacion.isEmpty())
+        cabecera += "Location: " + respuesta.ubicacion + "\r\n";
+    cabecera += respuesta.sinLongitud ? QByteArray("Connection: close\r\n")
+                                      : "Content-Length: " + QByteArray::number(respuesta.cuerpo.size()) + "\r\n";
+    conexion->write(cabecera + "\r\n" + respuesta.cuerpo);
+    if (respuesta.sinLongitud)
+        conexion->disconnectFromHost();
+}

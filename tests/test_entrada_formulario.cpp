@@ -1,0 +1,679 @@
+// The entry form, opened in a bottom sheet over a window and driven as a user would.
+#include "entrada_formulario.h"
+
+#include "apoyo.h"
+#include "archivo.h"
+#include "basededatos.h"
+#include "entrada.h"
+#include "estado.h"
+#include "fallo.h"
+#include "json.h"
+#include "servicios/cifrado.h"
+#include "ui/barra_mensajes.h"
+#include "ui/boton.h"
+#include "ui/campo_texto.h"
+#include "ui/hoja_inferior.h"
+#include "ui/tema.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+
+void PrintTo(const QString& texto, std::ostream* salida) {
+    *salida << '"' << texto.toStdString() << '"';
+}
+
+namespace {
+
+const QString mensajeDeTitulo = QStringLiteral("Se requiere un título para esta entrada");
+const QString mensajeDeClaves = QStringLiteral("Las contraseñas no coinciden");
+const QString mensajeDeCorreo = QStringLiteral("Dirección de correo electrónico no válida.");
+const QString mensajeDeFallo = QStringLiteral("[5732045872] Ocurrió un error");
+
+// The seven fields, in the order Tab visits them.
+constexpr const char* campos[] = {"titulo", "nombreDeUsuario", "clave", "confirmacion", "correoElectronico", "url",
+                                  "notas"};
+
+// Generous: the sheet and the message bars animate in real time and the machine is shared.
+template <typename Condicion> bool esperar(Condicion condicion) {
+    return QTest::qWaitFor(condicion, 5000);
+}
+
+bool esAscii(const QString& texto) {
+    return std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Makes every file write fail while it lives.
+class FalloDeEscritura {
+public:
+    FalloDeEscritura()
+        : _anterior(archivo::establecerGanchoDePrueba(
+              [](archivo::Etapa) { throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("disco lleno")); })) {}
+    ~FalloDeEscritura() { archivo::establecerGanchoDePrueba(std::move(_anterior)); }
+    FalloDeEscritura(const FalloDeEscritura&) = delete;
+    FalloDeEscritura& operator=(const FalloDeEscritura&) = delete;
+
+private:
+    archivo::Gancho _anterior;
+};
+
+// Counts the file writes while it lives.
+class ContadorDeEscrituras {
+public:
+    ContadorDeEscrituras()
+        : _anterior(archivo::establecerGanchoDePrueba([this](archivo::Etapa etapa) {
+              if (etapa == archivo::Etapa::escritura)
+                  ++_escrituras;
+          })) {}
+    ~ContadorDeEscrituras() { archivo::establecerGanchoDePrueba(std::move(_anterior)); }
+    ContadorDeEscrituras(const ContadorDeEscrituras&) = delete;
+    ContadorDeEscrituras& operator=(const ContadorDeEscrituras&) = delete;
+
+    int escrituras() const { return _escrituras; }
+
+private:
+    archivo::Gancho _anterior;
+    int _escrituras = 0;
+};
+
+// A database created in a fresh working directory, and a shown, active window to open the form over.
+class FormularioPrueba : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { tema::aplicar(*qApp); }
+
+    void SetUp() override {
+        _estado = std::make_unique<EstadoGeneral>();
+        _estado->crearBaseDeDatosPrincipal(QStringLiteral("clave maestra"));
+        // Like the home screen, the window has a control that holds the focus before the sheet opens.
+        _ventana = std::make_unique<QWidget>();
+        _detras = new QPushButton(QStringLiteral("Agregar"), _ventana.get());
+        _ventana->resize(900, 800);
+        _ventana->show();
+        _ventana->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_ventana.get()));
+        _detras->setFocus();
+    }
+
+    // Opens the form in a sheet and waits until the sheet has slid in.
+    EntradaFormulario* abrir(std::shared_ptr<Entrada> entrada = nullptr) {
+        _formulario = new EntradaFormulario(*_estado, std::move(entrada));
+        _hoja = HojaInferior::abrir(_ventana.get(), _formulario);
+        EXPECT_TRUE(esperar([&] { return _hoja->property("progreso").toReal() == 1.0; }));
+        return _formulario;
+    }
+
+    // An entry stored before the form opens.
+    std::shared_ptr<Entrada> entradaGuardada(const QString& titulo) {
+        auto entrada = std::make_shared<Entrada>(_estado->rutaDeDirectorioDeIconos());
+        entrada->grupo = QStringLiteral("Personal");
+        entrada->titulo = titulo;
+        entrada->nombreDeUsuario = titulo + QStringLiteral(" usuario");
+        entrada->clave = titulo + QStringLiteral(" clave");
+        entrada->correoElectronico = QStringLiteral("ana@ejemplo.es");
+        entrada->url = QStringLiteral("https://ejemplo.es");
+        entrada->notas = QStringLiteral("primera línea\nsegunda línea");
+        EXPECT_FALSE(_estado->guardarEntrada(entrada).has_value());
+        return entrada;
+    }
+
+    CampoDeTexto* campo(const char* nombre) const {
+        auto* c = _formulario->findChild<CampoDeTexto*>(QString::fromLatin1(nombre));
+        EXPECT_NE(c, nullptr) << nombre;
+        return c;
+    }
+
+    BotonRelleno* boton(const char* nombre) const {
+        auto* b = _formulario->findChild<BotonRelleno*>(QString::fromLatin1(nombre));
+        EXPECT_NE(b, nullptr) << nombre;
+        return b;
+    }
+
+    // Types ASCII text key by key; QTest cannot type other text, so that is set.
+    void escribir(const char* nombre, const QString& texto) {
+        CampoDeTexto* c = campo(nombre);
+        if (esAscii(texto))
+            QTest::keyClicks(c->editor(), texto);
+        else
+            c->establecerTexto(c->texto() + texto);
+    }
+
+    void pulsar(const char* nombre) { QTest::mouseClick(boton(nombre), Qt::LeftButton); }
+
+    // The text of the message bar in the sheet's message area, or "" when there is none.
+    QString alerta() const {
+        const auto* barra = _hoja->areaDeMensajes()->findChild<BarraDeMensajes*>(QStringLiteral("barraDeMensajes"));
+        return barra ? barra->texto() : QString();
+    }
+
+    // The sheet is still open once its message bar has fully slid in: a closing sheet, and the bar with it,
+    // would be gone by then.
+    bool sigueAbierta() const {
+        QPointer<BarraDeMensajes> barra =
+            _hoja->areaDeMensajes()->findChild<BarraDeMensajes*>(QStringLiteral("barraDeMensajes"));
+        const bool entera = esperar([&] { return barra && barra->property("visibilidad").toReal() == 1.0; });
+        return entera && _hoja && _hoja->property("progreso").toReal() == 1.0;
+    }
+
+    bool esperarCierre() const {
+        return esperar([&] { return _hoja.isNull(); });
+    }
+
+    QByteArray archivoCifrado() const { return leerArchivo(_estado->rutaDeBaseDeDatosPrincipal()); }
+
+    Json documentoEnDisco() const {
+        return json::analizar(cifrado::descifrar(claveMaestra(), archivoCifrado()).toUtf8());
+    }
+
+    Json entradaEnDisco(std::size_t indice) const { return documentoEnDisco()["elementos"][indice]["entrada"]; }
+
+    const std::vector<std::unique_ptr<Elemento>>& elementos() const { return _estado->baseDeDatosActual().elementos(); }
+
+    DirectorioDeTrabajo _dir;
+    std::unique_ptr<EstadoGeneral> _estado;
+    std::unique_ptr<QWidget> _ventana;
+    QPushButton* _detras = nullptr;
+    QPointer<HojaInferior> _hoja;
+    QPointer<EntradaFormulario> _formulario;
+};
+
+// ---- What the form shows ----
+
+TEST_F(FormularioPrueba, NuevaEntradaEmpiezaVaciaConElFocoEnElTitulo) {
+    EntradaFormulario* formulario = abrir();
+    EXPECT_EQ(formulario->findChild<QLabel*>(QStringLiteral("encabezado"))->text(),
+              QStringLiteral("Agregando nueva entrada"));
+    for (const char* nombre : campos) {
+        EXPECT_EQ(campo(nombre)->texto(), QString()) << nombre;
+        EXPECT_EQ(campo(nombre)->mensaje(), QString()) << nombre;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), campo("titulo")->editor());
+
+    const Entrada& entrada = *formulario->entrada();
+    EXPECT_EQ(entrada.identificador.size(), 6);
+    EXPECT_EQ(entrada.rutaDeDirectorioDeIconos(), _estado->rutaDeDirectorioDeIconos());
+    EXPECT_TRUE(elementos().empty()) << "a new entry joins the database only when saved";
+}
+
+struct CasoDeCampo {
+    const char* nombre;
+    QString etiqueta;
+    bool enmascarado;
+    Qt::InputMethodHints pistas;
+};
+
+void PrintTo(const CasoDeCampo& c, std::ostream* salida) {
+    *salida << c.nombre;
+}
+
+class CamposDelFormulario : public FormularioPrueba, public ::testing::WithParamInterface<CasoDeCampo> {};
+
+TEST_P(CamposDelFormulario, EtiquetaMascaraYTipoDeEntrada) {
+    abrir();
+    const CasoDeCampo& caso = GetParam();
+    CampoDeTexto* c = campo(caso.nombre);
+    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("etiqueta"))->text(), caso.etiqueta);
+    EXPECT_EQ(c->editor()->inputMethodHints() & caso.pistas, caso.pistas);
+    if (auto* linea = qobject_cast<QLineEdit*>(c->editor()))
+        EXPECT_EQ(linea->echoMode() == QLineEdit::Password, caso.enmascarado);
+    else
+        EXPECT_STREQ(caso.nombre, "notas") << "only the notes take several lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Campos, CamposDelFormulario,
+    ::testing::Values(CasoDeCampo{"titulo", QStringLiteral("Título"), false, Qt::ImhNone},
+                      CasoDeCampo{"nombreDeUsuario", QStringLiteral("Nombre de usuario"), false, Qt::ImhNone},
+                      CasoDeCampo{"clave", QStringLiteral("Contraseña"), true, Qt::ImhNone},
+                      CasoDeCampo{"confirmacion", QStringLiteral("Confirmación de contraseña"), true, Qt::ImhNone},
+                      CasoDeCampo{"correoElectronico", QStringLiteral("Dirección de correo electrónico"), false,
+                                  Qt::ImhEmailCharactersOnly},
+                      CasoDeCampo{"url", QStringLiteral("Dirección URL"), false, Qt::ImhUrlCharactersOnly},
+                      CasoDeCampo{"notas", QStringLiteral("Notas"), false, Qt::ImhNone}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(FormularioPrueba, DeArribaAAbajoConLosBotonesAlFinalALaDerecha) {
+    EntradaFormulario* formulario = abrir();
+    const auto arriba = [&](const char* nombre) {
+        return formulario->findChild<QWidget*>(QString::fromLatin1(nombre))->mapTo(formulario, QPoint(0, 0));
+    };
+    std::vector<const char*> orden{"encabezado", "titulo", "divisor"};
+    orden.insert(orden.end(), std::begin(campos) + 1, std::end(campos));
+    orden.push_back("guardar");
+    for (std::size_t i = 1; i < orden.size(); ++i)
+        EXPECT_LT(arriba(orden[i - 1]).y(), arriba(orden[i]).y()) << orden[i - 1] << " above " << orden[i];
+    EXPECT_EQ(arriba("divisor").x(), 40);
+
+    const QRect cancelar = boton("cancelar")->geometry();
+    const QRect guardar = boton("guardar")->geometry();
+    EXPECT_EQ(cancelar.y(), guardar.y());
+    EXPECT_EQ(guardar.left() - cancelar.right() - 1, 20);
+    EXPECT_EQ(guardar.right(), formulario->width() - 1);
+    EXPECT_EQ(boton("cancelar")->variante(), BotonRelleno::Variante::claro);
+    EXPECT_EQ(boton("guardar")->variante(), BotonRelleno::Variante::relleno);
+}
+
+// ---- Checks ----
+
+struct CasoDeTitulo {
+    const char* nombre;
+    QString titulo;
+    bool valido;
+};
+
+void PrintTo(const CasoDeTitulo& c, std::ostream* salida) {
+    *salida << c.nombre;
+}
+
+class ComprobacionDelTitulo : public FormularioPrueba, public ::testing::WithParamInterface<CasoDeTitulo> {};
+
+TEST_P(ComprobacionDelTitulo, SoloLosBlancosNoBastanYSeGuardaTalCual) {
+    EntradaFormulario* formulario = abrir();
+    const std::shared_ptr<Entrada> entrada = formulario->entrada();
+    campo("titulo")->establecerTexto(GetParam().titulo);
+    EXPECT_EQ(formulario->validarTitulo().has_value(), !GetParam().valido);
+
+    pulsar("guardar");
+    if (GetParam().valido) {
+        ASSERT_TRUE(esperarCierre());
+        ASSERT_EQ(elementos().size(), 1u);
+        EXPECT_EQ(elementos()[0]->entrada->titulo, GetParam().titulo) << "the title is stored with its blanks";
+    } else {
+        EXPECT_EQ(alerta(), mensajeDeTitulo);
+        EXPECT_EQ(campo("titulo")->mensaje(), mensajeDeTitulo);
+        EXPECT_TRUE(elementos().empty());
+        EXPECT_EQ(entrada->titulo, QString()) << "nothing is written before every check passes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Titulos, ComprobacionDelTitulo,
+                         ::testing::Values(CasoDeTitulo{"vacio", QString(), false},
+                                           CasoDeTitulo{"blancos", QStringLiteral("   "), false},
+                                           CasoDeTitulo{"tabuladoresYSaltos", QStringLiteral(" \t\n "), false},
+                                           CasoDeTitulo{"espacioDuro", QStringLiteral("\u00A0\u3000"), false},
+                                           CasoDeTitulo{"blancosAlrededor", QStringLiteral("  Banco  "), true},
+                                           CasoDeTitulo{"unaLetra", QStringLiteral("x"), true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(FormularioPrueba, BorrarElTituloMuestraElMensajeAlInstanteYUnaLetraLoQuita) {
+    abrir();
+    CampoDeTexto* titulo = campo("titulo");
+    escribir("titulo", QStringLiteral("Ab"));
+    QTest::keyClick(titulo->editor(), Qt::Key_Backspace);
+    EXPECT_EQ(titulo->mensaje(), QString());
+    QTest::keyClick(titulo->editor(), Qt::Key_Backspace);
+    EXPECT_EQ(titulo->mensaje(), mensajeDeTitulo);
+    escribir("titulo", QStringLiteral(" "));
+    EXPECT_EQ(titulo->mensaje(), mensajeDeTitulo);
+    escribir("titulo", QStringLiteral("x"));
+    EXPECT_EQ(titulo->mensaje(), QString());
+    EXPECT_EQ(alerta(), QString()) << "live checks show no message bar";
+}
+
+struct CasoDeCorreo {
+    const char* nombre;
+    QString correo;
+    bool valido;
+};
+
+void PrintTo(const CasoDeCorreo& c, std::ostream* salida) {
+    *salida << c.nombre;
+}
+
+class ComprobacionDelCorreo : public FormularioPrueba, public ::testing::WithParamInterface<CasoDeCorreo> {};
+
+TEST_P(ComprobacionDelCorreo, ArrobaPuntoYSeisUnidades) {
+    EntradaFormulario* formulario = abrir();
+    escribir("titulo", QStringLiteral("Banco"));
+    escribir("correoElectronico", GetParam().correo);
+    const QString esperado = GetParam().valido ? QString() : mensajeDeCorreo;
+    EXPECT_EQ(formulario->validarCorreoElectronico().value_or(QString()), esperado);
+    EXPECT_EQ(campo("correoElectronico")->mensaje(), esperado) << "checked as it is typed";
+
+    pulsar("guardar");
+    if (GetParam().valido) {
+        ASSERT_TRUE(esperarCierre());
+        ASSERT_EQ(elementos().size(), 1u);
+        EXPECT_EQ(elementos()[0]->entrada->correoElectronico, GetParam().correo);
+    } else {
+        EXPECT_EQ(alerta(), mensajeDeCorreo);
+        EXPECT_TRUE(elementos().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Correos, ComprobacionDelCorreo,
+                         ::testing::Values(CasoDeCorreo{"vacio", QString(), true},
+                                           CasoDeCorreo{"cincoConArrobaYPunto", QStringLiteral("a@b.c"), false},
+                                           CasoDeCorreo{"seisConArrobaYPunto", QStringLiteral("a@b.co"), true},
+                                           CasoDeCorreo{"puntoSinArrobaCorto", QStringLiteral("a.b"), false},
+                                           CasoDeCorreo{"puntoSinArrobaLargo",
+                                                        QStringLiteral("nombre.apellido.ejemplo.es"), false},
+                                           CasoDeCorreo{"arrobaSinPunto", QStringLiteral("nombre@ejemplo"), false},
+                                           CasoDeCorreo{"ordenIndiferente", QStringLiteral(".@abcd"), true},
+                                           CasoDeCorreo{"variasArrobas", QStringLiteral("@@..@@"), true},
+                                           CasoDeCorreo{"seisUnidadesConUnPar", QStringLiteral("\U0001F427@b.c"), true},
+                                           CasoDeCorreo{"cincoUnidadesConAcento", QStringLiteral("é@b.c"), false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+struct CasoDeClaves {
+    const char* nombre;
+    QString clave;
+    QString confirmacion;
+    bool coinciden;
+};
+
+void PrintTo(const CasoDeClaves& c, std::ostream* salida) {
+    *salida << c.nombre;
+}
+
+class ComprobacionDeClaves : public FormularioPrueba, public ::testing::WithParamInterface<CasoDeClaves> {};
+
+TEST_P(ComprobacionDeClaves, IgualesExactamenteYSinLongitudMinima) {
+    EntradaFormulario* formulario = abrir();
+    escribir("titulo", QStringLiteral("Banco"));
+    escribir("clave", GetParam().clave);
+    escribir("confirmacion", GetParam().confirmacion);
+    const QString esperado = GetParam().coinciden ? QString() : mensajeDeClaves;
+    EXPECT_EQ(formulario->validarClaves().value_or(QString()), esperado);
+    EXPECT_EQ(campo("clave")->mensaje(), esperado);
+    EXPECT_EQ(campo("confirmacion")->mensaje(), esperado);
+
+    pulsar("guardar");
+    if (GetParam().coinciden) {
+        ASSERT_TRUE(esperarCierre());
+        ASSERT_EQ(elementos().size(), 1u);
+        EXPECT_EQ(elementos()[0]->entrada->clave, GetParam().clave);
+    } else {
+        EXPECT_EQ(alerta(), mensajeDeClaves);
+        EXPECT_TRUE(elementos().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claves, ComprobacionDeClaves,
+    ::testing::Values(CasoDeClaves{"ambasVacias", QString(), QString(), true},
+                      CasoDeClaves{"confirmacionVacia", QStringLiteral("secreta"), QString(), false},
+                      CasoDeClaves{"claveVacia", QString(), QStringLiteral("secreta"), false},
+                      CasoDeClaves{"mayusculas", QStringLiteral("secreta"), QStringLiteral("Secreta"), false},
+                      CasoDeClaves{"blancoFinal", QStringLiteral("secreta "), QStringLiteral("secreta"), false},
+                      CasoDeClaves{"unaLetra", QStringLiteral("x"), QStringLiteral("x"), true}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(FormularioPrueba, CualquierCampoDeClaveActualizaLosDosMensajes) {
+    abrir();
+    const auto mensajes = [&] { return std::pair(campo("clave")->mensaje(), campo("confirmacion")->mensaje()); };
+    escribir("clave", QStringLiteral("abc"));
+    EXPECT_EQ(mensajes(), std::pair(mensajeDeClaves, mensajeDeClaves));
+    escribir("confirmacion", QStringLiteral("ab"));
+    EXPECT_EQ(mensajes(), std::pair(mensajeDeClaves, mensajeDeClaves));
+    escribir("confirmacion", QStringLiteral("c"));
+    EXPECT_EQ(mensajes(), std::pair(QString(), QString()));
+    escribir("clave", QStringLiteral("d"));
+    EXPECT_EQ(mensajes(), std::pair(mensajeDeClaves, mensajeDeClaves));
+    QTest::keyClick(campo("clave")->editor(), Qt::Key_Backspace);
+    EXPECT_EQ(mensajes(), std::pair(QString(), QString()));
+}
+
+// ---- Saving: the first failing check names the alert, every field shows its own ----
+
+struct CasoDeOrden {
+    const char* nombre;
+    QString titulo, clave, confirmacion, correo;
+    QString alerta;
+    QString enTitulo, enClaves, enCorreo; // the messages under the fields
+};
+
+void PrintTo(const CasoDeOrden& c, std::ostream* salida) {
+    *salida << c.nombre;
+}
+
+class PrimerMensajeQueFalla : public FormularioPrueba, public ::testing::WithParamInterface<CasoDeOrden> {};
+
+TEST_P(PrimerMensajeQueFalla, LaBarraNombraUnoYCadaCampoElSuyo) {
+    EntradaFormulario* formulario = abrir();
+    const CasoDeOrden& caso = GetParam();
+    escribir("titulo", caso.titulo);
+    escribir("clave", caso.clave);
+    escribir("confirmacion", caso.confirmacion);
+    escribir("correoElectronico", caso.correo);
+    const Json entradaAntes = formulario->entrada()->toJson();
+    const QByteArray antes = archivoCifrado();
+
+    pulsar("guardar");
+
+    EXPECT_EQ(alerta(), caso.alerta);
+    EXPECT_EQ(campo("titulo")->mensaje(), caso.enTitulo);
+    EXPECT_EQ(campo("clave")->mensaje(), caso.enClaves);
+    EXPECT_EQ(campo("confirmacion")->mensaje(), caso.enClaves);
+    EXPECT_EQ(campo("correoElectronico")->mensaje(), caso.enCorreo);
+    EXPECT_EQ(formulario->entrada()->toJson(), entradaAntes) << "nothing is written into the entry";
+    EXPECT_TRUE(elementos().empty());
+    EXPECT_EQ(archivoCifrado(), antes);
+    EXPECT_TRUE(sigueAbierta());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PrimerMensajeQueFalla,
+    ::testing::Values(CasoDeOrden{"tituloVacioYClavesDistintas", QString(), QStringLiteral("abc"),
+                                  QStringLiteral("abd"), QString(), mensajeDeTitulo, mensajeDeTitulo, mensajeDeClaves,
+                                  QString()},
+                      CasoDeOrden{"tituloDeBlancosYCorreo", QStringLiteral("  "), QString(), QString(),
+                                  QStringLiteral("x@y"), mensajeDeTitulo, mensajeDeTitulo, QString(), mensajeDeCorreo},
+                      CasoDeOrden{"clavesYCorreo", QStringLiteral("Banco"), QStringLiteral("abc"), QString(),
+                                  QStringLiteral("a@b"), mensajeDeClaves, QString(), mensajeDeClaves, mensajeDeCorreo},
+                      CasoDeOrden{"soloCorreo", QStringLiteral("Banco"), QStringLiteral("x"), QStringLiteral("x"),
+                                  QStringLiteral("ab.cdef"), mensajeDeCorreo, QString(), QString(), mensajeDeCorreo},
+                      CasoDeOrden{"todos", QString(), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("@"),
+                                  mensajeDeTitulo, mensajeDeTitulo, mensajeDeClaves, mensajeDeCorreo}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// ---- Saving ----
+
+TEST_F(FormularioPrueba, NuevaEntradaSeAgregaAlFinalYElArchivoLaContiene) {
+    entradaGuardada(QStringLiteral("Anterior"));
+    EntradaFormulario* formulario = abrir();
+    const std::shared_ptr<Entrada> entrada = formulario->entrada();
+    QSignalSpy notificaciones(_estado.get(), &EstadoGeneral::notificacion);
+    CapturaDeRegistro registro;
+
+    escribir("titulo", QStringLiteral("  Banco  "));
+    escribir("nombreDeUsuario", QStringLiteral("ana"));
+    escribir("clave", QStringLiteral("s3creta!"));
+    escribir("confirmacion", QStringLiteral("s3creta!"));
+    escribir("correoElectronico", QStringLiteral("ana@banco.es"));
+    escribir("url", QStringLiteral("https://banco.es"));
+    escribir("notas", QStringLiteral("pin 1234"));
+    QTest::keyClick(campo("notas")->editor(), Qt::Key_Return);
+    escribir("notas", QStringLiteral("tarjeta"));
+    campo("notas")->establecerTexto(campo("notas")->texto() + QStringLiteral(" ñ"));
+    pulsar("guardar");
+
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_TRUE(_formulario.isNull()) << "closing the sheet removes the form";
+    EXPECT_EQ(notificaciones.count(), 1);
+    ASSERT_EQ(elementos().size(), 2u);
+    EXPECT_EQ(elementos()[1]->entrada, entrada) << "the form's own entry is appended";
+    const Json esperado = {{"identificador", json::utf8(entrada->identificador)},
+                           {"grupo", ""},
+                           {"titulo", "  Banco  "},
+                           {"nombreDeUsuario", "ana"},
+                           {"clave", "s3creta!"},
+                           {"correoElectronico", "ana@banco.es"},
+                           {"url", "https://banco.es"},
+                           {"notas", "pin 1234\ntarjeta ñ"}};
+    EXPECT_EQ(entrada->toJson(), esperado);
+    EXPECT_EQ(documentoEnDisco(), _estado->baseDeDatosActual().toJson());
+    EXPECT_EQ(entradaEnDisco(1), esperado);
+    EXPECT_EQ(registro.lineas().contains(QStringLiteral("Guardando entrada... ") + entrada->identificador),
+              registro::activo);
+}
+
+TEST_F(FormularioPrueba, EditarEmpiezaConLosValoresYGuardarSinCambiosReescribeLaMismaEntrada) {
+    entradaGuardada(QStringLiteral("Uno"));
+    const std::shared_ptr<Entrada> editada = entradaGuardada(QStringLiteral("Dos"));
+    entradaGuardada(QStringLiteral("Tres"));
+    const Json antes = editada->toJson();
+
+    EntradaFormulario* formulario = abrir(editada);
+    EXPECT_EQ(formulario->findChild<QLabel*>(QStringLiteral("encabezado"))->text(), QStringLiteral("Editando entrada"));
+    EXPECT_EQ(formulario->entrada(), editada);
+    EXPECT_EQ(campo("titulo")->texto(), QStringLiteral("Dos"));
+    EXPECT_EQ(campo("nombreDeUsuario")->texto(), QStringLiteral("Dos usuario"));
+    EXPECT_EQ(campo("clave")->texto(), QStringLiteral("Dos clave"));
+    EXPECT_EQ(campo("confirmacion")->texto(), QStringLiteral("Dos clave"));
+    EXPECT_EQ(campo("correoElectronico")->texto(), QStringLiteral("ana@ejemplo.es"));
+    EXPECT_EQ(campo("url")->texto(), QStringLiteral("https://ejemplo.es"));
+    EXPECT_EQ(campo("notas")->texto(), QStringLiteral("primera línea\nsegunda línea"));
+    for (const char* nombre : campos)
+        EXPECT_EQ(campo(nombre)->mensaje(), QString()) << nombre << ": opening validates nothing";
+
+    ContadorDeEscrituras contador;
+    pulsar("guardar");
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_EQ(contador.escrituras(), 1) << "the file is rewritten";
+    ASSERT_EQ(elementos().size(), 3u);
+    EXPECT_EQ(elementos()[1]->entrada, editada);
+    EXPECT_EQ(editada->toJson(), antes);
+    EXPECT_EQ(entradaEnDisco(1), antes);
+}
+
+TEST_F(FormularioPrueba, EditarReemplazaLaEntradaEnSuSitioYConservaGrupoEIdentificador) {
+    entradaGuardada(QStringLiteral("Uno"));
+    const std::shared_ptr<Entrada> editada = entradaGuardada(QStringLiteral("Dos"));
+    const QString identificador = editada->identificador;
+    entradaGuardada(QStringLiteral("Tres"));
+
+    abrir(editada);
+    escribir("titulo", QStringLiteral(" bis"));
+    campo("clave")->establecerTexto(QStringLiteral("nueva"));
+    campo("confirmacion")->establecerTexto(QStringLiteral("nueva"));
+    campo("notas")->establecerTexto(QString());
+    pulsar("guardar");
+
+    ASSERT_TRUE(esperarCierre());
+    ASSERT_EQ(elementos().size(), 3u);
+    EXPECT_EQ(elementos()[1]->entrada, editada);
+    EXPECT_EQ(editada->identificador, identificador);
+    EXPECT_EQ(editada->grupo, QStringLiteral("Personal"));
+    EXPECT_EQ(editada->titulo, QStringLiteral("Dos bis"));
+    EXPECT_EQ(editada->clave, QStringLiteral("nueva"));
+    EXPECT_EQ(editada->notas, QString());
+    EXPECT_EQ(entradaEnDisco(0)["titulo"], "Uno");
+    EXPECT_EQ(entradaEnDisco(1), editada->toJson());
+    EXPECT_EQ(entradaEnDisco(2)["titulo"], "Tres");
+}
+
+class CancelarPrueba : public FormularioPrueba, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CancelarPrueba, DespuesDeEscribirNoCambiaNadaEnMemoriaNiEnDisco) {
+    const bool editar = GetParam();
+    const std::shared_ptr<Entrada> existente = editar ? entradaGuardada(QStringLiteral("Banco")) : nullptr;
+    const QByteArray antes = archivoCifrado();
+    const Json documentoAntes = _estado->baseDeDatosActual().toJson();
+    EntradaFormulario* formulario = abrir(existente);
+    const std::shared_ptr<Entrada> entrada = formulario->entrada();
+    const Json entradaAntes = entrada->toJson();
+    QSignalSpy notificaciones(_estado.get(), &EstadoGeneral::notificacion);
+    CapturaDeRegistro registro;
+
+    for (const char* nombre : campos)
+        escribir(nombre, QStringLiteral("cambio"));
+    escribir("confirmacion", QStringLiteral("distinto"));
+    pulsar("cancelar");
+
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_EQ(entrada->toJson(), entradaAntes);
+    EXPECT_EQ(_estado->baseDeDatosActual().toJson(), documentoAntes);
+    EXPECT_EQ(archivoCifrado(), antes);
+    EXPECT_EQ(notificaciones.count(), 0);
+    EXPECT_TRUE(registro.lineas().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entradas, CancelarPrueba, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "edicion" : "nueva"; });
+
+class FalloAlGuardar : public FormularioPrueba, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FalloAlGuardar, AlertaDentroDeLaHojaQueSigueAbiertaConLoEscrito) {
+    const bool editar = GetParam();
+    const std::shared_ptr<Entrada> existente = editar ? entradaGuardada(QStringLiteral("Banco")) : nullptr;
+    const QByteArray antes = archivoCifrado();
+    abrir(existente);
+    escribir("titulo", QStringLiteral(" 2"));
+    escribir("nombreDeUsuario", QStringLiteral("ana"));
+    {
+        FalloDeEscritura fallo;
+        pulsar("guardar");
+        EXPECT_EQ(alerta(), mensajeDeFallo);
+        EXPECT_TRUE(_hoja->isAncestorOf(_hoja->areaDeMensajes()->findChild<BarraDeMensajes*>()));
+        EXPECT_EQ(_ventana->findChildren<BarraDeMensajes*>().size(), 1) << "no bar outside the sheet";
+        EXPECT_TRUE(sigueAbierta());
+        EXPECT_EQ(campo("titulo")->texto(), editar ? QStringLiteral("Banco 2") : QStringLiteral(" 2"));
+        EXPECT_EQ(campo("nombreDeUsuario")->texto(),
+                  editar ? QStringLiteral("Banco usuarioana") : QStringLiteral("ana"));
+        EXPECT_EQ(archivoCifrado(), antes);
+        EXPECT_EQ(elementos().size(), editar ? 1u : 0u);
+    }
+
+    pulsar("guardar");
+    ASSERT_TRUE(esperarCierre()) << "\"Guardar\" can be pressed again";
+    ASSERT_EQ(elementos().size(), 1u);
+    EXPECT_EQ(elementos()[0]->entrada->titulo, editar ? QStringLiteral("Banco 2") : QStringLiteral(" 2"));
+    EXPECT_EQ(entradaEnDisco(0), elementos()[0]->entrada->toJson());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entradas, FalloAlGuardar, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "edicion" : "nueva"; });
+
+TEST_F(FormularioPrueba, FueraDeUnaHojaLaAlertaSaleEnLaVentanaYCancelarNoHaceNada) {
+    auto* formulario = new EntradaFormulario(*_estado, nullptr, _ventana.get());
+    formulario->setGeometry(0, 0, 900, 700);
+    formulario->show();
+    QTest::mouseClick(formulario->findChild<BotonRelleno*>(QStringLiteral("guardar")), Qt::LeftButton);
+    const auto* barra = _ventana->findChild<BarraDeMensajes*>(QStringLiteral("barraDeMensajes"));
+    ASSERT_NE(barra, nullptr);
+    EXPECT_EQ(barra->parentWidget(), _ventana.get());
+    EXPECT_EQ(barra->texto(), mensajeDeTitulo);
+
+    QPointer<EntradaFormulario> sigue = formulario;
+    QTest::mouseClick(formulario->findChild<BotonRelleno*>(QStringLiteral("cancelar")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sigue.isNull());
+}
+
+// ---- Keyboard ----
+
+TEST_F(FormularioPrueba, TabRecorreLosSieteCamposLuegoCancelarYGuardarYIntroGuarda) {
+    abrir();
+    std::vector<QWidget*> orden;
+    for (const char* nombre : campos)
+        orden.push_back(campo(nombre)->editor());
+    orden.push_back(boton("cancelar"));
+    orden.push_back(boton("guardar"));
+
+    ASSERT_EQ(QApplication::focusWidget(), orden.front());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Banco"));
+    for (std::size_t i = 1; i < orden.size(); ++i) {
+        if (orden[i - 1] == campo("notas")->editor())
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("nota"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), orden[i]) << "step " << i;
+    }
+    EXPECT_EQ(campo("notas")->texto(), QStringLiteral("nota")) << "Tab in the notes moves on";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(esperarCierre());
+    ASSERT_EQ(elementos().size(), 1u);
+    EXPECT_EQ(elementos()[0]->entrada->titulo, QStringLiteral("Banco"));
+    EXPECT_EQ(elementos()[0]->entrada->notas, QStringLiteral("nota"));
+}
+
+} // namespace

@@ -1,0 +1,757 @@
+#include "archivo.h"
+#include "entrada.h"
+#include "fallo.h"
+#include "servicios/cache_de_iconos.h"
+#include "servicios/icono_entrada.h"
+#include "ui/dibujo_icono.h"
+#include "ui/tema.h"
+
+#include "apoyo.h"
+#include "servidor_http_prueba.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QPromise>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iterator>
+#include <ostream>
+
+using Estado = IconoEntrada::Estado;
+using Respuesta = ServidorHttpPrueba::Respuesta;
+
+void PrintTo(Estado estado, std::ostream* salida) {
+    *salida << (estado == Estado::pendiente ? "pendiente" : estado == Estado::imagen ? "imagen" : "llave");
+}
+
+namespace {
+
+// A bound for waits that normally end at once; reaching it is a failure, never a pass.
+constexpr int esperaMaxima = 20000;
+
+constexpr qint64 ahora = 1'700'000'000'000;
+constexpr qint64 treintaDias = 2'592'000'000;
+constexpr qint64 unMebibyte = 1024 * 1024;
+
+QString md5(const QString& texto) {
+    return QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// A clock stopped 999 microseconds after "ahora": a clock that rounds instead of truncating is off by one.
+Reloj relojParado() {
+    return [] { return ahora * 1000 + 999; };
+}
+
+AjustesDeIconos ajustesDePrueba() {
+    AjustesDeIconos ajustes;
+    ajustes.reloj = relojParado();
+    return ajustes;
+}
+
+bool esperarFinal(const IconoEntrada& icono) {
+    return QTest::qWaitFor([&] { return icono.estado() != Estado::pendiente; }, esperaMaxima);
+}
+
+// A chain favicon.ico -> /r1 -> ... -> /rN, each redirect with a body of its own, ending in "cuerpo".
+void encadenarRedirecciones(ServidorHttpPrueba& servidor, int pasos, const QByteArray& cuerpo) {
+    QByteArray ruta = "/favicon.ico";
+    for (int i = 1; i <= pasos; ++i) {
+        const QByteArray siguiente = "/r" + QByteArray::number(i);
+        servidor.responder(ruta, Respuesta::redireccion(siguiente));
+        ruta = siguiente;
+    }
+    servidor.responder(ruta, Respuesta::con(200, cuerpo));
+}
+
+// A cache folder below a fresh temporary folder, not created in advance, a local server and the log.
+class IconoEntradaTest : public ::testing::Test {
+protected:
+    QString carpeta() const { return temporal.path() + QStringLiteral("/datos/icn"); }
+    QString imagenDe(const QString& origen) const { return carpeta() + QStringLiteral("/") + md5(origen); }
+    QString marcaDe(const QString& origen) const { return imagenDe(origen) + QStringLiteral("f"); }
+
+    // Writes an image and a timestamp for "origen" as a previous run would have left them.
+    void sembrarCache(const QString& origen, const std::optional<QByteArray>& imagen,
+                      const std::optional<QByteArray>& marca) const {
+        if (imagen)
+            escribirArchivo(imagenDe(origen), *imagen);
+        if (marca)
+            escribirArchivo(marcaDe(origen), *marca);
+    }
+
+    std::shared_ptr<IconoEntrada> buscar(const QString& url, const AjustesDeIconos& ajustes = ajustesDePrueba()) {
+        std::shared_ptr<IconoEntrada> icono = obtenerIconoDesdeURL(carpeta(), url, ajustes);
+        EXPECT_TRUE(esperarFinal(*icono)) << url.toStdString();
+        return icono;
+    }
+
+    void esperarLaPool() const { QThreadPool::globalInstance()->waitForDone(); }
+
+    QTemporaryDir temporal;
+    ServidorHttpPrueba servidor;
+    CapturaDeRegistro registro;
+};
+
+// --- From the URL to the cache file names ----------------------------------------------------------
+
+struct FilaDeDireccion {
+    const char* nombre;
+    const char* url;
+    const char* origen;
+};
+
+class DireccionANombreDeArchivo : public ::testing::TestWithParam<FilaDeDireccion> {};
+
+TEST_P(DireccionANombreDeArchivo, LaUrlSeReduceASuOrigenYElOrigenNombraLosArchivos) {
+    const FilaDeDireccion& fila = GetParam();
+    const std::optional<QUrl> direccion = icono_entrada::_asegurarURI(QString::fromUtf8(fila.url));
+    ASSERT_TRUE(direccion);
+    const std::optional<QString> origen = icono_entrada::origenDe(*direccion);
+    ASSERT_TRUE(origen);
+    EXPECT_EQ(*origen, QString::fromUtf8(fila.origen));
+
+    const auto local = icono_entrada::_obtenerIconoDesdeLocal(QStringLiteral("/no/existe"), *origen, relojParado());
+    EXPECT_EQ(local.rutaDeImagen, QStringLiteral("/no/existe/") + md5(QString::fromUtf8(fila.origen)));
+    EXPECT_EQ(local.rutaDeMarcaDeTiempo, local.rutaDeImagen + QStringLiteral("f"));
+    EXPECT_TRUE(local.descargar);
+    EXPECT_FALSE(local.existe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, DireccionANombreDeArchivo,
+    ::testing::Values(FilaDeDireccion{"mayusculas", "HTTPS://EXAMPLE.COM", "https://example.com"},
+                      FilaDeDireccion{"blancos_alrededor", " \t example.com \n", "https://example.com"},
+                      FilaDeDireccion{"ruta_consulta_fragmento", "example.com/a/b?q=1#f", "https://example.com"},
+                      FilaDeDireccion{"usuario", "ana:secreto@example.com/x", "https://example.com"},
+                      FilaDeDireccion{"puerto_443_en_https", "https://example.com:443/x", "https://example.com"},
+                      FilaDeDireccion{"puerto_80_en_http", "http://example.com:80", "http://example.com"},
+                      FilaDeDireccion{"http_en_cualquier_caja", "HtTp://Example.com/", "http://example.com"},
+                      FilaDeDireccion{"puerto_80_en_https", "https://example.com:80", "https://example.com:80"},
+                      FilaDeDireccion{"puerto_propio", "example.com:8443", "https://example.com:8443"},
+                      FilaDeDireccion{"otro_esquema_es_un_servidor", "ftp://x.com", "https://ftp"},
+                      FilaDeDireccion{"ipv4_con_puerto", "http://127.0.0.1:8080/favicon", "http://127.0.0.1:8080"},
+                      FilaDeDireccion{"ipv6", "[::1]:8443/", "https://[::1]:8443"},
+                      FilaDeDireccion{"nombre_internacional", "https://Bücher.de", "https://xn--bcher-kva.de"}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST(NombreDeArchivo, EsElMd5DelOrigenEnHexadecimalMinuscula) {
+    const auto local = icono_entrada::_obtenerIconoDesdeLocal(QStringLiteral("icn"),
+                                                              QStringLiteral("https://example.com"), relojParado());
+    EXPECT_EQ(local.rutaDeImagen, QStringLiteral("icn/c984d06aafbecf6bc55569f964148ea3"));
+    EXPECT_EQ(local.rutaDeMarcaDeTiempo, QStringLiteral("icn/c984d06aafbecf6bc55569f964148ea3f"));
+}
+
+struct FilaSinOrigen {
+    const char* nombre;
+    const char* url;
+    bool registraLaUrl; // the URL does not parse, rather than parse without a host
+};
+
+class DireccionSinOrigen : public IconoEntradaTest, public ::testing::WithParamInterface<FilaSinOrigen> {};
+
+TEST_P(DireccionSinOrigen, MuestraLaLlaveSinTocarElDisco) {
+    const auto icono = buscar(QString::fromUtf8(GetParam().url));
+    EXPECT_EQ(icono->estado(), Estado::llave);
+    EXPECT_FALSE(QDir(carpeta()).exists());
+    if (GetParam().registraLaUrl) {
+        ASSERT_EQ(registro.lineas().size(), 1);
+        EXPECT_TRUE(registro.lineas().first().startsWith(QStringLiteral("No se pudo asegurar la URL: Error: ")));
+    } else {
+        EXPECT_TRUE(registro.lineas().isEmpty()) << registro.lineas().join('\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, DireccionSinOrigen,
+                         ::testing::Values(FilaSinOrigen{"solo_blancos", "   ", false},
+                                           FilaSinOrigen{"puerto_sin_servidor", "https://:8080/", false},
+                                           FilaSinOrigen{"espacio_en_el_servidor", "mi sitio.com", true},
+                                           FilaSinOrigen{"puerto_fuera_de_rango", "example.com:99999", true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// --- Fresh and stale cache -----------------------------------------------------------------------------
+
+struct FilaDeFrescura {
+    const char* nombre;
+    bool imagenPrevia;
+    std::optional<QByteArray> marcaPrevia;
+    bool descarga;
+};
+
+class Frescura : public IconoEntradaTest, public ::testing::WithParamInterface<FilaDeFrescura> {};
+
+TEST_P(Frescura, SoloLoQueFaltaOCaducaSeDescarga) {
+    const FilaDeFrescura& fila = GetParam();
+    const QString origen = servidor.origen();
+    servidor.responder("/favicon.ico", Respuesta::con(200, "nuevo"));
+    sembrarCache(origen, fila.imagenPrevia ? std::optional<QByteArray>("viejo") : std::nullopt, fila.marcaPrevia);
+
+    const auto icono = buscar(origen + QStringLiteral("/pagina"));
+
+    EXPECT_EQ(icono->estado(), Estado::imagen);
+    EXPECT_EQ(icono->rutaDeImagen(), imagenDe(origen));
+    EXPECT_EQ(servidor.peticiones(), fila.descarga ? 1 : 0);
+    EXPECT_EQ(leerArchivo(imagenDe(origen)), fila.descarga ? QByteArray("nuevo") : QByteArray("viejo"));
+    EXPECT_EQ(leerArchivo(marcaDe(origen)), fila.descarga ? QByteArray::number(ahora) : *fila.marcaPrevia);
+    EXPECT_TRUE(registro.lineas().isEmpty()) << registro.lineas().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, Frescura,
+    ::testing::Values(FilaDeFrescura{"de_ahora", true, QByteArray::number(ahora), false},
+                      FilaDeFrescura{"de_hace_30_dias_justos", true, QByteArray::number(ahora - treintaDias), false},
+                      FilaDeFrescura{"de_hace_30_dias_y_1_ms", true, QByteArray::number(ahora - treintaDias - 1), true},
+                      FilaDeFrescura{"del_futuro", true, QByteArray::number(ahora + treintaDias), false},
+                      FilaDeFrescura{"marca_no_numerica", true, QByteArray("ayer"), true},
+                      FilaDeFrescura{"marca_con_decimales", true, QByteArray("1700000000000.5"), true},
+                      FilaDeFrescura{"marca_vacia", true, QByteArray(""), true},
+                      FilaDeFrescura{"sin_marca", true, std::nullopt, true},
+                      FilaDeFrescura{"sin_imagen_con_marca_reciente", false, QByteArray::number(ahora), true},
+                      FilaDeFrescura{"sin_nada", false, std::nullopt, true}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+struct FilaDeMarcaIlegible {
+    const char* nombre;
+    void (*estropear)(const QString& rutaDeMarca);
+};
+
+void hacerCarpeta(const QString& ruta) {
+    QDir().mkpath(ruta);
+}
+
+void escribirBytesQueNoSonUtf8(const QString& ruta) {
+    escribirArchivo(ruta, QByteArray::fromHex("fffe31373030"));
+}
+
+class MarcaIlegible : public IconoEntradaTest, public ::testing::WithParamInterface<FilaDeMarcaIlegible> {};
+
+TEST_P(MarcaIlegible, LaBusquedaFallaYMuestraLaLlave) {
+    const QString origen = servidor.origen();
+    servidor.responder("/favicon.ico", Respuesta::con(200, "nuevo"));
+    sembrarCache(origen, QByteArray("viejo"), std::nullopt);
+    GetParam().estropear(marcaDe(origen));
+
+    const auto icono = buscar(origen);
+
+    EXPECT_EQ(icono->estado(), Estado::llave);
+    EXPECT_EQ(servidor.peticiones(), 0);
+    EXPECT_EQ(leerArchivo(imagenDe(origen)), QByteArray("viejo"));
+    ASSERT_EQ(registro.lineas().size(), 1);
+    EXPECT_TRUE(registro.lineas().first().startsWith(QStringLiteral("No se pudo obtener el ícono: Error: ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, MarcaIlegible,
+                         ::testing::Values(FilaDeMarcaIlegible{"es_una_carpeta", hacerCarpeta},
+                                           FilaDeMarcaIlegible{"no_es_utf8", escribirBytesQueNoSonUtf8}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// --- Fetching ------------------------------------------------------------------------------------------
+
+struct FilaDeDescarga {
+    const char* nombre;
+    QByteArray cuerpo;
+    int redirecciones;
+    bool sinLongitud;
+};
+
+class DescargaCorrecta : public IconoEntradaTest, public ::testing::WithParamInterface<FilaDeDescarga> {};
+
+TEST_P(DescargaCorrecta, GuardaElCuerpoFinalYLaHoraBajoElOrigenPedido) {
+    const FilaDeDescarga& fila = GetParam();
+    encadenarRedirecciones(servidor, fila.redirecciones, fila.cuerpo);
+    if (fila.sinLongitud)
+        servidor.responder("/favicon.ico", Respuesta::cerrandoAlFinal(fila.cuerpo));
+    const QString origen = servidor.origen();
+
+    // Upper-case scheme and host, a path, a query and a fragment: the origin is still the server's.
+    const auto icono = buscar(origen.toUpper() + QStringLiteral("/Entrar?usuario=ana#arriba"));
+
+    EXPECT_EQ(icono->estado(), Estado::imagen);
+    EXPECT_EQ(icono->rutaDeImagen(), imagenDe(origen));
+    EXPECT_EQ(leerArchivo(imagenDe(origen)), fila.cuerpo);
+    EXPECT_EQ(leerArchivo(marcaDe(origen)), QByteArray::number(ahora));
+    EXPECT_EQ(QDir(carpeta()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    // Qt's HTTP client may send a redirected GET twice when the 3xx response has a body, so only the
+    // start of the chain and its last step are counted.
+    const QByteArray rutaFinal = fila.redirecciones ? "/r" + QByteArray::number(fila.redirecciones) : "/favicon.ico";
+    EXPECT_GE(servidor.peticiones("/favicon.ico"), 1);
+    EXPECT_EQ(servidor.peticiones(rutaFinal), 1);
+    EXPECT_TRUE(registro.lineas().isEmpty()) << registro.lineas().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, DescargaCorrecta,
+    ::testing::Values(FilaDeDescarga{"directa", QByteArray("\x00\x00\x01\x00icono", 9), 0, false},
+                      FilaDeDescarga{"cinco_redirecciones", "final", 5, false},
+                      FilaDeDescarga{"un_mebibyte_anunciado", QByteArray(unMebibyte, 'a'), 0, false},
+                      FilaDeDescarga{"un_mebibyte_sin_longitud", QByteArray(unMebibyte, 'b'), 0, true}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+struct FilaDeFallo {
+    const char* nombre;
+    // Sets the server up and gives the URL to look up.
+    QString (*preparar)(ServidorHttpPrueba& servidor);
+    // The one diagnostic line, whole when it ends in ".", else its start; none when null.
+    const char* linea;
+};
+
+const FilaDeFallo fallos[] = {
+    {"no_encontrado",
+     [](ServidorHttpPrueba& s) {
+         s.responder("/favicon.ico", Respuesta::con(404, "no hay"));
+         return s.origen();
+     },
+     "Favicon no encontrado: Código 404."},
+    {"error_del_servidor",
+     [](ServidorHttpPrueba& s) {
+         s.responder("/favicon.ico", Respuesta::con(500, "roto"));
+         return s.origen();
+     },
+     "Favicon no encontrado: Código 500."},
+    {"cuerpo_vacio",
+     [](ServidorHttpPrueba& s) {
+         s.responder("/favicon.ico", Respuesta::con(200));
+         return s.origen();
+     },
+     nullptr},
+    {"seis_redirecciones",
+     [](ServidorHttpPrueba& s) {
+         encadenarRedirecciones(s, 6, "final");
+         return s.origen();
+     },
+     "No se pudo obtener favicon: Error: "},
+    {"cuerpo_excesivo_anunciado",
+     [](ServidorHttpPrueba& s) {
+         s.responder("/favicon.ico", Respuesta::con(200, QByteArray(unMebibyte + 1, 'x')));
+         return s.origen();
+     },
+     "No se pudo obtener favicon: Error: "},
+    {"cuerpo_excesivo_sin_longitud",
+     [](ServidorHttpPrueba& s) {
+         s.responder("/favicon.ico", Respuesta::cerrandoAlFinal(QByteArray(unMebibyte + 1, 'x')));
+         return s.origen();
+     },
+     "No se pudo obtener favicon: Error: "},
+    {"silencio",
+     [](ServidorHttpPrueba& s) {
+         s.responder("/favicon.ico", Respuesta::muda());
+         return s.origen();
+     },
+     "No se pudo obtener favicon: Error: "},
+    {"conexion_rechazada",
+     [](ServidorHttpPrueba&) {
+         QTcpServer cerrado;
+         cerrado.listen(QHostAddress::LocalHost);
+         return QStringLiteral("http://127.0.0.1:%1").arg(cerrado.serverPort());
+     },
+     "No se pudo obtener favicon: Error: "},
+};
+
+class DescargaFallida : public IconoEntradaTest, public ::testing::WithParamInterface<std::tuple<FilaDeFallo, bool>> {};
+
+TEST_P(DescargaFallida, NoEscribeNadaYMuestraLaImagenViejaOLaLlave) {
+    const auto& [fila, conImagenVieja] = GetParam();
+    const QString url = fila.preparar(servidor);
+    const QString origen = *icono_entrada::origenDe(QUrl(url));
+    const QByteArray marcaVieja = QByteArray::number(ahora - treintaDias - 1);
+    if (conImagenVieja)
+        sembrarCache(origen, QByteArray("viejo"), marcaVieja);
+    AjustesDeIconos ajustes = ajustesDePrueba();
+    ajustes.silencioMaximo = std::chrono::milliseconds(300);
+
+    const auto icono = buscar(url, ajustes);
+
+    if (conImagenVieja) {
+        EXPECT_EQ(icono->estado(), Estado::imagen);
+        EXPECT_EQ(icono->rutaDeImagen(), imagenDe(origen));
+        EXPECT_EQ(leerArchivo(imagenDe(origen)), QByteArray("viejo"));
+        EXPECT_EQ(leerArchivo(marcaDe(origen)), marcaVieja);
+        EXPECT_EQ(QDir(carpeta()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    } else {
+        EXPECT_EQ(icono->estado(), Estado::llave);
+        EXPECT_FALSE(QDir(carpeta()).exists());
+    }
+    const QStringList lineas = registro.lineas();
+    if (!fila.linea) {
+        EXPECT_TRUE(lineas.isEmpty()) << lineas.join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(lineas.size(), 1) << lineas.join('\n').toStdString();
+    const QString esperada = QString::fromUtf8(fila.linea);
+    if (esperada.endsWith('.'))
+        EXPECT_EQ(lineas.first(), esperada);
+    else
+        EXPECT_TRUE(lineas.first().startsWith(esperada) && lineas.first().size() > esperada.size())
+            << lineas.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, DescargaFallida, ::testing::Combine(::testing::ValuesIn(fallos), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).nombre) +
+                                    (std::get<1>(info.param) ? "_con_imagen_vieja" : "_sin_imagen");
+                         });
+
+TEST_F(IconoEntradaTest, CertificadoNoConfiableEsUnaDescargaFallida) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    const QString clave = temporal.filePath(QStringLiteral("clave.pem"));
+    const QString certificado = temporal.filePath(QStringLiteral("certificado.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                   clave, "-out", certificado, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1"});
+    if (!openssl.waitForFinished(esperaMaxima) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0)
+        GTEST_SKIP() << "the openssl command is not available";
+
+    QSslConfiguration configuracion = QSslConfiguration::defaultConfiguration();
+    configuracion.setLocalCertificate(QSslCertificate(leerArchivo(certificado)));
+    configuracion.setPrivateKey(QSslKey(leerArchivo(clave), QSsl::Ec));
+    QSslServer servidorTls;
+    servidorTls.setSslConfiguration(configuracion);
+    int saludos = 0;
+    QObject::connect(&servidorTls, &QSslServer::startedEncryptionHandshake, [&] { ++saludos; });
+    ASSERT_TRUE(servidorTls.listen(QHostAddress::LocalHost));
+
+    const auto icono = buscar(QStringLiteral("https://127.0.0.1:%1").arg(servidorTls.serverPort()));
+
+    EXPECT_EQ(icono->estado(), Estado::llave);
+    EXPECT_GE(saludos, 1);
+    EXPECT_FALSE(QDir(carpeta()).exists());
+    ASSERT_EQ(registro.lineas().size(), 1);
+    EXPECT_TRUE(registro.lineas().first().startsWith(QStringLiteral("No se pudo obtener favicon: Error: SSL")))
+        << registro.lineas().first().toStdString();
+}
+
+// --- Saving ---------------------------------------------------------------------------------------------
+
+// Makes the n-th atomic file replacement fail just before its rename, while installed.
+class FalloDeEscritura {
+public:
+    explicit FalloDeEscritura(int enLaVez) {
+        _anterior = archivo::establecerGanchoDePrueba([this, enLaVez](archivo::Etapa etapa) {
+            if (etapa == archivo::Etapa::antesDeRenombrar && ++_veces == enLaVez)
+                throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("disco lleno"));
+        });
+    }
+    ~FalloDeEscritura() { archivo::establecerGanchoDePrueba(std::move(_anterior)); }
+    FalloDeEscritura(const FalloDeEscritura&) = delete;
+    FalloDeEscritura& operator=(const FalloDeEscritura&) = delete;
+
+private:
+    archivo::Gancho _anterior;
+    std::atomic<int> _veces{0};
+};
+
+struct FilaDeGuardado {
+    const char* nombre;
+    int falla;              // 1: the image write fails; 2: the timestamp write fails
+    QByteArray imagenFinal; // what the image file holds afterwards
+};
+
+class GuardadoFallido : public IconoEntradaTest, public ::testing::WithParamInterface<FilaDeGuardado> {};
+
+TEST_P(GuardadoFallido, LaImagenVaPrimeroYLaMarcaViejaQueda) {
+    const QString origen = servidor.origen();
+    const QByteArray marcaVieja = QByteArray::number(ahora - treintaDias - 1);
+    sembrarCache(origen, QByteArray("viejo"), marcaVieja);
+    servidor.responder("/favicon.ico", Respuesta::con(200, "nuevo"));
+    FalloDeEscritura fallo(GetParam().falla);
+
+    const auto icono = buscar(origen);
+
+    EXPECT_EQ(icono->estado(), Estado::imagen);
+    EXPECT_EQ(leerArchivo(imagenDe(origen)), GetParam().imagenFinal);
+    EXPECT_EQ(leerArchivo(marcaDe(origen)), marcaVieja);
+    EXPECT_EQ(registro.lineas(), QStringList{QStringLiteral("No se pudo guardar el ícono en local: disco lleno")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, GuardadoFallido,
+                         ::testing::Values(FilaDeGuardado{"falla_la_imagen", 1, "viejo"},
+                                           FilaDeGuardado{"falla_la_marca", 2, "nuevo"}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(IconoEntradaTest, CarpetaQueNoSePuedeCrearDaLaLlave) {
+    escribirArchivo(temporal.filePath(QStringLiteral("datos")), "un archivo donde iría la carpeta");
+    servidor.responder("/favicon.ico", Respuesta::con(200, "nuevo"));
+
+    const auto icono = buscar(servidor.origen());
+
+    EXPECT_EQ(icono->estado(), Estado::llave);
+    EXPECT_EQ(servidor.peticiones(), 1);
+    ASSERT_EQ(registro.lineas().size(), 1);
+    EXPECT_TRUE(registro.lineas().first().startsWith(QStringLiteral("No se pudo guardar el ícono en local: ")));
+}
+
+// --- Concurrency ----------------------------------------------------------------------------------------
+
+TEST_F(IconoEntradaTest, LasEntradasDeUnOrigenCompartenUnaDescarga) {
+    servidor.responder("/favicon.ico", Respuesta::muda());
+    std::vector<std::shared_ptr<IconoEntrada>> iconos;
+    for (int i = 0; i < 20; ++i)
+        iconos.push_back(
+            obtenerIconoDesdeURL(carpeta(), servidor.origen() + QStringLiteral("/p%1").arg(i), ajustesDePrueba()));
+    // Every lookup has read the empty cache and, if it were not shared, sent its own request.
+    esperarLaPool();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return servidor.peticiones() >= 1; }, esperaMaxima));
+
+    servidor.responder("/favicon.ico", Respuesta::con(200, "icono"));
+    servidor.soltarRetenidas();
+
+    for (const auto& icono : iconos) {
+        ASSERT_TRUE(esperarFinal(*icono));
+        EXPECT_EQ(icono->estado(), Estado::imagen);
+        EXPECT_EQ(icono->rutaDeImagen(), imagenDe(servidor.origen()));
+    }
+    EXPECT_EQ(servidor.peticiones(), 1);
+}
+
+TEST_F(IconoEntradaTest, UnServidorMudoSoloRetrasaSuOrigen) {
+    ServidorHttpPrueba otro;
+    otro.responder("/favicon.ico", Respuesta::con(200, "icono"));
+    servidor.responder("/favicon.ico", Respuesta::muda());
+
+    const auto mudo = obtenerIconoDesdeURL(carpeta(), servidor.origen(), ajustesDePrueba());
+    const auto vivo = obtenerIconoDesdeURL(carpeta(), otro.origen(), ajustesDePrueba());
+
+    ASSERT_TRUE(esperarFinal(*vivo));
+    EXPECT_EQ(vivo->estado(), Estado::imagen);
+    EXPECT_EQ(servidor.peticiones(), 1);
+    EXPECT_EQ(mudo->estado(), Estado::pendiente);
+
+    servidor.responder("/favicon.ico", Respuesta::con(200, "tarde"));
+    servidor.soltarRetenidas();
+    ASSERT_TRUE(esperarFinal(*mudo));
+    EXPECT_EQ(mudo->estado(), Estado::imagen);
+    EXPECT_EQ(leerArchivo(mudo->rutaDeImagen()), QByteArray("tarde"));
+}
+
+TEST_F(IconoEntradaTest, LaEntradaPuedeDesaparecerMientrasBusca) {
+    servidor.responder("/favicon.ico", Respuesta::muda());
+    auto original = std::make_shared<Entrada>(carpeta());
+    original->url = servidor.origen();
+    const std::weak_ptr<IconoEntrada> iconoOriginal = original->icono();
+    esperarLaPool();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return servidor.peticiones() == 1; }, esperaMaxima));
+
+    // The undo of a failed save: the document swaps in a copy rebuilt from JSON, and the original goes.
+    const std::shared_ptr<Entrada> copia = Entrada::fromJson(carpeta(), original->toJson());
+    original.reset();
+    EXPECT_TRUE(iconoOriginal.expired());
+    const auto icono = copia->icono();
+    esperarLaPool();
+
+    servidor.responder("/favicon.ico", Respuesta::con(200, "icono"));
+    servidor.soltarRetenidas();
+    ASSERT_TRUE(esperarFinal(*icono));
+    EXPECT_EQ(icono->estado(), Estado::imagen);
+    EXPECT_EQ(servidor.peticiones(), 1);
+}
+
+// --- Entrada::icono --------------------------------------------------------------------------------------
+
+TEST_F(IconoEntradaTest, CadaLecturaDevuelveLaMismaPresentacion) {
+    servidor.responder("/favicon.ico", Respuesta::con(200, "icono"));
+    Entrada entrada(carpeta());
+    entrada.url = servidor.origen();
+
+    const auto primera = entrada.icono();
+    EXPECT_EQ(primera->estado(), Estado::pendiente);
+    EXPECT_EQ(entrada.icono(), primera);
+    ASSERT_TRUE(esperarFinal(*primera));
+    EXPECT_EQ(entrada.icono(), primera);
+    EXPECT_EQ(primera->estado(), Estado::imagen);
+    EXPECT_EQ(servidor.peticiones(), 1);
+}
+
+TEST_F(IconoEntradaTest, UrlVaciaDaUnaLlaveNuevaYDejaElHuecoComoEstaba) {
+    servidor.responder("/favicon.ico", Respuesta::con(200, "icono"));
+    Entrada entrada(carpeta());
+
+    const auto llave = entrada.icono();
+    EXPECT_EQ(llave->estado(), Estado::llave);
+    EXPECT_NE(entrada.icono(), llave);
+    EXPECT_EQ(entrada.icono()->estado(), Estado::llave);
+
+    // The slot was left empty: the first URL starts the lookup, and the display then stays
+    // whatever the URL becomes.
+    entrada.url = servidor.origen();
+    const auto presentacion = entrada.icono();
+    EXPECT_EQ(presentacion->estado(), Estado::pendiente);
+    ASSERT_TRUE(esperarFinal(*presentacion));
+    entrada.url.clear();
+    EXPECT_EQ(entrada.icono()->estado(), Estado::llave);
+    entrada.url = QStringLiteral("http://127.0.0.1:1");
+    EXPECT_EQ(entrada.icono(), presentacion);
+    EXPECT_EQ(presentacion->estado(), Estado::imagen);
+    EXPECT_EQ(servidor.peticiones(), 1);
+}
+
+TEST(PresentacionDeIcono, CambiaUnaSolaVezAlTerminar) {
+    QPromise<std::optional<QString>> promesa;
+    promesa.start();
+    const auto icono = IconoEntrada::pendienteDe(promesa.future());
+    int cambios = 0;
+    QObject::connect(icono.get(), &IconoEntrada::cambiado, [&] { ++cambios; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cambios, 0);
+
+    promesa.addResult(QStringLiteral("/icn/abc"));
+    promesa.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cambios > 0; }, esperaMaxima));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cambios, 1);
+    EXPECT_EQ(icono->estado(), Estado::imagen);
+    EXPECT_EQ(icono->rutaDeImagen(), QStringLiteral("/icn/abc"));
+}
+
+// --- Drawing ---------------------------------------------------------------------------------------------
+
+// Draws a display into a transparent cell of the list row's size and measures what was painted.
+class DibujoIcono : public ::testing::Test {
+protected:
+    QImage dibujar(const IconoEntrada& icono) const {
+        QImage lienzo(tamanoDeCeldaDeIcono, QImage::Format_ARGB32_Premultiplied);
+        lienzo.fill(Qt::transparent);
+        QPainter pintor(&lienzo);
+        dibujarIcono(pintor, QRect(QPoint(0, 0), tamanoDeCeldaDeIcono), icono);
+        return lienzo;
+    }
+
+    std::shared_ptr<IconoEntrada> imagen(const QString& ruta) const {
+        auto icono = IconoEntrada::pendienteDe(QtFuture::makeReadyFuture(std::optional<QString>(ruta)));
+        EXPECT_TRUE(esperarFinal(*icono));
+        return icono;
+    }
+
+    QString guardarImagen(const QImage& imagen, const char* formato) const {
+        const QString ruta = temporal.filePath(QString::fromLatin1(formato));
+        QImageWriter escritor(ruta, formato);
+        EXPECT_TRUE(escritor.write(imagen)) << escritor.errorString().toStdString();
+        return ruta;
+    }
+
+    static QImage lleno(QSize tamano, QColor color) {
+        QImage imagen(tamano, QImage::Format_ARGB32);
+        imagen.fill(color);
+        return imagen;
+    }
+
+    // The smallest rectangle holding every pixel that is not fully transparent.
+    static QRect pintado(const QImage& lienzo) {
+        QRect caja;
+        for (int y = 0; y < lienzo.height(); ++y)
+            for (int x = 0; x < lienzo.width(); ++x)
+                if (qAlpha(lienzo.pixel(x, y)) > 0)
+                    caja |= QRect(x, y, 1, 1);
+        return caja;
+    }
+
+    QTemporaryDir temporal;
+};
+
+TEST_F(DibujoIcono, PendienteNoDibujaNada) {
+    QPromise<std::optional<QString>> promesa;
+    promesa.start();
+    EXPECT_TRUE(pintado(dibujar(*IconoEntrada::pendienteDe(promesa.future()))).isNull());
+}
+
+TEST_F(DibujoIcono, BytesQueNoSonImagenDejanElHuecoVacio) {
+    const QString ruta = temporal.filePath(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    escribirArchivo(ruta, "<html>no hay icono</html>");
+    EXPECT_TRUE(pintado(dibujar(*imagen(ruta))).isNull());
+}
+
+class DibujoDeFormato : public DibujoIcono, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DibujoDeFormato, LaImagenOcupa18PixelesCentrada) {
+    const QString ruta = guardarImagen(lleno(QSize(32, 32), Qt::red), GetParam());
+    const QImage lienzo = dibujar(*imagen(ruta));
+    EXPECT_EQ(pintado(lienzo), QRect(3, 3, 18, 18));
+    EXPECT_EQ(lienzo.pixelColor(12, 12), QColor(Qt::red));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formatos, DibujoDeFormato, ::testing::Values("png", "ico", "bmp", "ppm"));
+
+TEST_F(DibujoIcono, LaAlturaSigueLaProporcionYQuedaCentrada) {
+    const QRect caja = pintado(dibujar(*imagen(guardarImagen(lleno(QSize(36, 18), Qt::blue), "png"))));
+    EXPECT_EQ(caja.size(), QSize(18, 9));
+    EXPECT_LE(std::abs(caja.top() - (tamanoDeCeldaDeIcono.height() - 1 - caja.bottom())), 1);
+    EXPECT_LE(std::abs(caja.left() - (tamanoDeCeldaDeIcono.width() - 1 - caja.right())), 1);
+}
+
+QByteArray png(int lado, QColor color) {
+    QByteArray datos;
+    QBuffer buffer(&datos);
+    buffer.open(QIODevice::WriteOnly);
+    QImage imagen(lado, lado, QImage::Format_ARGB32);
+    imagen.fill(color);
+    imagen.save(&buffer, "PNG");
+    return datos;
+}
+
+// An ICO file with two PNG pictures, 16 pixels red and 32 pixels green, in that order.
+QByteArray icoDeDosTamanos() {
+    const std::pair<quint8, QByteArray> imagenes[] = {{16, png(16, Qt::red)}, {32, png(32, Qt::green)}};
+    QByteArray ico;
+    QDataStream salida(&ico, QIODevice::WriteOnly);
+    salida.setByteOrder(QDataStream::LittleEndian);
+    salida << quint16(0) << quint16(1) << quint16(std::size(imagenes));
+    quint32 desplazamiento = 6 + 16 * std::size(imagenes);
+    for (const auto& [lado, datos] : imagenes) {
+        salida << lado << lado << quint8(0) << quint8(0) << quint16(1) << quint16(32) << quint32(datos.size())
+               << desplazamiento;
+        desplazamiento += datos.size();
+    }
+    for (const auto& imagen : imagenes)
+        salida.writeRawData(imagen.second.constData(), static_cast<int>(imagen.second.size()));
+    return ico;
+}
+
+TEST_F(DibujoIcono, DeUnIcoConVariosTamanosUsaElMasAncho) {
+    const QString ruta = temporal.filePath(QStringLiteral("varios.ico"));
+    escribirArchivo(ruta, icoDeDosTamanos());
+    const QImage lienzo = dibujar(*imagen(ruta));
+    EXPECT_EQ(pintado(lienzo), QRect(3, 3, 18, 18));
+    EXPECT_EQ(lienzo.pixelColor(12, 12), QColor(Qt::green));
+}
+
+TEST_F(DibujoIcono, LaLlaveEsAzulGrisDe20Pixeles) {
+    const QImage lienzo = dibujar(*IconoEntrada::llave());
+    const QRect caja = pintado(lienzo);
+    ASSERT_FALSE(caja.isNull());
+    EXPECT_TRUE(QRect(2, 2, 20, 20).contains(caja))
+        << caja.x() << "," << caja.y() << " " << caja.width() << "x" << caja.height();
+    EXPECT_GE(caja.width(), 10);
+
+    QPoint masOpaco;
+    for (int y = 0; y < lienzo.height(); ++y)
+        for (int x = 0; x < lienzo.width(); ++x)
+            if (qAlpha(lienzo.pixel(x, y)) > qAlpha(lienzo.pixel(masOpaco)))
+                masOpaco = QPoint(x, y);
+    const QColor color = lienzo.pixelColor(masOpaco);
+    const QColor azulGris = tema::esquema().azulGris;
+    EXPECT_EQ(color.alpha(), 255);
+    EXPECT_LE(std::abs(color.red() - azulGris.red()) + std::abs(color.green() - azulGris.green()) +
+                  std::abs(color.blue() - azulGris.blue()),
+              6);
+}
+
+} // namespace
