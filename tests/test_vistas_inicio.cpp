@@ -5,6 +5,7 @@
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
 #include "ui/linea_error.h"
+#include "ui/tema.h"
 #include "vista_inicial.h"
 #include "vista_inicial_inicializar.h"
 #include "vista_inicial_primer_uso.h"
@@ -26,6 +27,7 @@ const QString corta = QStringLiteral("Establezca una contraseña más segura, de
 class VistasPrueba : public ::testing::Test {
 protected:
     void abrir() {
+        tema::aplicar(*qApp);
         _estado = std::make_unique<EstadoGeneral>();
         _pagina = std::make_unique<PaginaInicial>(*_estado);
         _pagina->resize(900, 700);
@@ -135,7 +137,9 @@ TEST_F(VistasPrueba, FocoYOrdenDeTabulacion) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return clave->editor()->hasFocus(); }));
     auto* masked = qobject_cast<QLineEdit*>(clave->editor());
     ASSERT_NE(masked, nullptr);
-    EXPECT_EQ(masked->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(masked, QStringLiteral("abc"));
+    EXPECT_EQ(masked->displayText(), QStringLiteral("•••"));
+    masked->clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(hijo<CampoDeTexto>("repeticion")->editor()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -119,7 +119,7 @@ HojaInferior::HojaInferior(QWidget* ventana, QWidget* contenido)
         if (_cerrando)
             terminarCierre();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ahora) {
+    _vigilanciaDeFoco = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ahora) {
         if (_cerrando || !ahora || ahora == this || isAncestorOf(ahora) || ahora->window() != window())
             return;
         QMetaObject::invokeMethod(
@@ -261,6 +261,10 @@ void HojaInferior::enfocarInterior() {
     QWidget* destino = lista.isEmpty() ? _superficie : lista.first();
     destino->setFocus(Qt::OtherFocusReason);
 }
+
+// Focus moves while QWidget's destructor removes the children; by then this object is no longer a
+// HojaInferior, so the focus watch must end first.
+HojaInferior::~HojaInferior() { disconnect(_vigilanciaDeFoco); }
 
 void HojaInferior::terminarCierre() {
     if (_focoAnterior)

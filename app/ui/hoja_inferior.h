@@ -29,6 +29,8 @@ public:
 
     // Slides the sheet out, then emits cerrada() and deletes it later. Further calls do nothing.
     // Receivers of cerrada() must not delete the sheet themselves.
+    ~HojaInferior() override;
+
     void cerrar();
 
     // The widget at the bottom of which this sheet's message bars are shown (see BarraDeMensajes).
@@ -80,4 +82,5 @@ private:
     bool _arrastrando = false;
     qreal _inicioArrastre = 0.0;
     QList<Muestra> _muestras;
+    QMetaObject::Connection _vigilanciaDeFoco;
 };

@@ -183,6 +183,7 @@ CampoDeTexto QLineEdit {
 CampoDeTexto QLabel#mensaje {
     color: {error};
     font-size: 9pt;
+    font-weight: bold;
 }
 
 LineaDeError {
