@@ -1,0 +1,137 @@
+// The home screen offscreen: from the state's notification to the first painted frame, and one
+// scroll step, for lists of 100 and 10,000 entries whose icons are already cached.
+
+#include "basededatos.h"
+#include "datos_bench.h"
+#include "estado.h"
+#include "servicios/cifrado.h"
+#include "vista_inicial.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int origenes = 50;
+
+// A working directory holding a database of "cantidad" entries and a fresh cached icon per origin.
+class Escenario {
+public:
+    explicit Escenario(int cantidad) : _anterior(QDir::currentPath()) {
+        QDir::setCurrent(_dir.path());
+        const RutasDeDatos rutas = rutasDeDatos(_dir.path());
+        QDir().mkpath(rutas.directorioDeIconos);
+        claveMaestra() = QStringLiteral("clave de prueba");
+        Json lista = Json::array();
+        for (int n = 0; n < cantidad; ++n) {
+            auto e = datos_bench::entrada(n, rutas.directorioDeIconos);
+            e->url = QStringLiteral("https://sitio%1.example").arg(n % origenes);
+            lista.push_back(Json{{"tipo", "entrada"}, {"entrada", e->toJson()}, {"grupoDeEntradas", nullptr}});
+        }
+        escribir(rutas.baseDeDatosPrincipal,
+                 cifrado::cifrarBytes(claveMaestra(), json::serializar(Json{{"elementos", lista}})));
+        escribir(rutas.archivoDeConfiguracion,
+                 "{\"basesDeDatos\":[{\"ruta\":\"" + rutas.baseDeDatosPrincipal.toUtf8() + "\"}]}");
+        QImage imagen(32, 32, QImage::Format_ARGB32);
+        imagen.fill(QColor(0xFF1565C0));
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            imagen.save(&buffer, "PNG");
+        }
+        const QByteArray ahora = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        for (int o = 0; o < origenes; ++o) {
+            const QByteArray origen = QStringLiteral("https://sitio%1.example").arg(o).toUtf8();
+            const QString nombre = rutas.directorioDeIconos + QStringLiteral("/") +
+                                   QString::fromLatin1(QCryptographicHash::hash(origen, QCryptographicHash::Md5).toHex());
+            escribir(nombre, bytes);
+            escribir(nombre + QStringLiteral("f"), ahora);
+        }
+    }
+    ~Escenario() { QDir::setCurrent(_anterior); }
+
+private:
+    static void escribir(const QString& ruta, const QByteArray& datos) {
+        QFile f(ruta);
+        if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
+            std::abort();
+    }
+
+    QTemporaryDir _dir;
+    QString _anterior;
+};
+
+// The page selector over an unlocked but not yet shown database, in an 1000 × 720 window.
+struct Pantalla {
+    EstadoGeneral estado;
+    PaginaInicial pagina{estado};
+    Pantalla() {
+        pagina.resize(1000, 720);
+        pagina.show();
+        estado.baseDeDatosActual().inicializar(estado.rutaDeDirectorioDeIconos());
+        QApplication::processEvents();
+    }
+};
+
+void esperarIconos() {
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+void BM_PrimerCuadro(benchmark::State& state) {
+    Escenario escenario(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pantalla = std::make_unique<Pantalla>();
+        state.ResumeTiming();
+        pantalla->estado.notificar();
+        pantalla->pagina.repaint();
+        state.PauseTiming();
+        esperarIconos();
+        pantalla.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_PasoDeDesplazamiento(benchmark::State& state) {
+    Escenario escenario(static_cast<int>(state.range(0)));
+    Pantalla pantalla;
+    pantalla.estado.notificar();
+    esperarIconos();
+    auto* lista = pantalla.pagina.findChild<QListView*>();
+    QScrollBar* barra = lista->verticalScrollBar();
+    const int paso = 3 * 56;
+    for (auto _ : state) {
+        barra->setValue(barra->value() + paso >= barra->maximum() ? 0 : barra->value() + paso);
+        lista->viewport()->repaint();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PrimerCuadro)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PasoDeDesplazamiento)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication aplicacion(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
