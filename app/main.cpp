@@ -7,8 +7,6 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 Publicador::Publicador(QWidget* parent) : QWidget(parent) {}
 
 Publicador::~Publicador() = default;
@@ -17,14 +15,6 @@ EstadoGeneral& Publicador::estado() {
     if (!_estado)
         _estado = std::make_unique<EstadoGeneral>();
     return *_estado;
-}
-
-EstadoGeneral& Publicador::estadoDe(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (const auto* p = qobject_cast<const Publicador*>(w))
-            return const_cast<Publicador*>(p)->estado();
-    }
-    throw std::logic_error("No publisher above this widget");
 }
 
 Inicial::Inicial(QWidget* parent) : QWidget(parent) {

@@ -18,9 +18,6 @@ public:
 
     EstadoGeneral& estado();
 
-    // The state published by the nearest publisher above "widget".
-    static EstadoGeneral& estadoDe(const QWidget* widget);
-
 private:
     std::unique_ptr<EstadoGeneral> _estado;
 };
