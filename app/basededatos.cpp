@@ -33,7 +33,7 @@ BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos)
     // Malformed UTF-8 is read with each bad sequence replaced by U+FFFD.
     if (!texto.isValidUtf8())
         texto = QString::fromUtf8(texto).toUtf8();
-    const Json documento = json::analizar(texto);
+    Json documento = json::analizar(texto);
     if (!documento.is_object())
         throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto"));
     const auto lista = documento.find("elementos");
@@ -42,10 +42,13 @@ BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos)
                     QStringLiteral("Tipo de dato incorrecto en \"elementos\": se esperaba una lista"));
     std::vector<std::unique_ptr<Elemento>> elementos;
     elementos.reserve(lista->size());
-    for (const Json& item : *lista) {
+    for (Json& item : *lista) {
         if (!item.is_object())
             throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto"));
         elementos.push_back(Elemento::fromJson(rutaDeDirectorioDeIconos, item));
+        // Freed once read: the elements then reuse its memory, and the whole JSON tree and the
+        // whole list of elements are never held at once.
+        item = nullptr;
     }
     return elementos;
 }
@@ -77,7 +80,7 @@ void BaseDeDatos::guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::s
 }
 
 void BaseDeDatos::guardarEnDisco() {
-    const QByteArray claro = json::serializar(toJson());
+    const QByteArray claro = serializar();
     const QString clave = claveMaestra();
     const QByteArray datosCifrados = cifrado::cifrarBytes(clave, claro);
     archivo::crearCarpetasPadre(_ruta);
@@ -88,6 +91,17 @@ void BaseDeDatos::guardarEnDisco() {
             return false;
         }
     });
+}
+
+QByteArray BaseDeDatos::serializar() const {
+    QByteArray texto("{\"elementos\":[");
+    for (std::size_t i = 0; i < _elementos.size(); ++i) {
+        if (i > 0)
+            texto.append(',');
+        texto.append(json::serializar(_elementos[i]->toJson()));
+    }
+    texto.append("]}");
+    return texto;
 }
 
 Json BaseDeDatos::toJson() const {

@@ -37,6 +37,10 @@ public:
 
     Json toJson() const;
 
+    // The compact UTF-8 JSON text of toJson(), byte for byte, written one element at a time so
+    // that the whole document's JSON tree is never held in memory.
+    QByteArray serializar() const;
+
 private:
     std::vector<std::unique_ptr<Elemento>> _leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos) const;
 

@@ -52,6 +52,9 @@ std::unique_ptr<Elemento> Elemento::fromJson(const QString& rutaDeDirectorioDeIc
 
 Json Elemento::toJson() const {
     Json j = Json::object();
+    // Room for the three keys up front: growing an ordered_json object copies, not moves, the
+    // values already in it, and the entry's object would be copied whole.
+    j.get_ref<Json::object_t&>().reserve(3);
     j["tipo"] = _tipo == ElementoInicialTipo::entrada ? "entrada" : "grupoDeEntradas";
     j["entrada"] = entrada ? entrada->toJson() : Json(nullptr);
     j["grupoDeEntradas"] = grupoDeEntradas ? grupoDeEntradas->toJson() : Json(nullptr);

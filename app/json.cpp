@@ -11,6 +11,10 @@ Json analizar(const QByteArray& utf8) {
         throw Fallo(Fallo::Tipo::json, QStringLiteral("JSON mal formado: error %1 en el byte %2")
                                            .arg(e.id)
                                            .arg(static_cast<qulonglong>(e.byte)));
+    } catch (const nlohmann::json::exception& e) {
+        // Not a syntax error but still not readable JSON, such as a number too large for a double;
+        // nlohmann's own text would quote the number.
+        throw Fallo(Fallo::Tipo::json, QStringLiteral("JSON no válido: error %1").arg(e.id));
     }
 }
 

@@ -8,6 +8,7 @@ paquetes=(
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
     libssl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core
     xvfb xauth xdotool imagemagick
 )

@@ -253,3 +253,17 @@ TEST_F(BaseDeDatosPrueba, CarpetaQueEsUnArchivoHaceFallarElGuardado) {
     EXPECT_THROW(BaseDeDatos(ruta()).guardarEnDisco(), Fallo);
     EXPECT_EQ(leerArchivo(_dir.datos()), QByteArray("no es una carpeta"));
 }
+
+TEST_F(BaseDeDatosPrueba, SerializarDaLosMismosBytesQueElArbolCompleto) {
+    const QByteArray texto = QStringLiteral(
+        "{\"elementos\":[{\"tipo\":\"grupoDeEntradas\",\"entrada\":null,\"grupoDeEntradas\":{\"identificador\":\"g\","
+        "\"titulo\":\"Año \\\"2024\\\"\"}},{\"tipo\":\"entrada\",\"entrada\":{\"identificador\":\"x\",\"grupo\":\"g\","
+        "\"titulo\":\"Café ☕\",\"nombreDeUsuario\":\"\",\"clave\":\"a\\\\b\\tc\",\"correoElectronico\":\"\","
+        "\"url\":\"\",\"notas\":\"línea\\nfin\\u0001\"},\"grupoDeEntradas\":null}]}").toUtf8();
+    escribirArchivo(ruta(), cifrado::cifrarBytes(claveMaestra(), texto));
+    BaseDeDatos bd(ruta());
+    EXPECT_EQ(bd.serializar(), QByteArray("{\"elementos\":[]}"));
+    bd.inicializar(iconos);
+    EXPECT_EQ(bd.serializar(), texto);
+    EXPECT_EQ(bd.serializar(), json::serializar(bd.toJson()));
+}

@@ -1,0 +1,266 @@
+// The encrypted store at 100 to 100,000 realistic entries: unlocking a fresh document, saving one
+// new entry, and the three stages of a save on their own. Files live in a temporary folder on the
+// disk that holds /tmp; reads come from the page cache, writes are synced.
+//
+// After the runs the program prints the goals as ratios measured in this same run.
+#include "archivo.h"
+#include "basededatos.h"
+#include "datos_bench.h"
+#include "servicios/cifrado.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <openssl/evp.h>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <malloc.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+const QString clave = QStringLiteral("una contraseña maestra de prueba");
+const QString iconos = QStringLiteral("/tmp/icn");
+
+using Reloj = std::chrono::steady_clock;
+
+double segundosDesde(Reloj::time_point inicio) {
+    return std::chrono::duration<double>(Reloj::now() - inicio).count();
+}
+
+// A database file of "cantidad" generated entries, written once per size and kept for the run.
+struct Almacen {
+    QTemporaryDir carpeta;
+    QString ruta;
+    QByteArray claro;
+    QByteArray datosCifrados;
+    std::unique_ptr<BaseDeDatos> cargada;
+
+    explicit Almacen(int cantidad)
+        : ruta(carpeta.path() + QStringLiteral("/datos/principal.nrvbd")), claro(datos_bench::documento(cantidad)),
+          datosCifrados(cifrado::cifrarBytes(clave, claro)) {
+        archivo::crearCarpetasPadre(ruta);
+        restaurar();
+    }
+
+    // Puts the original file back and loads it into "cargada".
+    void restaurar() {
+        archivo::escribirAtomico(ruta, datosCifrados, archivo::Modo::reemplazar);
+        cargada = std::make_unique<BaseDeDatos>(ruta);
+        cargada->inicializar(iconos);
+    }
+};
+
+Almacen& almacen(int cantidad) {
+    static std::map<int, std::unique_ptr<Almacen>> almacenes;
+    auto& a = almacenes[cantidad];
+    if (!a)
+        a = std::make_unique<Almacen>(cantidad);
+    return *a;
+}
+
+// Resident memory from /proc/self/status, in KiB.
+double kib(const char* campo) {
+    std::ifstream estado("/proc/self/status");
+    std::string linea;
+    const std::string prefijo = std::string(campo) + ':';
+    while (std::getline(estado, linea)) {
+        if (linea.rfind(prefijo, 0) == 0)
+            return std::stod(linea.substr(prefijo.size()));
+    }
+    throw std::runtime_error(prefijo + " missing from /proc/self/status");
+}
+
+// Runs "accion" once and notes how far resident memory rose above where it started (peak) and
+// where it ended (kept), in MiB. Free heap is returned to the system first and the kernel's
+// high-water mark reset, so the peak belongs to "accion" alone.
+template <class Accion> void anotarMemoria(benchmark::State& estado, Accion&& accion) {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double antes = kib("VmRSS");
+    accion();
+    estado.counters["pico_MiB"] = (kib("VmHWM") - antes) / 1024;
+    estado.counters["retenida_MiB"] = (kib("VmRSS") - antes) / 1024;
+}
+
+// The limit for unlocking: read the file, decrypt it with EVP and parse it with nlohmann-json,
+// building nothing else.
+nlohmann::json leerConNlohmann(const QString& ruta) {
+    std::ifstream f(QFile::encodeName(ruta).toStdString(), std::ios::binary);
+    std::string datos((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const cifrado::ClaveYVector kv = cifrado::claveYVector(clave);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    auto* p = reinterpret_cast<unsigned char*>(datos.data());
+    int n = 0;
+    if (!ctx ||
+        EVP_DecryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr,
+                           reinterpret_cast<const unsigned char*>(kv.clave.constData()),
+                           reinterpret_cast<const unsigned char*>(kv.vector.constData())) != 1 ||
+        EVP_DecryptUpdate(ctx, p, &n, p, static_cast<int>(datos.size())) != 1)
+        throw std::runtime_error("EVP AES-256-CTR");
+    EVP_CIPHER_CTX_free(ctx);
+    datos.resize(datos.size() - static_cast<unsigned char>(datos.back()));
+    return nlohmann::json::parse(datos);
+}
+
+// Unlock: a fresh document reads, decrypts and parses the file into its elements. Each iteration
+// also runs the nlohmann-json limit; "frente_a_nlohmann" is our time divided by the limit's.
+void Desbloquear(benchmark::State& estado) {
+    Almacen& a = almacen(static_cast<int>(estado.range(0)));
+    double nuestro = 0;
+    double limite = 0;
+    for (auto _ : estado) {
+        auto bd = std::make_unique<BaseDeDatos>(a.ruta);
+        const auto t0 = Reloj::now();
+        bd->inicializar(iconos);
+        const double t = segundosDesde(t0);
+        estado.SetIterationTime(t);
+        nuestro += t;
+        bd.reset();
+
+        const auto t1 = Reloj::now();
+        nlohmann::json documento = leerConNlohmann(a.ruta);
+        limite += segundosDesde(t1);
+        benchmark::DoNotOptimize(documento);
+    }
+    estado.counters["frente_a_nlohmann"] = nuestro / limite;
+    estado.SetItemsProcessed(estado.iterations() * estado.range(0));
+    std::unique_ptr<BaseDeDatos> bd;
+    anotarMemoria(estado, [&] {
+        bd = std::make_unique<BaseDeDatos>(a.ruta);
+        bd->inicializar(iconos);
+    });
+}
+
+// Save: guardarEntrada of one new entry on a loaded document. The document is put back to its
+// original size whenever the added entries would change it by more than 1%.
+void Guardar(benchmark::State& estado) {
+    const int cantidad = static_cast<int>(estado.range(0));
+    Almacen& a = almacen(cantidad);
+    int siguiente = cantidad;
+    for (auto _ : estado) {
+        auto e = datos_bench::entrada(siguiente++, iconos);
+        const auto t0 = Reloj::now();
+        a.cargada->guardarEntrada(iconos, std::move(e));
+        estado.SetIterationTime(segundosDesde(t0));
+        if (siguiente - cantidad > std::max(1, cantidad / 100)) {
+            a.restaurar();
+            siguiente = cantidad;
+        }
+    }
+    anotarMemoria(estado, [&] { a.cargada->guardarEntrada(iconos, datos_bench::entrada(siguiente, iconos)); });
+    a.restaurar();
+}
+
+// The three stages of guardarEnDisco, each on its own.
+void Serializar(benchmark::State& estado) {
+    const BaseDeDatos& bd = *almacen(static_cast<int>(estado.range(0))).cargada;
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(bd.serializar());
+}
+
+void CifrarDocumento(benchmark::State& estado) {
+    const QByteArray& claro = almacen(static_cast<int>(estado.range(0))).claro;
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(cifrado::cifrarBytes(clave, claro));
+    estado.SetBytesProcessed(estado.iterations() * claro.size());
+}
+
+// The atomic write with the same read-back check as guardarEnDisco (decrypt and compare).
+void EscribirYSincronizar(benchmark::State& estado) {
+    const Almacen& a = almacen(static_cast<int>(estado.range(0)));
+    for (auto _ : estado) {
+        archivo::escribirAtomico(a.ruta, a.datosCifrados, archivo::Modo::reemplazar, [&](const QByteArray& leido) {
+            return cifrado::descifrarBytes(clave, leido) == a.claro;
+        });
+    }
+    estado.SetBytesProcessed(estado.iterations() * a.datosCifrados.size());
+}
+
+void tamanos(benchmark::internal::Benchmark* b) {
+    for (int n : {100, 1'000, 10'000, 100'000})
+        b->Arg(n);
+    b->Unit(benchmark::kMillisecond);
+}
+
+// Two seconds each, so that even 100,000 entries get a few iterations for the ratios.
+BENCHMARK(Desbloquear)->Apply(tamanos)->UseManualTime()->MinTime(2);
+BENCHMARK(Guardar)->Apply(tamanos)->UseManualTime()->MinTime(2);
+BENCHMARK(Serializar)->Apply(tamanos);
+BENCHMARK(CifrarDocumento)->Apply(tamanos);
+BENCHMARK(EscribirYSincronizar)->Apply(tamanos)->UseRealTime();
+
+// Keeps each run's real time per iteration and counters, by "name/argument".
+class Resultados : public benchmark::ConsoleReporter {
+public:
+    Resultados() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& corridas) override {
+        ConsoleReporter::ReportRuns(corridas);
+        for (const Run& r : corridas) {
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
+                _corridas[r.run_name.function_name + '/' + r.run_name.args] = r;
+        }
+    }
+
+    // The seconds per iteration of a run, or nothing when it was filtered out.
+    std::optional<double> segundos(const std::string& nombre) const {
+        const auto it = _corridas.find(nombre);
+        if (it == _corridas.end())
+            return std::nullopt;
+        return it->second.real_accumulated_time / static_cast<double>(it->second.iterations);
+    }
+
+    std::optional<double> contador(const std::string& nombre, const std::string& contador) const {
+        const auto it = _corridas.find(nombre);
+        if (it == _corridas.end() || !it->second.counters.count(contador))
+            return std::nullopt;
+        return it->second.counters.at(contador).value;
+    }
+
+private:
+    std::map<std::string, Run> _corridas;
+};
+
+void informar(const char* meta, std::optional<double> valor, double limite) {
+    if (!valor)
+        std::printf("%-58s (not measured)\n", meta);
+    else
+        std::printf("%-58s %6.2f  (goal <= %.0f: %s)\n", meta, *valor, limite, *valor <= limite ? "met" : "MISSED");
+}
+
+std::optional<double> cociente(std::optional<double> a, std::optional<double> b) {
+    if (!a || !b)
+        return std::nullopt;
+    return *a / *b;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    claveMaestra() = clave;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Resultados resultados;
+    benchmark::RunSpecifiedBenchmarks(&resultados);
+    benchmark::Shutdown();
+
+    std::printf("\n");
+    informar("unlock, 100,000 entries / 10,000 entries",
+             cociente(resultados.segundos("Desbloquear/100000"), resultados.segundos("Desbloquear/10000")), 11);
+    informar("save, 100,000 entries / 10,000 entries",
+             cociente(resultados.segundos("Guardar/100000"), resultados.segundos("Guardar/10000")), 11);
+    informar("unlock of 10,000 entries / read+decrypt+nlohmann parse",
+             resultados.contador("Desbloquear/10000", "frente_a_nlohmann"), 2);
+    return 0;
+}

@@ -1,0 +1,81 @@
+#include "datos_bench.h"
+
+#include "elemento.h"
+#include "json.h"
+
+#include <array>
+
+namespace datos_bench {
+namespace {
+
+const std::array<QString, 8> sitios = {
+    QStringLiteral("Banco Andaluz"),   QStringLiteral("Correo Ñandú"),          QStringLiteral("Tienda Müller"),
+    QStringLiteral("Foro de Café ☕"),  QStringLiteral("Aerolínea Sol"),         QStringLiteral("Biblioteca Pública"),
+    QStringLiteral("Música en línea"), QStringLiteral("Ayuntamiento de Cádiz"),
+};
+
+const std::array<QString, 4> notas = {
+    QStringLiteral("Pregunta de seguridad: ¿ciudad natal? Respuesta: Málaga. PIN de la tarjeta en el cajón."),
+    QStringLiteral("Cuenta compartida con María José; cambiar la contraseña cada año (último cambio: enero)."),
+    QStringLiteral("Código de recuperación 4F7Q-ZX2M-8KPL. Teléfono de ayuda 900 123 456, horario 9–18 h."),
+    QStringLiteral("Usar sólo desde el portátil del trabajo. Factura electrónica activada → correo personal."),
+};
+
+// A small linear congruential generator: same sequence on every machine and run.
+class Secuencia {
+public:
+    explicit Secuencia(int semilla) : _estado(static_cast<quint32>(semilla) * 2654435761u + 1u) {}
+    quint32 siguiente() {
+        _estado = _estado * 1664525u + 1013904223u;
+        return _estado >> 8;
+    }
+
+private:
+    quint32 _estado;
+};
+
+QString claveAleatoria(Secuencia& s) {
+    static constexpr char simbolos[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#%&*+-=?@";
+    QString clave;
+    for (int i = 0; i < 18; ++i)
+        clave.append(QLatin1Char(simbolos[s.siguiente() % (sizeof simbolos - 1)]));
+    return clave;
+}
+
+} // namespace
+
+std::shared_ptr<Entrada> entrada(int n, const QString& rutaDeDirectorioDeIconos) {
+    Secuencia s(n);
+    auto e = std::make_shared<Entrada>(rutaDeDirectorioDeIconos);
+    const QString& sitio = sitios[s.siguiente() % sitios.size()];
+    const QString numero = QString::number(n);
+    e->titulo = sitio + QLatin1Char(' ') + numero;
+    e->nombreDeUsuario = QStringLiteral("usuario.") + numero;
+    e->clave = claveAleatoria(s);
+    e->correoElectronico = QStringLiteral("josé.garcía") + numero + QStringLiteral("@correo.es");
+    e->url = QStringLiteral("https://www.sitio-") + numero + QStringLiteral(".example.com/acceso");
+    e->notas = notas[s.siguiente() % notas.size()];
+    return e;
+}
+
+QByteArray documento(int cantidad) {
+    Json lista = Json::array();
+    for (int n = 0; n < cantidad; ++n)
+        lista.push_back(Elemento(entrada(n, QStringLiteral("/tmp/icn"))).toJson());
+    Json raiz = Json::object();
+    raiz["elementos"] = std::move(lista);
+    return json::serializar(raiz);
+}
+
+QString texto(qsizetype bytes) {
+    const QByteArray muestra = documento(64);
+    QByteArray utf8;
+    utf8.reserve(bytes + muestra.size());
+    while (utf8.size() < bytes)
+        utf8.append(muestra);
+    utf8.truncate(bytes);
+    // Cutting may split a multi-byte sequence at the end; the replacement keeps the text valid.
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace datos_bench

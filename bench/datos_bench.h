@@ -1,0 +1,24 @@
+// Realistic documents for the benchmarks: entries of about 200 bytes of fields, some non-ASCII.
+// Deterministic, so that every run measures the same bytes.
+#pragma once
+
+#include "entrada.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace datos_bench {
+
+// The entry number "n" of a generated document: its fields add up to about 200 bytes of UTF-8.
+std::shared_ptr<Entrada> entrada(int n, const QString& rutaDeDirectorioDeIconos);
+
+// The compact UTF-8 JSON text of a document of "cantidad" generated entries.
+QByteArray documento(int cantidad);
+
+// A text of "bytes" bytes of UTF-8 cut from generated documents: mostly ASCII, with accented
+// letters and symbols as in real entries.
+QString texto(qsizetype bytes);
+
+} // namespace datos_bench

@@ -1,0 +1,365 @@
+// Faults of the file system met by the running application: each case provokes one, checks the
+// text the user gets and that the database file survives unchanged, removes the fault and checks
+// that the application goes on working. Then the inputs that fuzzing found mishandled.
+#include "apoyo.h"
+#include "estado.h"
+#include "fallo.h"
+#include "servicios/cifrado.h"
+#include "ui/campo_texto.h"
+#include "vista_inicial_inicializar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+const QString clave = QStringLiteral("clave de fallos");
+const QString errorAlGuardar = QStringLiteral("[5732045872] Ocurrió un error");
+const QString errorDeConfiguracion = QStringLiteral("[375230958] Error inesperado.");
+const QString errorAlDesbloquear = QStringLiteral("[84579436] No se pudo descifrar");
+
+enum class Requisito {
+    ninguno,
+    discoPequeno, // a 64 KiB tmpfs mounted on the data folder
+    sinRoot,      // permission bits, which root ignores
+};
+
+class FallosPrueba;
+
+struct CasoDeFallo {
+    const char* nombre;
+    Requisito requisito;
+    // Puts the fault in place.
+    std::function<void(FallosPrueba&)> provocar;
+    // Checks that the fault's own files were left alone, then removes the fault.
+    std::function<void(FallosPrueba&)> retirar;
+};
+
+void PrintTo(const CasoDeFallo& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class FallosPrueba : public ::testing::Test {
+public:
+    QString datos(const QString& nombre = {}) const { return _dir.datos(nombre); }
+    QString principal() const { return datos(QStringLiteral("principal.nrvbd")); }
+    QString configuracion() const { return datos(QStringLiteral("norvalia.nrvcf")); }
+    QString aparte(const QString& ruta) const { return ruta + QStringLiteral(".aparte"); }
+
+    // Moves the file or folder "ruta" aside and puts in its place a folder holding one file, or a file.
+    void sustituirPorCarpeta(const QString& ruta) {
+        ASSERT_TRUE(QFile::rename(ruta, aparte(ruta)));
+        escribirArchivo(ruta + QStringLiteral("/dentro"), "ocupado");
+    }
+    void sustituirPorArchivo(const QString& ruta) {
+        ASSERT_TRUE(QDir().rename(ruta, aparte(ruta)));
+        escribirArchivo(ruta, "ocupado");
+    }
+    // Checks the stand-in untouched and puts the original back.
+    void restaurarCarpeta(const QString& ruta) {
+        EXPECT_EQ(leerArchivo(ruta + QStringLiteral("/dentro")), QByteArray("ocupado"));
+        ASSERT_TRUE(QDir(ruta).removeRecursively());
+        ASSERT_TRUE(QFile::rename(aparte(ruta), ruta));
+    }
+    void restaurarArchivo(const QString& ruta) {
+        EXPECT_EQ(leerArchivo(ruta), QByteArray("ocupado"));
+        ASSERT_TRUE(QFile::remove(ruta));
+        ASSERT_TRUE(QDir().rename(aparte(ruta), ruta));
+    }
+
+    // Fills the data folder's file system with one file until no byte more fits.
+    void llenarDisco() {
+        const int fd = ::open(QFile::encodeName(datos(QStringLiteral("relleno"))).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const QByteArray bloque(4096, 'x');
+        ssize_t n = 0;
+        do
+            n = ::write(fd, bloque.constData(), static_cast<size_t>(bloque.size()));
+        while (n > 0);
+        const int error = errno;
+        ::close(fd);
+        ASSERT_EQ(error, ENOSPC) << std::strerror(error);
+    }
+    void vaciarDisco() { ASSERT_TRUE(QFile::remove(datos(QStringLiteral("relleno")))); }
+
+    void cambiarPermisos(const QString& ruta, QFile::Permissions permisos) {
+        ASSERT_TRUE(QFile::setPermissions(ruta, permisos));
+    }
+
+protected:
+    // Skips the test when "requisito" cannot be met here.
+    void cumplir(Requisito requisito) {
+        switch (requisito) {
+        case Requisito::ninguno:
+            break;
+        case Requisito::sinRoot:
+            if (::geteuid() == 0)
+                GTEST_SKIP() << "running as root, which ignores permission bits";
+            break;
+        case Requisito::discoPequeno:
+            QDir().mkpath(datos());
+            if (::mount("tmpfs", QFile::encodeName(datos()).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+                GTEST_SKIP() << "cannot mount a 64 KiB tmpfs here (" << std::strerror(errno)
+                             << "); the full-disk case needs root or CAP_SYS_ADMIN";
+            _montado = true;
+            break;
+        }
+    }
+
+    void TearDown() override {
+        if (_montado) {
+            EXPECT_EQ(::umount2(QFile::encodeName(datos()).constData(), MNT_DETACH), 0) << std::strerror(errno);
+        }
+    }
+
+    // A started application with an open database holding the entries "uno" and "dos".
+    std::unique_ptr<EstadoGeneral> abrir() {
+        auto estado = std::make_unique<EstadoGeneral>();
+        estado->crearBaseDeDatosPrincipal(clave);
+        for (const char* titulo : {"uno", "dos"})
+            EXPECT_EQ(estado->guardarEntrada(entrada(*estado, QString::fromUtf8(titulo))), std::nullopt);
+        return estado;
+    }
+
+    static std::shared_ptr<Entrada> entrada(const EstadoGeneral& estado, const QString& titulo) {
+        auto e = std::make_shared<Entrada>(estado.rutaDeDirectorioDeIconos());
+        e->titulo = titulo;
+        e->clave = QStringLiteral("secreto de ") + titulo;
+        return e;
+    }
+
+    static QStringList titulos(const BaseDeDatos& bd) {
+        QStringList t;
+        for (const auto& el : bd.elementos())
+            t << el->titulo();
+        return t;
+    }
+
+    // The titles in the database file, read by a fresh document as a later start would.
+    QStringList titulosEnElArchivo() const {
+        claveMaestra() = clave;
+        BaseDeDatos bd(principal());
+        bd.inicializar(QStringLiteral("/tmp/icn"));
+        return titulos(bd);
+    }
+
+    // The data folder holds the configuration and the database, and nothing else.
+    void esperarCarpetaLimpia() const {
+        EXPECT_EQ(QDir(datos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{QStringLiteral("norvalia.nrvcf"), QStringLiteral("principal.nrvbd")}));
+    }
+
+    DirectorioDeTrabajo _dir;
+    bool _montado = false;
+};
+
+const QStringList unoYDos{QStringLiteral("uno"), QStringLiteral("dos")};
+
+class FallosConCaso : public FallosPrueba, public ::testing::WithParamInterface<CasoDeFallo> {
+protected:
+    void SetUp() override { cumplir(GetParam().requisito); }
+};
+
+// Saving an entry into an open database.
+class FalloAlGuardar : public FallosConCaso {};
+
+TEST_P(FalloAlGuardar, AvisaConservaElArchivoYSigueGuardando) {
+    auto estado = abrir();
+    const QByteArray antes = leerArchivo(principal());
+
+    GetParam().provocar(*this);
+    EXPECT_EQ(estado->guardarEntrada(entrada(*estado, QStringLiteral("tres"))), errorAlGuardar);
+    EXPECT_EQ(titulos(estado->baseDeDatosActual()), unoYDos);
+    GetParam().retirar(*this);
+
+    EXPECT_EQ(leerArchivo(principal()), antes);
+    EXPECT_EQ(titulosEnElArchivo(), unoYDos);
+    esperarCarpetaLimpia();
+    EXPECT_EQ(estado->guardarEntrada(entrada(*estado, QStringLiteral("cuatro"))), std::nullopt);
+    EXPECT_EQ(titulosEnElArchivo(),
+              (QStringList{QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("cuatro")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalloAlGuardar,
+    ::testing::Values(CasoDeFallo{"discoLleno", Requisito::discoPequeno, [](FallosPrueba& p) { p.llenarDisco(); },
+                                  [](FallosPrueba& p) { p.vaciarDisco(); }},
+                      CasoDeFallo{"carpetaQueEsArchivo", Requisito::ninguno,
+                                  [](FallosPrueba& p) { p.sustituirPorArchivo(p.datos()); },
+                                  [](FallosPrueba& p) { p.restaurarArchivo(p.datos()); }},
+                      CasoDeFallo{"archivoQueEsCarpeta", Requisito::ninguno,
+                                  [](FallosPrueba& p) { p.sustituirPorCarpeta(p.principal()); },
+                                  [](FallosPrueba& p) { p.restaurarCarpeta(p.principal()); }},
+                      CasoDeFallo{
+                          "carpetaDeSoloLectura", Requisito::sinRoot,
+                          [](FallosPrueba& p) { p.cambiarPermisos(p.datos(), QFile::ReadOwner | QFile::ExeOwner); },
+                          [](FallosPrueba& p) {
+                              p.cambiarPermisos(p.datos(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                          }}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// Unlocking from the unlock screen.
+class FalloAlDesbloquear : public FallosConCaso {};
+
+TEST_P(FalloAlDesbloquear, AvisaYElSiguienteIntentoAbre) {
+    abrir();
+    const QByteArray antes = leerArchivo(principal());
+    EstadoGeneral estado;
+    PaginaInicialInicializar pagina(estado);
+    auto* campo = pagina.findChild<CampoDeTexto*>(QStringLiteral("clave"));
+    ASSERT_NE(campo, nullptr);
+    campo->establecerTexto(clave);
+
+    GetParam().provocar(*this);
+    QTest::keyClick(campo->editor(), Qt::Key_Return);
+    EXPECT_EQ(pagina.mensajeDeError(), errorAlDesbloquear);
+    EXPECT_FALSE(estado.baseDeDatosActual().cargada());
+    GetParam().retirar(*this);
+
+    EXPECT_EQ(leerArchivo(principal()), antes);
+    QTest::keyClick(campo->editor(), Qt::Key_Return);
+    EXPECT_EQ(pagina.mensajeDeError(), QString());
+    EXPECT_EQ(titulos(estado.baseDeDatosActual()), unoYDos);
+    EXPECT_EQ(estado.guardarEntrada(entrada(estado, QStringLiteral("tres"))), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalloAlDesbloquear,
+    ::testing::Values(CasoDeFallo{"carpetaQueEsArchivo", Requisito::ninguno,
+                                  [](FallosPrueba& p) { p.sustituirPorArchivo(p.datos()); },
+                                  [](FallosPrueba& p) { p.restaurarArchivo(p.datos()); }},
+                      CasoDeFallo{"archivoQueEsCarpeta", Requisito::ninguno,
+                                  [](FallosPrueba& p) { p.sustituirPorCarpeta(p.principal()); },
+                                  [](FallosPrueba& p) { p.restaurarCarpeta(p.principal()); }},
+                      CasoDeFallo{"archivoIlegible", Requisito::sinRoot,
+                                  [](FallosPrueba& p) { p.cambiarPermisos(p.principal(), QFile::WriteOwner); },
+                                  [](FallosPrueba& p) {
+                                      p.cambiarPermisos(p.principal(), QFile::ReadOwner | QFile::WriteOwner);
+                                  }}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// Starting with a configuration that cannot be read. The configuration lists the database, so once
+// the fault is gone the start goes to the unlock screen and the database opens.
+class FalloDeConfiguracion : public FallosConCaso {};
+
+TEST_P(FalloDeConfiguracion, MuestraElErrorYElSiguienteArranqueAbre) {
+    abrir();
+    const QByteArray configuracionAntes = leerArchivo(configuracion());
+    const QByteArray antes = leerArchivo(principal());
+
+    GetParam().provocar(*this);
+    EXPECT_EQ(EstadoGeneral().mensajeDeError(), errorDeConfiguracion);
+    GetParam().retirar(*this);
+
+    EXPECT_EQ(leerArchivo(configuracion()), configuracionAntes);
+    EXPECT_EQ(leerArchivo(principal()), antes);
+    EstadoGeneral estado;
+    EXPECT_EQ(estado.mensajeDeError(), std::nullopt);
+    EXPECT_FALSE(estado.primerUso());
+    EXPECT_EQ(titulosEnElArchivo(), unoYDos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalloDeConfiguracion,
+    ::testing::Values(CasoDeFallo{"configuracionQueEsCarpeta", Requisito::ninguno,
+                                  [](FallosPrueba& p) { p.sustituirPorCarpeta(p.configuracion()); },
+                                  [](FallosPrueba& p) { p.restaurarCarpeta(p.configuracion()); }},
+                      CasoDeFallo{"configuracionIlegible", Requisito::sinRoot,
+                                  [](FallosPrueba& p) { p.cambiarPermisos(p.configuracion(), QFile::WriteOwner); },
+                                  [](FallosPrueba& p) {
+                                      p.cambiarPermisos(p.configuracion(), QFile::ReadOwner | QFile::WriteOwner);
+                                  }}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// The first start on a full disk: the configuration cannot be created, and nothing half-written
+// stays behind to break the next start.
+class PrimerArranqueConDiscoLleno : public FallosPrueba {
+protected:
+    void SetUp() override { cumplir(Requisito::discoPequeno); }
+};
+
+TEST_F(PrimerArranqueConDiscoLleno, MuestraElErrorSinDejarRestos) {
+    llenarDisco();
+    EXPECT_EQ(EstadoGeneral().mensajeDeError(), errorDeConfiguracion);
+    EXPECT_EQ(QDir(datos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("relleno")});
+    vaciarDisco();
+
+    EstadoGeneral estado;
+    EXPECT_EQ(estado.mensajeDeError(), std::nullopt);
+    EXPECT_TRUE(estado.primerUso());
+    estado.crearBaseDeDatosPrincipal(clave);
+    EXPECT_EQ(estado.guardarEntrada(entrada(estado, QStringLiteral("uno"))), std::nullopt);
+    esperarCarpetaLimpia();
+}
+
+// Inputs that fuzzing found mishandled. Each is tried as the decrypted text of the database and as
+// the configuration file: it must fail as unreadable JSON through Fallo, and no error text or log
+// line may quote the bytes it was given, which in the database are decrypted secrets.
+struct HallazgoDeFuzzing {
+    const char* nombre;
+    QByteArray texto;
+    QString fragmento; // a piece of "texto" that must not reach any error text
+};
+
+void PrintTo(const HallazgoDeFuzzing& h, std::ostream* os) {
+    *os << h.nombre;
+}
+
+// As found, NUL bytes included.
+const char hallazgoNumeroDesbordado[] = "2e11111i\0\0\0\0\0\0\0\0\0\0"
+                                        "11111i\0\0\0\0\0\0vle\x1en11111)11\0"
+                                        "111#\0\0\0";
+
+class HallazgoDeFuzzingPrueba : public ::testing::TestWithParam<HallazgoDeFuzzing> {
+protected:
+    DirectorioDeTrabajo _dir;
+};
+
+TEST_P(HallazgoDeFuzzingPrueba, ElDocumentoFallaSinCitarSuContenido) {
+    const QString ruta = _dir.datos(QStringLiteral("principal.nrvbd"));
+    escribirArchivo(ruta, cifrado::cifrarBytes(clave, GetParam().texto));
+    claveMaestra() = clave;
+    BaseDeDatos bd(ruta);
+    try {
+        bd.inicializar(QStringLiteral("/tmp/icn"));
+        ADD_FAILURE() << "loaded";
+    } catch (const Fallo& f) {
+        EXPECT_EQ(f.tipo(), Fallo::Tipo::json);
+        EXPECT_FALSE(f.texto().contains(GetParam().fragmento)) << f.texto().toStdString();
+    }
+    EXPECT_FALSE(bd.cargada());
+}
+
+TEST_P(HallazgoDeFuzzingPrueba, LaConfiguracionFallaSinCitarSuContenido) {
+    const QString ruta = _dir.datos(QStringLiteral("norvalia.nrvcf"));
+    escribirArchivo(ruta, GetParam().texto);
+    CapturaDeRegistro captura;
+    EXPECT_EQ(Configuracion(ruta).mensajeDeError(), errorDeConfiguracion);
+    EXPECT_TRUE(captura.contiene(QStringLiteral("[75230572] Error leyendo o creando archivo de configuración: ")));
+    EXPECT_FALSE(captura.contiene(GetParam().fragmento)) << captura.lineas().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, HallazgoDeFuzzingPrueba,
+    ::testing::Values(
+        // fuzz_descifrar, plaintext path: nlohmann throws out_of_range, not parse_error, for a number
+        // too large for a double, and its message quotes the number.
+        HallazgoDeFuzzing{"numeroDesbordado", QByteArray(hallazgoNumeroDesbordado, sizeof hallazgoNumeroDesbordado - 1),
+                          QStringLiteral("2e11111")},
+        HallazgoDeFuzzing{"numeroDesbordadoDentroDeUnObjeto", "{\"basesDeDatos\":[],\"elementos\":[],\"n\":-7e999}",
+                          QStringLiteral("7e999")}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+} // namespace
