@@ -25,6 +25,8 @@ std::shared_ptr<Entrada> Entrada::fromJson(const QString& rutaDeDirectorioDeIcon
 
 Json Entrada::toJson() const {
     Json j = Json::object();
+    // Growing an ordered object copies the values already in it.
+    j.get_ref<Json::object_t&>().reserve(8);
     j["identificador"] = json::utf8(identificador);
     j["grupo"] = json::utf8(grupo);
     j["titulo"] = json::utf8(titulo);
