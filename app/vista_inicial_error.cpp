@@ -1,8 +1,8 @@
 #include "vista_inicial_error.h"
 
 #include "estado.h"
+#include "ui/textos.h"
 
-#include <QGridLayout>
 #include <QLabel>
 
 PaginaInicialError::PaginaInicialError(const EstadoGeneral& estado, QWidget* parent) : QWidget(parent) {
@@ -10,13 +10,8 @@ PaginaInicialError::PaginaInicialError(const EstadoGeneral& estado, QWidget* par
                              this);
     texto->setObjectName(QStringLiteral("mensajeDeError"));
     texto->setTextFormat(Qt::PlainText);
-    texto->setWordWrap(true);
-    texto->setAlignment(Qt::AlignCenter);
-    texto->setMaximumWidth(600);
     QFont fuente = texto->font();
     fuente.setPointSize(18);
     texto->setFont(fuente);
-
-    auto* capa = new QGridLayout(this);
-    capa->addWidget(texto, 0, 0, Qt::AlignCenter);
+    textos::centrarEnBloque(this, texto, 600);
 }

@@ -1,6 +1,8 @@
 #include "ui/textos.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace textos {
 namespace {
@@ -24,5 +26,20 @@ QLabel* titulo(const QString& texto, QWidget* parent) { return etiqueta(texto, 3
 QLabel* encabezado(const QString& texto, QWidget* parent) { return etiqueta(texto, 18, QFont::Bold, parent); }
 
 QLabel* parrafo(const QString& texto, QWidget* parent) { return etiqueta(texto, 0, QFont::Normal, parent); }
+
+void centrarEnBloque(QWidget* contenedor, QLabel* texto, int anchoMaximo) {
+    texto->setWordWrap(true);
+    texto->setAlignment(Qt::AlignCenter);
+    texto->setMaximumWidth(anchoMaximo);
+    texto->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* fila = new QHBoxLayout;
+    fila->addStretch();
+    fila->addWidget(texto, 1);
+    fila->addStretch();
+    auto* columna = new QVBoxLayout(contenedor);
+    columna->addStretch();
+    columna->addLayout(fila);
+    columna->addStretch();
+}
 
 } // namespace textos

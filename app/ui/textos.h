@@ -15,4 +15,8 @@ QLabel* encabezado(const QString& texto, QWidget* parent);
 // Body text, wrapped.
 QLabel* parrafo(const QString& texto, QWidget* parent);
 
+// Lays "texto" out in "contenedor", centred both ways, as wide as the space allows up to
+// "anchoMaximo", its lines wrapped and centred.
+void centrarEnBloque(QWidget* contenedor, QLabel* texto, int anchoMaximo);
+
 } // namespace textos
