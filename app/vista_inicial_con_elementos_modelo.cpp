@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <utility>
+
 ModeloDeElementos::ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* parent)
     : QAbstractListModel(parent), _baseDeDatos(baseDeDatos) {
     construir();
@@ -16,26 +18,23 @@ ModeloDeElementos::ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* pa
 
 void ModeloDeElementos::construir() {
     beginResetModel();
-    for (const auto& icono : _iconos) {
-        if (icono)
-            disconnect(icono.get(), nullptr, this, nullptr);
-    }
+    for (const QMetaObject::Connection& conexion : std::as_const(_vigiladas))
+        disconnect(conexion);
+    _vigiladas.clear();
     const auto& elementos = _baseDeDatos.elementos();
     _iconos.assign(elementos.size(), nullptr);
     for (std::size_t i = 0; i < elementos.size(); ++i) {
         const Elemento& el = *elementos[i];
-        if (el.tipo() != ElementoInicialTipo::entrada || !el.entrada)
-            continue;
-        _iconos[i] = el.entrada->icono();
-        if (_iconos[i]->estado() == IconoEntrada::Estado::pendiente) {
-            const int fila = static_cast<int>(i);
-            connect(_iconos[i].get(), &IconoEntrada::cambiado, this, [this, fila] {
-                const QModelIndex celda = index(fila);
-                Q_EMIT dataChanged(celda, celda, {Qt::DecorationRole});
-            });
-        }
+        if (el.tipo() == ElementoInicialTipo::entrada && el.entrada)
+            _iconos[i] = el.entrada->icono();
     }
     endResetModel();
+}
+
+QModelIndex ModeloDeElementos::index(int fila, int columna, const QModelIndex& padre) const {
+    const bool valido =
+        fila >= 0 && static_cast<std::size_t>(fila) < _iconos.size() && columna == 0 && !padre.isValid();
+    return valido ? createIndex(fila, 0) : QModelIndex();
 }
 
 int ModeloDeElementos::rowCount(const QModelIndex& padre) const {
@@ -54,7 +53,18 @@ const IconoEntrada* ModeloDeElementos::icono(int fila) const {
     return fila >= 0 && fila < rowCount() ? _iconos[static_cast<std::size_t>(fila)].get() : nullptr;
 }
 
-DelegadoDeElementos::DelegadoDeElementos(const ModeloDeElementos& modelo, QObject* parent)
+void ModeloDeElementos::repintarAlTerminar(int fila) {
+    const IconoEntrada* icono = this->icono(fila);
+    if (!icono || icono->estado() != IconoEntrada::Estado::pendiente || _vigiladas.contains(fila))
+        return;
+    _vigiladas.insert(fila, connect(icono, &IconoEntrada::cambiado, this, [this, fila] {
+                          const QModelIndex celda = index(fila);
+                          disconnect(_vigiladas.take(fila));
+                          Q_EMIT dataChanged(celda, celda, {Qt::DecorationRole});
+                      }));
+}
+
+DelegadoDeElementos::DelegadoDeElementos(ModeloDeElementos& modelo, QObject* parent)
     : QStyledItemDelegate(parent), _modelo(modelo) {}
 
 void DelegadoDeElementos::paint(QPainter* pintor, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const {
@@ -71,9 +81,11 @@ void DelegadoDeElementos::paint(QPainter* pintor, const QStyleOptionViewItem& op
     const QRect celda(QPoint(fila.left() + 24, fila.center().y() - tamanoDeCeldaDeIcono.height() / 2),
                       tamanoDeCeldaDeIcono);
     if (const IconoEntrada* icono = _modelo.icono(indice.row())) {
+        _modelo.repintarAlTerminar(indice.row());
         dibujarIcono(*pintor, celda, *icono);
     } else {
-        const QPixmap arbol = iconos::pixmap(iconos::Icono::arbol, colores.azulGris, 20, pintor->device()->devicePixelRatioF());
+        const QPixmap arbol =
+            iconos::pixmap(iconos::Icono::arbol, colores.azulGris, 20, pintor->device()->devicePixelRatioF());
         pintor->drawPixmap(celda.center() - QPoint(10, 10) + QPoint(1, 1), arbol);
     }
 

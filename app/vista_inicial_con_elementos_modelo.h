@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include <memory>
@@ -11,7 +12,8 @@ class BaseDeDatos;
 class IconoEntrada;
 
 // One row per element of the document, in order. Building it reads every entry's icon display once,
-// which starts the lookups; a display that changes its look repaints its row.
+// which starts the lookups. A row is repainted when its display changes its look only if the row was
+// painted while the display was pending: rows never on screen need no repaint and cost nothing.
 class ModeloDeElementos : public QAbstractListModel {
     Q_OBJECT
 
@@ -21,15 +23,23 @@ public:
     // Reads the document's elements again.
     void construir();
 
+    // No checks through the virtual row and column counts: the view asks for every row at each layout.
+    QModelIndex index(int fila, int columna = 0, const QModelIndex& padre = {}) const override;
     int rowCount(const QModelIndex& padre = {}) const override;
     QVariant data(const QModelIndex& indice, int rol) const override;
 
     // The entry's icon display at "fila", or nothing for a group.
     const IconoEntrada* icono(int fila) const;
 
+    // Repaints "fila" once when its display leaves pendiente; nothing if it is not pending. The painter
+    // calls it for each pending display it draws.
+    void repintarAlTerminar(int fila);
+
 private:
     const BaseDeDatos& _baseDeDatos;
     std::vector<std::shared_ptr<IconoEntrada>> _iconos;
+    // Rows waiting for their display, with the connection that repaints them.
+    QHash<int, QMetaObject::Connection> _vigiladas;
 };
 
 // Paints a row: the leading icon (the entry's display, or the tree icon for a group) and the title.
@@ -39,11 +49,11 @@ class DelegadoDeElementos : public QStyledItemDelegate {
 public:
     static constexpr int altoDeFila = 56;
 
-    explicit DelegadoDeElementos(const ModeloDeElementos& modelo, QObject* parent = nullptr);
+    explicit DelegadoDeElementos(ModeloDeElementos& modelo, QObject* parent = nullptr);
 
     void paint(QPainter* pintor, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override;
     QSize sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override;
 
 private:
-    const ModeloDeElementos& _modelo;
+    ModeloDeElementos& _modelo;
 };

@@ -17,7 +17,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
-#include <QPromise>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -102,7 +101,11 @@ protected:
         return icono;
     }
 
-    void esperarLaPool() const { QThreadPool::globalInstance()->waitForDone(); }
+    // Lets the displays made so far start their lookups, and waits until the workers have joined them.
+    void esperarLaPool() const {
+        QCoreApplication::sendPostedEvents();
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
     QTemporaryDir temporal;
     ServidorHttpPrueba servidor;
@@ -604,22 +607,55 @@ TEST_F(IconoEntradaTest, UrlVaciaDaUnaLlaveNuevaYDejaElHuecoComoEstaba) {
     EXPECT_EQ(servidor.peticiones(), 1);
 }
 
-TEST(PresentacionDeIcono, CambiaUnaSolaVezAlTerminar) {
-    QPromise<std::optional<QString>> promesa;
-    promesa.start();
-    const auto icono = IconoEntrada::pendienteDe(promesa.future());
+TEST_F(IconoEntradaTest, LaPresentacionCambiaUnaSolaVezAlTerminar) {
+    servidor.responder("/favicon.ico", Respuesta::muda());
+    const auto icono = obtenerIconoDesdeURL(carpeta(), servidor.origen(), ajustesDePrueba());
     int cambios = 0;
     QObject::connect(icono.get(), &IconoEntrada::cambiado, [&] { ++cambios; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return servidor.peticiones() == 1; }, esperaMaxima));
     QCoreApplication::processEvents();
     EXPECT_EQ(cambios, 0);
+    EXPECT_EQ(icono->estado(), Estado::pendiente);
 
-    promesa.addResult(QStringLiteral("/icn/abc"));
-    promesa.finish();
+    servidor.responder("/favicon.ico", Respuesta::con(200, "icono"));
+    servidor.soltarRetenidas();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cambios > 0; }, esperaMaxima));
     QCoreApplication::processEvents();
     EXPECT_EQ(cambios, 1);
     EXPECT_EQ(icono->estado(), Estado::imagen);
-    EXPECT_EQ(icono->rutaDeImagen(), QStringLiteral("/icn/abc"));
+    EXPECT_EQ(icono->rutaDeImagen(), imagenDe(servidor.origen()));
+}
+
+// Displays made together reach the workers as one batch; each still gets the outcome of its own URL,
+// and one that is gone before the batch starts is not looked up at all.
+TEST_F(IconoEntradaTest, CadaPresentacionDeUnLoteRecibeLoSuyo) {
+    servidor.responder("/favicon.ico", Respuesta::con(200, "icono"));
+    const QString cacheado = QStringLiteral("https://cacheado.example");
+    sembrarCache(cacheado, QByteArray("guardado"), QByteArray::number(ahora));
+    const auto buscarEnLote = [&](const QString& url) {
+        return obtenerIconoDesdeURL(carpeta(), url, ajustesDePrueba());
+    };
+
+    const auto deLaRed = buscarEnLote(servidor.origen() + QStringLiteral("/a"));
+    const auto deLaCache = buscarEnLote(QStringLiteral("CACHEADO.example/entrar"));
+    buscarEnLote(QStringLiteral("olvidada con blancos.example")); // dropped at once, and malformed
+    const auto blancos = buscarEnLote(QStringLiteral("   "));
+    const auto malformada = buscarEnLote(QStringLiteral("mi sitio.com"));
+    const auto otraDeLaRed = buscarEnLote(servidor.origen() + QStringLiteral("/b"));
+
+    for (const auto& icono : {deLaRed, deLaCache, blancos, malformada, otraDeLaRed})
+        ASSERT_TRUE(esperarFinal(*icono));
+    EXPECT_EQ(deLaRed->estado(), Estado::imagen);
+    EXPECT_EQ(deLaRed->rutaDeImagen(), imagenDe(servidor.origen()));
+    EXPECT_EQ(otraDeLaRed->estado(), Estado::imagen);
+    EXPECT_EQ(otraDeLaRed->rutaDeImagen(), imagenDe(servidor.origen()));
+    EXPECT_EQ(deLaCache->estado(), Estado::imagen);
+    EXPECT_EQ(deLaCache->rutaDeImagen(), imagenDe(cacheado));
+    EXPECT_EQ(blancos->estado(), Estado::llave);
+    EXPECT_EQ(malformada->estado(), Estado::llave);
+    EXPECT_EQ(servidor.peticiones(), 1);
+    ASSERT_EQ(registro.lineas().size(), 1) << registro.lineas().join('\n').toStdString();
+    EXPECT_TRUE(registro.lineas().first().startsWith(QStringLiteral("No se pudo asegurar la URL: Error: ")));
 }
 
 // --- Drawing ---------------------------------------------------------------------------------------------
@@ -635,9 +671,16 @@ protected:
         return lienzo;
     }
 
+    // A display of the file at "ruta": the file becomes the fresh cached icon of a site, which is then
+    // looked up.
     std::shared_ptr<IconoEntrada> imagen(const QString& ruta) const {
-        auto icono = IconoEntrada::pendienteDe(QtFuture::makeReadyFuture(std::optional<QString>(ruta)));
+        const QString origen = QStringLiteral("https://dibujo.example");
+        const QString enCache = carpeta() + QStringLiteral("/") + md5(origen);
+        escribirArchivo(enCache, leerArchivo(ruta));
+        escribirArchivo(enCache + QStringLiteral("f"), QByteArray::number(ahora));
+        auto icono = obtenerIconoDesdeURL(carpeta(), origen, ajustesDePrueba());
         EXPECT_TRUE(esperarFinal(*icono));
+        EXPECT_EQ(icono->rutaDeImagen(), enCache);
         return icono;
     }
 
@@ -664,13 +707,16 @@ protected:
         return caja;
     }
 
+    QString carpeta() const { return temporal.filePath(QStringLiteral("icn")); }
+
     QTemporaryDir temporal;
 };
 
 TEST_F(DibujoIcono, PendienteNoDibujaNada) {
-    QPromise<std::optional<QString>> promesa;
-    promesa.start();
-    EXPECT_TRUE(pintado(dibujar(*IconoEntrada::pendienteDe(promesa.future()))).isNull());
+    // The event loop has not run since: the lookup has not even started.
+    const auto icono = obtenerIconoDesdeURL(carpeta(), QStringLiteral("https://dibujo.example"), ajustesDePrueba());
+    ASSERT_EQ(icono->estado(), Estado::pendiente);
+    EXPECT_TRUE(pintado(dibujar(*icono)).isNull());
 }
 
 TEST_F(DibujoIcono, BytesQueNoSonImagenDejanElHuecoVacio) {

@@ -5,23 +5,21 @@
 #include "servicios/cache_de_iconos.h"
 #include "servicios/descarga_de_favicon.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMutex>
-#include <QPromise>
 #include <QThreadPool>
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace icono_entrada {
 namespace {
 
-using Promesa = QPromise<std::optional<QString>>;
-
-void entregar(Promesa& promesa, const std::optional<QString>& resultado) {
-    promesa.addResult(resultado);
-    promesa.finish();
-}
+// Called with the outcome of a lookup: the image file to show, or nothing. Any thread.
+using Aviso = std::function<void(const std::optional<QString>&)>;
 
 std::optional<QString> resultadoDe(const BusquedaLocal& local, bool guardado) {
     return local.existe || guardado ? std::optional<QString>(local.rutaDeImagen) : std::nullopt;
@@ -65,38 +63,37 @@ public:
         return busquedas;
     }
 
-    // Fulfils "promesa" with the outcome of the lookup in flight for the origin, or of a new one.
-    void unirse(const QString& carpeta, const QString& origen, const AjustesDeIconos& ajustes,
-                std::shared_ptr<Promesa> promesa) {
+    // Calls "aviso" with the outcome of the lookup in flight for the origin, or of a new one started
+    // on the calling worker. A lookup cancelled because the application ends gives nothing.
+    void unirse(const QString& carpeta, const QString& origen, const AjustesDeIconos& ajustes, Aviso aviso) {
         Clave clave{carpeta, origen};
         {
             QMutexLocker bloqueo(&_cerrojo);
-            QList<std::shared_ptr<Promesa>>& esperando = _esperando[clave];
-            esperando.append(std::move(promesa));
+            QList<Aviso>& esperando = _esperando[clave];
+            esperando.append(std::move(aviso));
             if (esperando.size() > 1)
                 return;
         }
         _obtenerIconoDesdeURL(carpeta, origen, ajustes)
-            .then([this, clave = std::move(clave)](const std::optional<QString>& resultado) {
-                _repartir(clave, resultado);
-            });
+            .then([this, clave](const std::optional<QString>& resultado) { _repartir(clave, resultado); })
+            .onCanceled([this, clave] { _repartir(clave, std::nullopt); });
     }
 
 private:
     using Clave = std::pair<QString, QString>;
 
     void _repartir(const Clave& clave, const std::optional<QString>& resultado) {
-        QList<std::shared_ptr<Promesa>> esperando;
+        QList<Aviso> esperando;
         {
             QMutexLocker bloqueo(&_cerrojo);
             esperando = _esperando.take(clave);
         }
-        for (const std::shared_ptr<Promesa>& promesa : esperando)
-            entregar(*promesa, resultado);
+        for (const Aviso& aviso : esperando)
+            aviso(resultado);
     }
 
     QMutex _cerrojo;
-    QHash<Clave, QList<std::shared_ptr<Promesa>>> _esperando;
+    QHash<Clave, QList<Aviso>> _esperando;
 };
 
 } // namespace
@@ -129,24 +126,183 @@ std::optional<QString> origenDe(const QUrl& direccion) {
 
 } // namespace icono_entrada
 
-IconoEntrada::IconoEntrada(Estado estado) : _estado(estado) {
-    connect(&_observador, &QFutureWatcherBase::finished, this, &IconoEntrada::_terminar);
-}
+// One per thread that makes displays, living as long as that thread. Displays made since control last
+// returned to the event loop form a batch; one queued call normalises their URLs on this thread and
+// hands them to one pool worker, which groups them by origin and joins the shared lookups. Results
+// land in a mailbox that any thread may fill; a queued call drains it here, so the displays are only
+// touched on their own thread, and only those still alive.
+class IconoEntrada::Hilo : public QObject {
+public:
+    static Hilo& actual() {
+        static thread_local Hilo hilo;
+        return hilo;
+    }
+
+    ~Hilo() override { _buzon->cerrar(); }
+
+    void agregar(const QString& carpeta, const QString& url, const AjustesDeIconos& ajustes,
+                 const std::shared_ptr<IconoEntrada>& icono) {
+        if (_lote.empty())
+            QMetaObject::invokeMethod(this, &Hilo::_lanzar, Qt::QueuedConnection);
+        if (_lote.empty() || !_lote.back().admite(carpeta, ajustes))
+            _lote.push_back(Tramo(carpeta, ajustes));
+        _lote.back().pedidos.push_back(Pedido{url, icono});
+    }
+
+private:
+    using Funcion = qint64 (*)();
+
+    struct Pedido {
+        QString url;
+        std::weak_ptr<IconoEntrada> icono;
+    };
+
+    // Consecutive requests with one icon folder and one set of settings, as a batch of many entries
+    // has, so that each request stays small.
+    struct Tramo {
+        Tramo(const QString& carpetaComun, const AjustesDeIconos& ajustesComunes)
+            : carpeta(carpetaComun), ajustes(ajustesComunes) {
+            const Funcion* funcion = ajustes.reloj.target<Funcion>();
+            reloj = funcion ? *funcion : nullptr;
+        }
+
+        // The same folder and settings; a clock other than a plain function never compares equal.
+        bool admite(const QString& otraCarpeta, const AjustesDeIconos& otros) const {
+            const Funcion* otroReloj = otros.reloj.target<Funcion>();
+            const bool mismaCarpeta =
+                (carpeta.constData() == otraCarpeta.constData() && carpeta.size() == otraCarpeta.size()) ||
+                carpeta == otraCarpeta;
+            return reloj && otroReloj && *otroReloj == reloj && ajustes.cuerpoMaximo == otros.cuerpoMaximo &&
+                   ajustes.silencioMaximo == otros.silencioMaximo && mismaCarpeta;
+        }
+
+        QString carpeta;
+        AjustesDeIconos ajustes;
+        Funcion reloj;
+        std::vector<Pedido> pedidos;
+        std::vector<std::optional<QUrl>> direcciones; // one per request, set by _lanzar
+    };
+
+    using Iconos = std::vector<std::weak_ptr<IconoEntrada>>;
+
+    struct Llegada {
+        Iconos iconos;
+        std::optional<QString> resultado;
+    };
+
+    // Results on their way to one thread. Filled from any thread; closed when the thread's Hilo goes,
+    // after which results are dropped.
+    class Buzon {
+    public:
+        explicit Buzon(Hilo* receptor) : _receptor(receptor) {}
+
+        void entregar(Iconos iconos, const std::optional<QString>& resultado) {
+            QMutexLocker bloqueo(&_cerrojo);
+            if (!_receptor)
+                return;
+            if (_llegadas.empty())
+                QMetaObject::invokeMethod(_receptor, &Hilo::_recibir, Qt::QueuedConnection);
+            _llegadas.push_back(Llegada{std::move(iconos), resultado});
+        }
+
+        std::vector<Llegada> tomar() {
+            QMutexLocker bloqueo(&_cerrojo);
+            return std::exchange(_llegadas, {});
+        }
+
+        void cerrar() {
+            QMutexLocker bloqueo(&_cerrojo);
+            _receptor = nullptr;
+            _llegadas.clear();
+        }
+
+    private:
+        QMutex _cerrojo;
+        Hilo* _receptor;
+        std::vector<Llegada> _llegadas;
+    };
+
+    Hilo() = default;
+
+    // On this thread: the URLs of the displays still alive, then one worker for all of them.
+    void _lanzar() {
+        std::vector<Tramo> lote = std::exchange(_lote, {});
+        bool vacio = true;
+        for (Tramo& tramo : lote) {
+            std::erase_if(tramo.pedidos, [](const Pedido& pedido) { return pedido.icono.expired(); });
+            tramo.direcciones.reserve(tramo.pedidos.size());
+            for (const Pedido& pedido : tramo.pedidos)
+                tramo.direcciones.push_back(icono_entrada::_asegurarURI(pedido.url));
+            vacio = vacio && tramo.pedidos.empty();
+        }
+        if (vacio)
+            return;
+        QThreadPool::globalInstance()->start(
+            [lote = std::move(lote), buzon = _buzon]() mutable { _unirse(std::move(lote), buzon); });
+    }
+
+    // On a worker: one shared lookup per folder and origin of the batch; no lookup for an address
+    // without an origin.
+    static void _unirse(std::vector<Tramo> lote, const std::shared_ptr<Buzon>& buzon) {
+        struct Grupo {
+            QString carpeta;
+            QString origen;
+            AjustesDeIconos ajustes;
+            Iconos iconos;
+        };
+        std::vector<Grupo> grupos;
+        QHash<std::pair<QString, QString>, std::size_t> porOrigen;
+        Iconos sinOrigen;
+        for (Tramo& tramo : lote) {
+            for (std::size_t i = 0; i < tramo.pedidos.size(); ++i) {
+                Pedido& pedido = tramo.pedidos[i];
+                const std::optional<QUrl>& direccion = tramo.direcciones[i];
+                const std::optional<QString> origen = direccion ? icono_entrada::origenDe(*direccion) : std::nullopt;
+                if (!origen) {
+                    sinOrigen.push_back(std::move(pedido.icono));
+                    continue;
+                }
+                const std::pair<QString, QString> clave{tramo.carpeta, *origen};
+                auto posicion = porOrigen.constFind(clave);
+                if (posicion == porOrigen.constEnd()) {
+                    posicion = porOrigen.insert(clave, grupos.size());
+                    grupos.push_back(Grupo{tramo.carpeta, *origen, tramo.ajustes, {}});
+                }
+                grupos[*posicion].iconos.push_back(std::move(pedido.icono));
+            }
+        }
+        if (!sinOrigen.empty())
+            buzon->entregar(std::move(sinOrigen), std::nullopt);
+        for (Grupo& grupo : grupos) {
+            icono_entrada::BusquedasCompartidas::unica().unirse(
+                grupo.carpeta, grupo.origen, grupo.ajustes,
+                [buzon, iconos = std::move(grupo.iconos)](const std::optional<QString>& resultado) mutable {
+                    buzon->entregar(std::move(iconos), resultado);
+                });
+        }
+    }
+
+    // On this thread: each display still alive shows its result.
+    void _recibir() {
+        for (const Llegada& llegada : _buzon->tomar()) {
+            for (const std::weak_ptr<IconoEntrada>& debil : llegada.iconos) {
+                if (const std::shared_ptr<IconoEntrada> icono = debil.lock())
+                    icono->_terminar(llegada.resultado);
+            }
+        }
+    }
+
+    std::vector<Tramo> _lote;
+    const std::shared_ptr<Buzon> _buzon = std::make_shared<Buzon>(this);
+};
 
 std::shared_ptr<IconoEntrada> IconoEntrada::llave() {
-    return std::shared_ptr<IconoEntrada>(new IconoEntrada(Estado::llave));
+    return std::make_shared<IconoEntrada>(Estado::llave, Paso{});
 }
 
-std::shared_ptr<IconoEntrada> IconoEntrada::pendienteDe(const QFuture<std::optional<QString>>& resultado) {
-    std::shared_ptr<IconoEntrada> icono(new IconoEntrada(Estado::pendiente));
-    icono->_observador.setFuture(resultado);
-    return icono;
-}
-
-void IconoEntrada::_terminar() {
-    // A cancelled lookup (the application is ending) has no result.
-    const QFuture<std::optional<QString>> resultado = _observador.future();
-    const std::optional<QString> ruta = resultado.resultCount() > 0 ? resultado.result() : std::nullopt;
+void IconoEntrada::_terminar(const std::optional<QString>& ruta) {
+    if (_estado != Estado::pendiente)
+        return;
     _estado = ruta ? Estado::imagen : Estado::llave;
     _rutaDeImagen = ruta.value_or(QString());
     Q_EMIT cambiado();
@@ -154,17 +310,7 @@ void IconoEntrada::_terminar() {
 
 std::shared_ptr<IconoEntrada> obtenerIconoDesdeURL(const QString& rutaDeDirectorioDeIconos, const QString& url,
                                                    const AjustesDeIconos& ajustes) {
-    const std::optional<QUrl> direccion = icono_entrada::_asegurarURI(url);
-    auto promesa = std::make_shared<QPromise<std::optional<QString>>>();
-    promesa->start();
-    std::shared_ptr<IconoEntrada> icono = IconoEntrada::pendienteDe(promesa->future());
-    QThreadPool::globalInstance()->start([rutaDeDirectorioDeIconos, direccion, ajustes, promesa] {
-        const std::optional<QString> origen = direccion ? icono_entrada::origenDe(*direccion) : std::nullopt;
-        if (!origen) {
-            icono_entrada::entregar(*promesa, std::nullopt);
-            return;
-        }
-        icono_entrada::BusquedasCompartidas::unica().unirse(rutaDeDirectorioDeIconos, *origen, ajustes, promesa);
-    });
+    auto icono = std::make_shared<IconoEntrada>(IconoEntrada::Estado::pendiente, IconoEntrada::Paso{});
+    IconoEntrada::Hilo::actual().agregar(rutaDeDirectorioDeIconos, url, ajustes, icono);
     return icono;
 }

@@ -1,14 +1,14 @@
 // An entry's site icon: the display that its list row shows, and the lookup behind it. The lookup
 // reduces the URL to its origin, looks in the disk cache and fetches "/favicon.ico" when the cached
-// copy is missing or older than 30 days. The display and obtenerIconoDesdeURL belong to the UI
-// thread, which only normalises the URL; the rest runs on pool workers and the network thread, on
-// plain values, and comes back through a future.
+// copy is missing or older than 30 days. Displays belong to the thread that makes them (the UI
+// thread), which must run an event loop: new displays are gathered there and, once control is back
+// in the loop, their URLs are normalised and the whole batch goes to one pool worker. Everything
+// else runs on pool workers and the network thread, on plain values; results come back to the
+// display's thread as queued calls that skip displays already destroyed.
 #pragma once
 
 #include "servicios/ajustes_de_iconos.h"
 
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -16,9 +16,23 @@
 #include <memory>
 #include <optional>
 
+class IconoEntrada;
+
+// Returns a new pending display for "url" as typed and queues its lookup in "rutaDeDirectorioDeIconos";
+// the lookup starts when the calling thread's event loop next runs. Lookups of one origin that overlap
+// share one fetch. The caller owns the display: a display destroyed before its result arrives is
+// simply forgotten. UI thread.
+std::shared_ptr<IconoEntrada> obtenerIconoDesdeURL(const QString& rutaDeDirectorioDeIconos, const QString& url,
+                                                   const AjustesDeIconos& ajustes = {});
+
 // What a list row shows for an entry's icon. Lives on the UI thread.
 class IconoEntrada : public QObject {
     Q_OBJECT
+
+    // Lets std::make_shared reach the constructor from inside this class and its friends only.
+    struct Paso {
+        explicit Paso() = default;
+    };
 
 public:
     enum class Estado {
@@ -30,9 +44,8 @@ public:
     // A display that shows the key icon from the start.
     static std::shared_ptr<IconoEntrada> llave();
 
-    // A display that is pending until "resultado" finishes, then shows the image file it gives, or the
-    // key icon when it gives nothing or is cancelled. Must be made on the UI thread.
-    static std::shared_ptr<IconoEntrada> pendienteDe(const QFuture<std::optional<QString>>& resultado);
+    // Only llave() and obtenerIconoDesdeURL can make a display.
+    IconoEntrada(Estado estado, Paso) : _estado(estado) {}
 
     Estado estado() const { return _estado; }
     // Empty unless estado() is imagen.
@@ -43,18 +56,16 @@ Q_SIGNALS:
     void cambiado();
 
 private:
-    explicit IconoEntrada(Estado estado);
-    void _terminar();
+    friend std::shared_ptr<IconoEntrada> obtenerIconoDesdeURL(const QString&, const QString&, const AjustesDeIconos&);
+    // The lookups of the displays made on one thread (defined with the service).
+    class Hilo;
+
+    // Leaves pendiente for the image file "ruta", or the key icon when there is none. Once only.
+    void _terminar(const std::optional<QString>& ruta);
 
     Estado _estado;
     QString _rutaDeImagen;
-    QFutureWatcher<std::optional<QString>> _observador;
 };
-
-// Returns a new pending display for "url" as typed and starts its lookup in "rutaDeDirectorioDeIconos".
-// Lookups of one origin that overlap share one fetch. UI thread.
-std::shared_ptr<IconoEntrada> obtenerIconoDesdeURL(const QString& rutaDeDirectorioDeIconos, const QString& url,
-                                                   const AjustesDeIconos& ajustes = {});
 
 namespace icono_entrada {
 
