@@ -7,7 +7,6 @@
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
 #include "ui/columna_centrada.h"
-#include "ui/iconos.h"
 #include "ui/linea_error.h"
 #include "ui/textos.h"
 
@@ -19,11 +18,7 @@ PaginaInicialInicializar::PaginaInicialInicializar(EstadoGeneral& estado, QWidge
     columna->agregar(textos::titulo(QStringLiteral("Norvalia"), columna));
     columna->agregar(textos::encabezado(QStringLiteral("Contraseña de descifrado de base de datos:"), columna), 24);
 
-    CampoDeTexto::Opciones opciones;
-    opciones.etiqueta = QStringLiteral("Contraseña de descifrado");
-    opciones.icono = iconos::Icono::candado;
-    opciones.enmascarado = true;
-    _clave = new CampoDeTexto(opciones, columna);
+    _clave = CampoDeTexto::deClaveMaestra(QStringLiteral("Contraseña de descifrado"), columna);
     _clave->setObjectName(QStringLiteral("clave"));
     columna->agregar(_clave, 16);
     _lineaDeError = new LineaDeError(columna);

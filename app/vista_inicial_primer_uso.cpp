@@ -6,7 +6,6 @@
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
 #include "ui/columna_centrada.h"
-#include "ui/iconos.h"
 #include "ui/linea_error.h"
 #include "ui/textos.h"
 
@@ -15,11 +14,7 @@
 namespace {
 
 CampoDeTexto* campoDeClave(const QString& etiqueta, const char* nombre, QWidget* parent) {
-    CampoDeTexto::Opciones opciones;
-    opciones.etiqueta = etiqueta;
-    opciones.icono = iconos::Icono::candado;
-    opciones.enmascarado = true;
-    auto* campo = new CampoDeTexto(opciones, parent);
+    auto* campo = CampoDeTexto::deClaveMaestra(etiqueta, parent);
     campo->setObjectName(QString::fromLatin1(nombre));
     return campo;
 }

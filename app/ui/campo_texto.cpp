@@ -39,6 +39,14 @@ QFont escalada(QFont fuente, qreal factor) {
 
 } // namespace
 
+CampoDeTexto* CampoDeTexto::deClaveMaestra(const QString& etiqueta, QWidget* parent) {
+    Opciones opciones;
+    opciones.etiqueta = etiqueta;
+    opciones.icono = iconos::Icono::candado;
+    opciones.enmascarado = true;
+    return new CampoDeTexto(opciones, parent);
+}
+
 CampoDeTexto::CampoDeTexto(const Opciones& opciones, QWidget* parent)
     : QWidget(parent), _icono(opciones.icono), _lineasMaximas(std::max(1, opciones.lineasMaximas)),
       _fuenteEnReposo(opciones.fuenteDeEtiqueta.value_or(font())) {

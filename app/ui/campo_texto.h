@@ -38,6 +38,9 @@ public:
 
     explicit CampoDeTexto(const Opciones& opciones, QWidget* parent = nullptr);
 
+    // A masked field with a lock icon, for the master password.
+    static CampoDeTexto* deClaveMaestra(const QString& etiqueta, QWidget* parent);
+
     QString texto() const;
     void establecerTexto(const QString& texto);
 
