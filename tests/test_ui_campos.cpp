@@ -194,6 +194,61 @@ TEST_F(Campo, IntroEnMultilineaAgregaUnaLineaYNoEnvia) {
     EXPECT_EQ(c->texto(), QStringLiteral("uno\ndos"));
 }
 
+// ---- Long and unusual texts ----
+
+struct TextoGuardado {
+    const char* nombre;
+    ClaseDeCampo clase;
+    bool enmascarado;
+    QString texto;
+};
+
+void PrintTo(const TextoGuardado& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
+
+// Longer than QLineEdit's default maximum of 32,767, with an end that a cut would lose.
+QString textoLargo() {
+    return QString(40000, QLatin1Char('x')) + QStringLiteral("fin");
+}
+
+class TextoEstablecido : public ConVentana, public ::testing::WithParamInterface<TextoGuardado> {};
+
+TEST_P(TextoEstablecido, SeDevuelveEnteroYTalCual) {
+    const TextoGuardado& caso = GetParam();
+    CampoDeTexto::Opciones o = caso.enmascarado ? enmascarado() : multilinea(caso.clase.lineasMaximas);
+    ventanaCon(campo(o));
+    auto* c = buscar<CampoDeTexto>(QStringLiteral("campo"));
+    QSignalSpy cambios(c, &CampoDeTexto::textoCambiado);
+
+    c->establecerTexto(caso.texto);
+    EXPECT_EQ(c->texto(), caso.texto);
+    ASSERT_EQ(cambios.count(), 1);
+    EXPECT_EQ(cambios.last().at(0).toString(), caso.texto);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Textos, TextoEstablecido,
+    ::testing::Values(TextoGuardado{"largoEnUnaLinea", {"unaLinea", 1}, false, textoLargo()},
+                      TextoGuardado{"largoEnmascarado", {"unaLinea", 1}, true, textoLargo()},
+                      TextoGuardado{"saltosEnUnaLinea", {"unaLinea", 1}, false, QStringLiteral("a\r\nb\nc\td")},
+                      TextoGuardado{"largoMultilinea", {"multilinea", 5}, false, textoLargo()},
+                      TextoGuardado{"crlfMultilinea", {"multilinea", 5}, false, QStringLiteral("uno\r\ndos\r\n")},
+                      TextoGuardado{"crMultilinea", {"multilinea", 5}, false, QStringLiteral("uno\rdos")},
+                      TextoGuardado{
+                          "separadoresUnicode", {"multilinea", 5}, false, QStringLiteral("uno\u2028dos\u2029tres")}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(Campo, MultilineaEditadaDevuelveSusPropiosSaltosDeLinea) {
+    ventanaCon(campo(multilinea(5)));
+    auto* c = buscar<CampoDeTexto>(QStringLiteral("campo"));
+    c->establecerTexto(QStringLiteral("uno\r\ndos"));
+    c->editor()->setFocus();
+    QTest::keyClick(c->editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(c->editor(), QStringLiteral("x"));
+    EXPECT_EQ(c->texto(), QStringLiteral("uno\ndosx"));
+}
+
 // ---- Multi-line field ----
 
 TEST_F(Campo, MultilineaCreceHastaElMaximoDeLineasYLuegoDesplaza) {

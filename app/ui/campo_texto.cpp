@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -117,6 +119,8 @@ CampoDeTexto::CampoDeTexto(const Opciones& opciones, QWidget* parent)
 void CampoDeTexto::crearLineaDeTexto(const Opciones& opciones) {
     _lineaDeTexto = new QLineEdit(_caja);
     _lineaDeTexto->setFrame(false);
+    // QLineEdit cuts its text to 32,767 characters by default; a stored password or URL may be longer.
+    _lineaDeTexto->setMaxLength(std::numeric_limits<int>::max());
     if (opciones.enmascarado)
         _lineaDeTexto->setEchoMode(QLineEdit::Password);
     connect(_lineaDeTexto, &QLineEdit::textChanged, this, [this](const QString& texto) {
@@ -136,9 +140,8 @@ void CampoDeTexto::crearAreaDeTexto() {
     _areaDeTexto->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _areaDeTexto->document()->setDocumentMargin(0);
     connect(_areaDeTexto, &QPlainTextEdit::textChanged, this, [this] {
-        ajustarAltoDelArea();
-        actualizarEstado();
-        emit textoCambiado(_areaDeTexto->toPlainText());
+        _textoIntacto.reset();
+        alCambiarElArea();
     });
     // A new width wraps the lines differently.
     _areaDeTexto->viewport()->installEventFilter(this);
@@ -172,16 +175,34 @@ void CampoDeTexto::ajustarAltoDelArea() {
 }
 
 QString CampoDeTexto::texto() const {
-    return _lineaDeTexto ? _lineaDeTexto->text() : _areaDeTexto->toPlainText();
+    if (_lineaDeTexto)
+        return _lineaDeTexto->text();
+    return _textoIntacto.value_or(_areaDeTexto->toPlainText());
 }
 
 void CampoDeTexto::establecerTexto(const QString& texto) {
     if (texto == this->texto())
         return;
-    if (_lineaDeTexto)
+    if (_lineaDeTexto) {
         _lineaDeTexto->setText(texto);
-    else
+        return;
+    }
+    {
+        // Announced below, once texto() returns the text as given.
+        const QSignalBlocker bloqueo(_areaDeTexto);
         _areaDeTexto->setPlainText(texto);
+    }
+    // The area turns "\r\n", "\r", U+2028 and U+2029 into line breaks of its own.
+    _textoIntacto.reset();
+    if (_areaDeTexto->toPlainText() != texto)
+        _textoIntacto = texto;
+    alCambiarElArea();
+}
+
+void CampoDeTexto::alCambiarElArea() {
+    ajustarAltoDelArea();
+    actualizarEstado();
+    emit textoCambiado(texto());
 }
 
 QString CampoDeTexto::mensaje() const {

@@ -41,6 +41,8 @@ public:
     // A masked field with a lock icon, for the master password.
     static CampoDeTexto* deClaveMaestra(const QString& etiqueta, QWidget* parent);
 
+    // The text whole: a single-line field takes any length. A multi-line field returns the text it was given
+    // exactly, line breaks such as "\r\n" included, until the user changes it; after that, every line ends in "\n".
     QString texto() const;
     void establecerTexto(const QString& texto);
 
@@ -65,6 +67,8 @@ private:
     void crearLineaDeTexto(const Opciones& opciones);
     void crearAreaDeTexto();
     void ajustarAltoDelArea();
+    // After every change of a multi-line field's text, typed or set.
+    void alCambiarElArea();
     void actualizarEstado();
     void colocarEtiqueta();
     QColor colorDeContorno() const;
@@ -81,6 +85,8 @@ private:
     int _anchoDeRanura = 0;
     int _lineasMaximas = 1;
     QFont _fuenteEnReposo;
+    // The text given to a multi-line field when the area shows it with other line breaks; cleared on any change.
+    std::optional<QString> _textoIntacto;
     qreal _progreso = 0; // 0: the label rests in the box; 1: it floats on the border
     bool _flota = false;
 };
