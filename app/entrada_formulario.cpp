@@ -11,10 +11,13 @@
 #include "ui/tema.h"
 #include "ui/textos.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +32,7 @@ const QString mensajeDeTitulo = QStringLiteral("Se requiere un título para esta
 const QString mensajeDeClaves = QStringLiteral("Las contraseñas no coinciden");
 const QString mensajeDeCorreo = QStringLiteral("Dirección de correo electrónico no válida.");
 const QString mensajeDeFormulario = QStringLiteral("Valide los campos del formulario");
+const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse Esc de nuevo para descartarlos.");
 
 CampoDeTexto* crearCampo(const char* nombre, const CampoDeTexto::Opciones& opciones, const QString& texto,
                          QWidget* parent) {
@@ -136,6 +140,10 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
         setTabOrder(anterior, siguiente);
         anterior = siguiente;
     }
+    const std::array<CampoDeTexto*, 7> todos = _campos();
+    std::transform(todos.cbegin(), todos.cend(), _textosIniciales.begin(),
+                   [](const CampoDeTexto* campo) { return campo->texto(); });
+
     // The sheet gives the focus to the widget chosen here when it opens.
     _titulo->setFocus(Qt::OtherFocusReason);
 
@@ -198,6 +206,8 @@ void EntradaFormulario::_guardarFormulario() {
 }
 
 void EntradaFormulario::_guardar() {
+    if (_guardando)
+        return;
     std::optional<QString> mensaje = validarTitulo();
     if (!mensaje)
         mensaje = validarClaves();
@@ -213,10 +223,14 @@ void EntradaFormulario::_guardar() {
         return;
     }
 
+    _guardando = true;
     _guardarFormulario();
     REGISTRO(QStringLiteral("Guardando entrada... ") + _entrada->identificador);
     if (const std::optional<QString> resultado = _estado.guardarEntrada(_entrada)) {
-        _mostrarAlerta(*resultado);
+        // Presses made while the save ran, or before its outcome is in view, are dropped.
+        BarraDeMensajes* barra = _mostrarAlerta(*resultado);
+        connect(barra, &BarraDeMensajes::mostrada, this, [this] { _guardando = false; });
+        connect(barra, &QObject::destroyed, this, [this] { _guardando = false; });
         return;
     }
     _cerrar();
@@ -227,7 +241,26 @@ void EntradaFormulario::_cerrar() {
         hoja->cerrar();
 }
 
-void EntradaFormulario::_mostrarAlerta(const QString& texto) {
+std::array<CampoDeTexto*, 7> EntradaFormulario::_campos() const {
+    return {_titulo, _nombreDeUsuario, _clave, _confirmacion, _correoElectronico, _url, _notas};
+}
+
+bool EntradaFormulario::_hayCambios() const {
+    const std::array<CampoDeTexto*, 7> campos = _campos();
+    return !std::equal(campos.cbegin(), campos.cend(), _textosIniciales.cbegin(),
+                       [](const CampoDeTexto* campo, const QString& inicial) { return campo->texto() == inicial; });
+}
+
+void EntradaFormulario::closeEvent(QCloseEvent* evento) {
+    if (!_hayCambios() || (_avisoDeDescarte && !_avisoDeDescarte->cerrandose())) {
+        evento->accept();
+        return;
+    }
+    _avisoDeDescarte = _mostrarAlerta(mensajeDeDescarte);
+    evento->ignore();
+}
+
+BarraDeMensajes* EntradaFormulario::_mostrarAlerta(const QString& texto) {
     const HojaInferior* hoja = HojaInferior::de(this);
-    BarraDeMensajes::mostrar(hoja ? hoja->areaDeMensajes() : window(), texto, BarraDeMensajes::Tipo::alerta);
+    return BarraDeMensajes::mostrar(hoja ? hoja->areaDeMensajes() : window(), texto, BarraDeMensajes::Tipo::alerta);
 }

@@ -3,12 +3,15 @@
 // UI thread.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
+class BarraDeMensajes;
 class CampoDeTexto;
 class Entrada;
 class EstadoGeneral;
@@ -20,6 +23,8 @@ public:
     // Edits "entrada", the document's own record, or a new entry when it is null. Nothing is written
     // into the entry before "Guardar" has passed every check. A successful save and "Cancelar" close
     // the sheet that holds the form; outside a sheet the form stays where it is.
+    // Once a save has begun, "Guardar" does nothing more: after a success for good, after a failure until
+    // its message bar is in place (or gone).
     EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entrada> entrada, QWidget* parent = nullptr);
 
     // Each check reads the fields' current texts and returns its message, or nothing when they pass.
@@ -30,6 +35,11 @@ public:
     // The entry being edited: the one given, or the new one made for this form.
     const std::shared_ptr<Entrada>& entrada() const { return _entrada; }
 
+protected:
+    // The sheet asks before Escape dismisses it. With unsaved changes the first Escape only shows a warning
+    // bar and ignores the event; a second one while that bar is shown accepts it.
+    void closeEvent(QCloseEvent* evento) override;
+
 private:
     // Runs every field's check and shows its message under the field; true when all pass.
     bool _validarFormulario();
@@ -37,8 +47,12 @@ private:
     void _guardarFormulario();
     void _guardar();
     void _cerrar();
+    // The seven fields, from top to bottom.
+    std::array<CampoDeTexto*, 7> _campos() const;
+    // True when some field's text differs from the text it started with.
+    bool _hayCambios() const;
     // A red message bar in the hosting sheet's message area, or on the form's window outside a sheet.
-    void _mostrarAlerta(const QString& texto);
+    BarraDeMensajes* _mostrarAlerta(const QString& texto);
 
     EstadoGeneral& _estado;
     std::shared_ptr<Entrada> _entrada;
@@ -50,4 +64,7 @@ private:
     CampoDeTexto* _correoElectronico;
     CampoDeTexto* _url;
     CampoDeTexto* _notas;
+    std::array<QString, 7> _textosIniciales; // in the order of _campos()
+    bool _guardando = false;
+    QPointer<BarraDeMensajes> _avisoDeDescarte;
 };

@@ -16,10 +16,13 @@
 #include "ui/tema.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,12 +35,17 @@ void PrintTo(const QString& texto, std::ostream* salida) {
     *salida << '"' << texto.toStdString() << '"';
 }
 
+void PrintTo(const QSize& tamano, std::ostream* salida) {
+    *salida << tamano.width() << "x" << tamano.height();
+}
+
 namespace {
 
 const QString mensajeDeTitulo = QStringLiteral("Se requiere un título para esta entrada");
 const QString mensajeDeClaves = QStringLiteral("Las contraseñas no coinciden");
 const QString mensajeDeCorreo = QStringLiteral("Dirección de correo electrónico no válida.");
 const QString mensajeDeFallo = QStringLiteral("[5732045872] Ocurrió un error");
+const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse Esc de nuevo para descartarlos.");
 
 // The seven fields, in the order Tab visits them.
 constexpr const char* campos[] = {"titulo", "nombreDeUsuario", "clave", "confirmacion", "correoElectronico", "url",
@@ -83,6 +91,26 @@ public:
 private:
     archivo::Gancho _anterior;
     int _escrituras = 0;
+};
+
+// Puts a folder where the database file is while it lives, so that every save fails in the file system
+// itself; then puts the file back.
+class ArchivoInalcanzable {
+public:
+    explicit ArchivoInalcanzable(const QString& ruta) : _ruta(ruta), _contenido(leerArchivo(ruta)) {
+        EXPECT_TRUE(QFile::remove(_ruta));
+        EXPECT_TRUE(QDir().mkpath(_ruta + QStringLiteral("/ocupado")));
+    }
+    ~ArchivoInalcanzable() {
+        EXPECT_TRUE(QDir(_ruta).removeRecursively());
+        escribirArchivo(_ruta, _contenido);
+    }
+    ArchivoInalcanzable(const ArchivoInalcanzable&) = delete;
+    ArchivoInalcanzable& operator=(const ArchivoInalcanzable&) = delete;
+
+private:
+    QString _ruta;
+    QByteArray _contenido;
 };
 
 // A database created in a fresh working directory, and a shown, active window to open the form over.
@@ -147,6 +175,31 @@ protected:
     }
 
     void pulsar(const char* nombre) { QTest::mouseClick(boton(nombre), Qt::LeftButton); }
+
+    // A click through the window, where a user would click: it reaches whatever lies on top at that point.
+    void clicEnVentana(const QWidget* w) {
+        QTest::mouseClick(_ventana->windowHandle(), Qt::LeftButton, {}, w->mapTo(_ventana.get(), w->rect().center()));
+    }
+
+    void teclaEnVentana(Qt::Key tecla) { QTest::keyClick(_ventana->windowHandle(), tecla); }
+
+    BarraDeMensajes* barra() const {
+        return _hoja->areaDeMensajes()->findChild<BarraDeMensajes*>(QStringLiteral("barraDeMensajes"));
+    }
+
+    static bool enSuSitio(const QPointer<BarraDeMensajes>& barra) {
+        return esperar([&] { return barra && barra->property("visibilidad").toReal() == 1.0; });
+    }
+
+    // How many saves began, as the developer log tells; -1 in builds that write no log.
+    static int guardadosEmpezados(const CapturaDeRegistro& registro) {
+        if (!registro::activo)
+            return -1;
+        const QStringList lineas = registro.lineas();
+        return static_cast<int>(std::count_if(lineas.cbegin(), lineas.cend(), [](const QString& linea) {
+            return linea.startsWith(QStringLiteral("Guardando entrada... "));
+        }));
+    }
 
     // The text of the message bar in the sheet's message area, or "" when there is none.
     QString alerta() const {
@@ -647,6 +700,221 @@ TEST_F(FormularioPrueba, FueraDeUnaHojaLaAlertaSaleEnLaVentanaYCancelarNoHaceNad
     QTest::mouseClick(formulario->findChild<BotonRelleno*>(QStringLiteral("cancelar")), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(sigue.isNull());
+}
+
+// ---- Long texts ----
+
+TEST_F(FormularioPrueba, TextosDeMasDe32767CaracteresSobrevivenAAbrirYGuardar) {
+    const auto largo = [](const QString& inicio) {
+        return inicio + QString(40000, QLatin1Char('x')) + QStringLiteral("fin");
+    };
+    const std::shared_ptr<Entrada> editada = entradaGuardada(QStringLiteral("Banco"));
+    editada->titulo = largo(QStringLiteral("titulo"));
+    editada->nombreDeUsuario = largo(QStringLiteral("usuario"));
+    editada->clave = largo(QStringLiteral("clave"));
+    editada->correoElectronico = largo(QStringLiteral("ana@banco.es"));
+    editada->url = largo(QStringLiteral("https://banco.es/?q="));
+    editada->notas = largo(QStringLiteral("uno\r\ndos\r\n"));
+    ASSERT_FALSE(_estado->guardarEntrada(editada).has_value());
+    const Json antes = editada->toJson();
+
+    EntradaFormulario* formulario = abrir(editada);
+    EXPECT_EQ(formulario->validarClaves(), std::nullopt) << "the confirmation starts with the whole password";
+    pulsar("guardar");
+
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_EQ(editada->toJson(), antes);
+    EXPECT_EQ(entradaEnDisco(0), antes);
+}
+
+// ---- A save once begun ----
+
+enum class Insistencia { clicEnGuardar, introEnGuardar, escribirEnElTitulo, escape };
+
+const char* nombreDe(Insistencia insistencia) {
+    switch (insistencia) {
+    case Insistencia::clicEnGuardar:
+        return "clicEnGuardar";
+    case Insistencia::introEnGuardar:
+        return "introEnGuardar";
+    case Insistencia::escribirEnElTitulo:
+        return "escribirEnElTitulo";
+    case Insistencia::escape:
+        return "escape";
+    }
+    return "";
+}
+
+void PrintTo(Insistencia insistencia, std::ostream* salida) {
+    *salida << nombreDe(insistencia);
+}
+
+class GuardadoEmpezado : public FormularioPrueba, public ::testing::WithParamInterface<Insistencia> {};
+
+TEST_P(GuardadoEmpezado, NiSeRepiteNiAdmiteCambiosMientrasLaHojaSeVa) {
+    abrir();
+    escribir("titulo", QStringLiteral("Banco"));
+    QSignalSpy notificaciones(_estado.get(), &EstadoGeneral::notificacion);
+    CapturaDeRegistro registro;
+
+    clicEnVentana(boton("guardar"));
+    ASSERT_EQ(QApplication::focusWidget(), boton("guardar"));
+    switch (GetParam()) {
+    case Insistencia::clicEnGuardar:
+        clicEnVentana(boton("guardar"));
+        break;
+    case Insistencia::introEnGuardar:
+        teclaEnVentana(Qt::Key_Return);
+        break;
+    case Insistencia::escribirEnElTitulo:
+        clicEnVentana(campo("titulo")->editor());
+        QTest::keyClicks(campo("titulo")->editor(), QStringLiteral("zzz"));
+        break;
+    case Insistencia::escape:
+        teclaEnVentana(Qt::Key_Escape);
+        break;
+    }
+    EXPECT_EQ(campo("titulo")->texto(), QStringLiteral("Banco"));
+    EXPECT_EQ(alerta(), QString());
+
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_EQ(notificaciones.count(), 1);
+    EXPECT_NE(guardadosEmpezados(registro), 2);
+    ASSERT_EQ(elementos().size(), 1u);
+    EXPECT_EQ(elementos()[0]->entrada->titulo, QStringLiteral("Banco"));
+    EXPECT_EQ(entradaEnDisco(0), elementos()[0]->entrada->toJson());
+}
+
+INSTANTIATE_TEST_SUITE_P(Insistencias, GuardadoEmpezado,
+                         ::testing::Values(Insistencia::clicEnGuardar, Insistencia::introEnGuardar,
+                                           Insistencia::escribirEnElTitulo, Insistencia::escape),
+                         [](const auto& info) { return std::string(nombreDe(info.param)); });
+
+TEST_F(FormularioPrueba, TrasUnFalloGuardarVuelveAFuncionarCuandoLaBarraEstaALaVista) {
+    abrir();
+    escribir("titulo", QStringLiteral("Banco"));
+    CapturaDeRegistro registro;
+    QPointer<BarraDeMensajes> primera;
+    {
+        ArchivoInalcanzable inalcanzable(_estado->rutaDeBaseDeDatosPrincipal());
+        clicEnVentana(boton("guardar"));
+        primera = barra();
+        ASSERT_FALSE(primera.isNull());
+        EXPECT_EQ(primera->texto(), mensajeDeFallo);
+        clicEnVentana(boton("guardar"));
+        teclaEnVentana(Qt::Key_Return);
+        EXPECT_EQ(barra(), primera) << "a second save would have shown a bar of its own";
+        EXPECT_NE(guardadosEmpezados(registro), 2);
+        ASSERT_TRUE(enSuSitio(primera));
+    }
+
+    clicEnVentana(boton("guardar"));
+    ASSERT_TRUE(esperarCierre());
+    ASSERT_EQ(elementos().size(), 1u);
+    EXPECT_EQ(entradaEnDisco(0), elementos()[0]->entrada->toJson());
+}
+
+// ---- The message bar leaves the buttons in view ----
+
+class BotonesConBarra : public FormularioPrueba, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(BotonesConBarra, SiguenALaVistaFueraDeLaBarraYRecibenElClic) {
+    _ventana->resize(GetParam());
+    ASSERT_TRUE(esperar([&] { return _ventana->size() == GetParam(); }));
+    abrir();
+    // The user scrolls down just until "Guardar" is in view, at the very bottom of the sheet.
+    auto* desplazamiento = _hoja->findChild<QScrollArea*>(QStringLiteral("desplazamientoHoja"));
+    desplazamiento->ensureWidgetVisible(boton("guardar"), 0, 0);
+    clicEnVentana(boton("guardar"));
+    QPointer<BarraDeMensajes> barraDeAlerta = barra();
+    ASSERT_FALSE(barraDeAlerta.isNull());
+    ASSERT_TRUE(enSuSitio(barraDeAlerta));
+
+    const auto enVentana = [&](const QWidget* w) { return QRect(w->mapTo(_ventana.get(), QPoint(0, 0)), w->size()); };
+    const QRect zonaBarra = enVentana(barraDeAlerta);
+    const QRect zonaVisible = enVentana(desplazamiento->viewport());
+    for (const char* nombre : {"cancelar", "guardar"}) {
+        const QRect zona = enVentana(boton(nombre));
+        EXPECT_FALSE(zona.intersects(zonaBarra)) << nombre;
+        EXPECT_TRUE(zonaVisible.contains(zona)) << nombre;
+        EXPECT_EQ(_ventana->childAt(zona.center()), boton(nombre)) << nombre;
+    }
+
+    clicEnVentana(boton("cancelar"));
+    EXPECT_TRUE(esperarCierre());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ventanas, BotonesConBarra, ::testing::Values(QSize(1000, 720), QSize(800, 600)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+// ---- Escape ----
+
+struct CasoDeEscape {
+    const char* nombre;
+    bool editar;
+    QString tecleado; // typed into the title
+    int retrocesos;   // then Backspace pressed this many times
+    bool hayCambios;
+};
+
+void PrintTo(const CasoDeEscape& c, std::ostream* salida) {
+    *salida << c.nombre;
+}
+
+class EscapeEnElFormulario : public FormularioPrueba, public ::testing::WithParamInterface<CasoDeEscape> {};
+
+TEST_P(EscapeEnElFormulario, ConCambiosAvisaYSoloElSegundoDescarta) {
+    const CasoDeEscape& caso = GetParam();
+    const std::shared_ptr<Entrada> existente = caso.editar ? entradaGuardada(QStringLiteral("Banco")) : nullptr;
+    const QByteArray antes = archivoCifrado();
+    const Json documentoAntes = _estado->baseDeDatosActual().toJson();
+    abrir(existente);
+    QTest::keyClick(campo("titulo")->editor(), Qt::Key_End);
+    escribir("titulo", caso.tecleado);
+    for (int i = 0; i < caso.retrocesos; ++i)
+        QTest::keyClick(campo("titulo")->editor(), Qt::Key_Backspace);
+
+    teclaEnVentana(Qt::Key_Escape);
+    if (caso.hayCambios) {
+        QPointer<BarraDeMensajes> aviso = barra();
+        ASSERT_FALSE(aviso.isNull());
+        EXPECT_EQ(aviso->texto(), mensajeDeDescarte);
+        EXPECT_TRUE(sigueAbierta());
+        EXPECT_EQ(QApplication::focusWidget(), campo("titulo")->editor()) << "the user can go on typing";
+        teclaEnVentana(Qt::Key_Escape);
+    }
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_EQ(_estado->baseDeDatosActual().toJson(), documentoAntes);
+    EXPECT_EQ(archivoCifrado(), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, EscapeEnElFormulario,
+                         ::testing::Values(CasoDeEscape{"nuevaSinCambios", false, QString(), 0, false},
+                                           CasoDeEscape{"edicionSinCambios", true, QString(), 0, false},
+                                           CasoDeEscape{"nuevaConTitulo", false, QStringLiteral("B"), 0, true},
+                                           CasoDeEscape{"edicionConTitulo", true, QStringLiteral(" 2"), 0, true},
+                                           CasoDeEscape{"edicionConTituloBorrado", true, QString(), 1, true},
+                                           CasoDeEscape{"deshechoAMano", true, QStringLiteral("xy"), 2, false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(FormularioPrueba, EscapeDespuesDeQueElAvisoSeFueVuelveAAvisar) {
+    const std::chrono::milliseconds duracion = BarraDeMensajes::duracion();
+    BarraDeMensajes::establecerDuracion(std::chrono::milliseconds(300));
+    abrir();
+    escribir("nombreDeUsuario", QStringLiteral("ana"));
+    teclaEnVentana(Qt::Key_Escape);
+    QPointer<BarraDeMensajes> aviso = barra();
+    ASSERT_FALSE(aviso.isNull());
+    ASSERT_TRUE(esperar([&] { return aviso.isNull(); }));
+
+    teclaEnVentana(Qt::Key_Escape);
+    BarraDeMensajes::establecerDuracion(duracion);
+    EXPECT_EQ(alerta(), mensajeDeDescarte);
+    EXPECT_TRUE(sigueAbierta());
+    teclaEnVentana(Qt::Key_Escape);
+    EXPECT_TRUE(esperarCierre());
 }
 
 // ---- Keyboard ----

@@ -5,6 +5,7 @@
 #include "ui/tema.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -284,6 +285,87 @@ TEST_F(HojaInferiorPrueba, SusMensajesSeMuestranAbajoDentroDeLaHoja) {
         << "the bar lies above the sheet's content";
 }
 
+// Keeps the sheet open on Escape, as a content with unsaved work may, and counts how often it was asked.
+class ContenidoQueSeResiste : public QWidget {
+public:
+    explicit ContenidoQueSeResiste(int& peticiones) : _peticiones(peticiones) {
+        auto* disposicion = new QVBoxLayout(this);
+        auto* campo = new QLineEdit;
+        campo->setObjectName(QStringLiteral("campoUno"));
+        disposicion->addWidget(campo);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* evento) override {
+        ++_peticiones;
+        evento->ignore();
+    }
+
+private:
+    int& _peticiones;
+};
+
+TEST_F(HojaInferiorPrueba, EscapePreguntaAlContenidoYSiSeResisteNoLaCierra) {
+    int peticiones = 0;
+    QPointer<HojaInferior> hoja = abrirAbierta(new ContenidoQueSeResiste(peticiones));
+    QSignalSpy cerrada(hoja.data(), &HojaInferior::cerrada);
+
+    QTest::keyClick(ventana.nativa(), Qt::Key_Escape);
+    QTest::keyClick(ventana.nativa(), Qt::Key_Escape);
+
+    EXPECT_EQ(peticiones, 2);
+    EXPECT_FALSE(esperar([&] { return hoja.isNull() || superficie(hoja)->y() != franja; }));
+    EXPECT_EQ(cerrada.count(), 0);
+
+    // Dismissing it by hand asks nothing.
+    QTest::mouseClick(ventana.nativa(), Qt::LeftButton, {}, QPoint(240, franja / 2));
+    EXPECT_TRUE(esperar([&] { return hoja.isNull(); }));
+    EXPECT_EQ(peticiones, 2);
+}
+
+TEST_F(HojaInferiorPrueba, MientrasSeCierraSuContenidoNoRecibeEntrada) {
+    QWidget* contenido = contenidoDePrueba();
+    auto* boton = new QPushButton(QStringLiteral("Guardar"), contenido);
+    contenido->layout()->addWidget(boton);
+    QPointer<HojaInferior> hoja = abrirAbierta(contenido);
+    auto* uno = hoja->findChild<QLineEdit*>(QStringLiteral("campoUno"));
+    QSignalSpy pulsado(boton, &QPushButton::clicked);
+    QTest::keyClicks(uno, QStringLiteral("ab"));
+
+    hoja->cerrar();
+    QTest::keyClicks(uno, QStringLiteral("cd"));
+    QTest::mouseClick(ventana.nativa(), Qt::LeftButton, {}, centroEnVentana(boton));
+
+    EXPECT_EQ(uno->text(), QStringLiteral("ab"));
+    EXPECT_EQ(pulsado.count(), 0);
+    EXPECT_TRUE(esperar([&] { return hoja.isNull(); }));
+}
+
+TEST_F(HojaInferiorPrueba, UnaBarraDeMensajesDejaElContenidoEncimaDeElla) {
+    QWidget* contenido = contenidoDePrueba();
+    auto* ultimo = new QPushButton(QStringLiteral("Guardar"), contenido);
+    contenido->layout()->addWidget(ultimo);
+    contenido->setMinimumHeight(900);
+    HojaInferior* hoja = abrirAbierta(contenido);
+    auto* desplazamiento = hoja->findChild<QScrollArea*>(QStringLiteral("desplazamientoHoja"));
+    QScrollBar* vertical = desplazamiento->verticalScrollBar();
+    const QRect sinBarra = desplazamiento->geometry();
+    vertical->setValue(vertical->maximum());
+    const auto enVentana = [](const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); };
+
+    QPointer<BarraDeMensajes> barra =
+        BarraDeMensajes::mostrar(hoja->areaDeMensajes(), QStringLiteral("Aviso"), BarraDeMensajes::Tipo::alerta);
+    ASSERT_TRUE(esperar([&] { return barra && barra->property("visibilidad").toReal() == 1.0; }));
+    EXPECT_EQ(desplazamiento->geometry().bottom(), barra->y() - 12 - 1) << "the column ends 12 above the bar";
+    EXPECT_EQ(vertical->value(), vertical->maximum()) << "what was in view at the bottom stays in view";
+    EXPECT_TRUE(enVentana(desplazamiento->viewport()).contains(enVentana(ultimo)));
+    EXPECT_EQ(ventana.childAt(centroEnVentana(ultimo)), ultimo);
+
+    barra->cerrar();
+    ASSERT_TRUE(esperar([&] { return barra.isNull(); }));
+    EXPECT_EQ(desplazamiento->geometry(), sinBarra);
+}
+
 class BarraDeMensajesPrueba : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -308,9 +390,12 @@ TEST_F(BarraDeMensajesPrueba, MuestraElTextoAbajoYSigueAlAnfitrion) {
     EXPECT_EQ(BarraDeMensajes::duracion(), 4000ms);
     BarraDeMensajes* barra = BarraDeMensajes::mostrar(&anfitrion, QStringLiteral("¡Copiado al portapapeles!"),
                                                       BarraDeMensajes::Tipo::informacion);
+    QSignalSpy mostrada(barra, &BarraDeMensajes::mostrada);
     EXPECT_EQ(barra->objectName(), QStringLiteral("barraDeMensajes"));
     EXPECT_EQ(barra->texto(), QStringLiteral("¡Copiado al portapapeles!"));
     ASSERT_TRUE(enSuSitio(barra));
+    EXPECT_TRUE(esperar([&] { return mostrada.count() == 1; }));
+    EXPECT_EQ(barra->altoReservado(), 12 + barra->height() + 12);
     EXPECT_TRUE(barra->isVisible());
     EXPECT_EQ(barra->x(), 12);
     EXPECT_EQ(barra->width(), 480 - 24);

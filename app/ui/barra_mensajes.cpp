@@ -63,6 +63,10 @@ BarraDeMensajes* BarraDeMensajes::mostrar(QWidget* anfitrion, const QString& tex
     barra->_animacion->setEndValue(1.0);
     barra->_animacion->setDuration(duracionEntrada);
     barra->_animacion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(barra->_animacion, &QPropertyAnimation::finished, barra, [barra] {
+        if (!barra->_cerrando)
+            emit barra->mostrada();
+    });
     barra->_animacion->start();
     QTimer::singleShot(duracion(), barra, &BarraDeMensajes::cerrar);
     return barra;
@@ -133,6 +137,10 @@ BarraDeMensajes::BarraDeMensajes(QWidget* anfitrion, const QString& texto, const
 
 QString BarraDeMensajes::texto() const {
     return _texto->text();
+}
+
+int BarraDeMensajes::altoReservado() const {
+    return margen + height() + margen;
 }
 
 void BarraDeMensajes::cerrar() {

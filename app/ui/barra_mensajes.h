@@ -30,8 +30,18 @@ public:
 
     QString texto() const;
 
+    // The height of the strip at the bottom of the host that the bar covers once in place, the gaps above and
+    // below it included. A host that keeps its own controls out of that strip keeps them visible and clickable.
+    int altoReservado() const;
+
     // Slides the bar out and deletes it later. Further calls do nothing.
     void cerrar();
+    // True from cerrar() on, while the bar slides out.
+    bool cerrandose() const { return _cerrando; }
+
+signals:
+    // The bar has finished sliding in. Not emitted when it was closed before.
+    void mostrada();
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;

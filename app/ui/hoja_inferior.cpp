@@ -1,14 +1,18 @@
 #include "ui/hoja_inferior.h"
 
+#include "ui/barra_mensajes.h"
 #include "ui/tema.h"
 
 #include <QApplication>
+#include <QChildEvent>
+#include <QCloseEvent>
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,6 +62,40 @@ protected:
     }
 };
 
+// Installed on the application, drops the input meant for the widgets inside its parent.
+class BloqueoDeEntrada : public QObject {
+public:
+    explicit BloqueoDeEntrada(QWidget* zona) : QObject(zona), _zona(zona) {}
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        switch (evento->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return objeto->isWidgetType() && _zona->isAncestorOf(static_cast<QWidget*>(objeto));
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* _zona;
+};
+
 } // namespace
 
 HojaInferior* HojaInferior::abrir(QWidget* ventana, QWidget* contenido) {
@@ -82,21 +120,21 @@ HojaInferior* HojaInferior::de(QWidget* descendiente) {
 }
 
 HojaInferior::HojaInferior(QWidget* ventana, QWidget* contenido)
-    : QWidget(ventana), _superficie(new Superficie(this)), _animacion(new QPropertyAnimation(this, "progreso", this)),
-      _focoAnterior(ventana->focusWidget()) {
+    : QWidget(ventana), _contenido(contenido), _superficie(new Superficie(this)),
+      _disposicionDeSuperficie(new QVBoxLayout(_superficie)), _desplazamiento(new QScrollArea(_superficie)),
+      _animacion(new QPropertyAnimation(this, "progreso", this)), _focoAnterior(ventana->focusWidget()) {
     setObjectName(QStringLiteral("hojaInferior"));
     setAttribute(Qt::WA_NoMousePropagation);
     _superficie->setObjectName(QStringLiteral("superficieHoja"));
 
-    auto* desplazamiento = new QScrollArea(_superficie);
-    desplazamiento->setObjectName(QStringLiteral("desplazamientoHoja"));
-    desplazamiento->setFrameShape(QFrame::NoFrame);
+    _desplazamiento->setObjectName(QStringLiteral("desplazamientoHoja"));
+    _desplazamiento->setFrameShape(QFrame::NoFrame);
     // Tab moves between the content's fields, not onto the scrolling frame around them.
-    desplazamiento->setFocusPolicy(Qt::NoFocus);
-    desplazamiento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    desplazamiento->setWidgetResizable(true);
-    desplazamiento->setAutoFillBackground(false);
-    desplazamiento->viewport()->setAutoFillBackground(false);
+    _desplazamiento->setFocusPolicy(Qt::NoFocus);
+    _desplazamiento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _desplazamiento->setWidgetResizable(true);
+    _desplazamiento->setAutoFillBackground(false);
+    _desplazamiento->viewport()->setAutoFillBackground(false);
 
     auto* columna = new QWidget;
     columna->setObjectName(QStringLiteral("columnaHoja"));
@@ -104,12 +142,11 @@ HojaInferior::HojaInferior(QWidget* ventana, QWidget* contenido)
     disposicionColumna->setContentsMargins(margenContenido, margenContenido, margenContenido, margenContenido);
     disposicionColumna->addWidget(contenido);
     disposicionColumna->addStretch(1);
-    desplazamiento->setWidget(columna);
+    _desplazamiento->setWidget(columna);
     columna->setAutoFillBackground(false);
 
-    auto* disposicion = new QVBoxLayout(_superficie);
-    disposicion->setContentsMargins(0, alturaZonaAsa, 0, 0);
-    disposicion->addWidget(desplazamiento);
+    _disposicionDeSuperficie->setContentsMargins(0, alturaZonaAsa, 0, 0);
+    _disposicionDeSuperficie->addWidget(_desplazamiento);
 
     _superficie->installEventFilter(this);
     ventana->installEventFilter(this);
@@ -165,6 +202,14 @@ bool HojaInferior::eventFilter(QObject* objeto, QEvent* evento) {
     }
     if (objeto == _superficie) {
         switch (evento->type()) {
+        case QEvent::ChildPolished:
+            // Only now is a new child fully built, so only now can it be recognised as a message bar.
+            if (auto* barra = qobject_cast<BarraDeMensajes*>(static_cast<QChildEvent*>(evento)->child()))
+                barra->installEventFilter(this);
+            return false;
+        case QEvent::ChildRemoved:
+            dejarSitioALosMensajes();
+            return false;
         case QEvent::MouseButtonPress:
             return empezarArrastre(static_cast<QMouseEvent*>(evento));
         case QEvent::MouseMove:
@@ -174,6 +219,18 @@ bool HojaInferior::eventFilter(QObject* objeto, QEvent* evento) {
         default:
             return false;
         }
+    }
+    if (qobject_cast<BarraDeMensajes*>(objeto)) {
+        switch (evento->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Resize:
+            dejarSitioALosMensajes();
+            break;
+        default:
+            break;
+        }
+        return false;
     }
     return QWidget::eventFilter(objeto, evento);
 }
@@ -192,8 +249,12 @@ bool HojaInferior::focusNextPrevChild(bool siguiente) {
 }
 
 void HojaInferior::keyPressEvent(QKeyEvent* evento) {
-    if (evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier)
-        cerrar();
+    if (evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier && !_cerrando) {
+        QCloseEvent peticion;
+        QCoreApplication::sendEvent(_contenido, &peticion);
+        if (peticion.isAccepted())
+            cerrar();
+    }
     evento->accept();
 }
 
@@ -238,6 +299,7 @@ void HojaInferior::cerrarCon(QEasingCurve::Type curva) {
         return;
     _cerrando = true;
     _arrastrando = false;
+    qApp->installEventFilter(new BloqueoDeEntrada(this));
     animarHasta(0.0, std::max(duracionMinima, qRound(duracionCierre * _progreso)), curva);
 }
 
@@ -262,9 +324,31 @@ void HojaInferior::enfocarInterior() {
     destino->setFocus(Qt::OtherFocusReason);
 }
 
+void HojaInferior::dejarSitioALosMensajes() {
+    int reserva = 0;
+    for (QObject* hijo : _superficie->children())
+        if (const auto* barra = qobject_cast<const BarraDeMensajes*>(hijo); barra && barra->isVisible())
+            reserva = std::max(reserva, barra->altoReservado());
+    if (reserva == _disposicionDeSuperficie->contentsMargins().bottom())
+        return;
+
+    // What was in view at the bottom stays in view, as does the focused widget.
+    QScrollBar* vertical = _desplazamiento->verticalScrollBar();
+    const bool alFinal = vertical->value() == vertical->maximum();
+    _disposicionDeSuperficie->setContentsMargins(0, alturaZonaAsa, 0, reserva);
+    _disposicionDeSuperficie->activate();
+    if (alFinal)
+        vertical->setValue(vertical->maximum());
+    QWidget* foco = QApplication::focusWidget();
+    if (foco && _desplazamiento->widget()->isAncestorOf(foco))
+        _desplazamiento->ensureWidgetVisible(foco, 0, margenContenido);
+}
+
 // Focus moves while QWidget's destructor removes the children; by then this object is no longer a
 // HojaInferior, so the focus watch must end first.
-HojaInferior::~HojaInferior() { disconnect(_vigilanciaDeFoco); }
+HojaInferior::~HojaInferior() {
+    disconnect(_vigilanciaDeFoco);
+}
 
 void HojaInferior::terminarCierre() {
     if (_focoAnterior)

@@ -2,8 +2,12 @@
 // holds one content widget in a scrolling column and has its own area for message bars. UI thread.
 //
 // While it is open, nothing behind it receives mouse or key events and Tab cycles inside it. It closes without
-// saving on Escape, on a click on the dimmed strip above it, or when dragged down far or fast enough.
+// saving on a click on the dimmed strip above it, when dragged down far or fast enough, and on Escape unless its
+// content refuses (see abrir). Once it has begun to close, its content receives no more input.
 // Application shortcuts (QShortcut, QAction) of the window are not blocked.
+//
+// While a message bar is shown in its message area, the scrolling column ends above the bar, so that all of the
+// content can still be scrolled into view and clicked; the focused widget stays in view.
 #pragma once
 
 #include <QEasingCurve>
@@ -12,6 +16,8 @@
 #include <QWidget>
 
 class QPropertyAnimation;
+class QScrollArea;
+class QVBoxLayout;
 
 class HojaInferior : public QWidget {
     Q_OBJECT
@@ -21,16 +27,17 @@ public:
     // Opens a sheet over the window that holds "ventana" and shows "contenido" in it. The sheet takes ownership of
     // "contenido". The keyboard focus goes to the widget that "contenido" chose with setFocus(), else to its first
     // widget that takes Tab focus; it returns to the previous focus widget when the sheet closes.
+    // On Escape the sheet first sends "contenido" a QCloseEvent, and stays open if the content ignores it.
     // Returns at once; the sheet deletes itself after it has closed.
     static HojaInferior* abrir(QWidget* ventana, QWidget* contenido);
 
     // The sheet that holds "descendiente", or nullptr when it is not inside one.
     static HojaInferior* de(QWidget* descendiente);
 
-    // Slides the sheet out, then emits cerrada() and deletes it later. Further calls do nothing.
-    // Receivers of cerrada() must not delete the sheet themselves.
     ~HojaInferior() override;
 
+    // Slides the sheet out, then emits cerrada() and deletes it later. Further calls do nothing.
+    // Receivers of cerrada() must not delete the sheet themselves.
     void cerrar();
 
     // The widget at the bottom of which this sheet's message bars are shown (see BarraDeMensajes).
@@ -68,12 +75,17 @@ private:
     QList<QWidget*> cadenaDeFoco() const;
     void enfocarInterior();
     void terminarCierre();
+    // Ends the scrolling column above the message bar shown, or at the bottom when there is none.
+    void dejarSitioALosMensajes();
 
     bool empezarArrastre(QMouseEvent* evento);
     bool seguirArrastre(QMouseEvent* evento);
     bool soltarArrastre(QMouseEvent* evento);
 
+    QWidget* _contenido;
     QWidget* _superficie;
+    QVBoxLayout* _disposicionDeSuperficie;
+    QScrollArea* _desplazamiento;
     QPropertyAnimation* _animacion;
     QPointer<QWidget> _focoAnterior;
     qreal _progreso = 0.0;
