@@ -361,9 +361,13 @@ TEST_F(HojaInferiorPrueba, UnaBarraDeMensajesDejaElContenidoEncimaDeElla) {
     EXPECT_TRUE(enVentana(desplazamiento->viewport()).contains(enVentana(ultimo)));
     EXPECT_EQ(ventana.childAt(centroEnVentana(ultimo)), ultimo);
 
+    // The user scrolls back up, away from the focused button; the bar leaving must not pull the view back down.
+    ultimo->setFocus();
+    vertical->setValue(0);
     barra->cerrar();
     ASSERT_TRUE(esperar([&] { return barra.isNull(); }));
     EXPECT_EQ(desplazamiento->geometry(), sinBarra);
+    EXPECT_EQ(vertical->value(), 0);
 }
 
 class BarraDeMensajesPrueba : public ::testing::Test {

@@ -332,15 +332,20 @@ void HojaInferior::dejarSitioALosMensajes() {
     if (reserva == _disposicionDeSuperficie->contentsMargins().bottom())
         return;
 
-    // What was in view at the bottom stays in view, as does the focused widget.
+    // A shorter column keeps in view what was in view at its bottom, and the focused widget if it was in view.
+    // A taller one hides nothing, so it moves nothing.
     QScrollBar* vertical = _desplazamiento->verticalScrollBar();
     const bool alFinal = vertical->value() == vertical->maximum();
+    QWidget* foco = QApplication::focusWidget();
+    const QWidget* vista = _desplazamiento->viewport();
+    const bool focoALaVista = foco && _desplazamiento->widget()->isAncestorOf(foco) &&
+                              vista->rect().contains(QRect(foco->mapTo(vista, QPoint(0, 0)), foco->size()));
     _disposicionDeSuperficie->setContentsMargins(0, alturaZonaAsa, 0, reserva);
     _disposicionDeSuperficie->activate();
     if (alFinal)
         vertical->setValue(vertical->maximum());
-    QWidget* foco = QApplication::focusWidget();
-    if (foco && _desplazamiento->widget()->isAncestorOf(foco))
+    // The margin keeps the frame around a focused editor in view too.
+    if (focoALaVista)
         _desplazamiento->ensureWidgetVisible(foco, 0, margenContenido);
 }
 

@@ -7,7 +7,8 @@
 // Application shortcuts (QShortcut, QAction) of the window are not blocked.
 //
 // While a message bar is shown in its message area, the scrolling column ends above the bar, so that all of the
-// content can still be scrolled into view and clicked; the focused widget stays in view.
+// content can still be scrolled into view and clicked; what was in view at the column's bottom stays in view, as
+// does the focused widget.
 #pragma once
 
 #include <QEasingCurve>
