@@ -251,7 +251,8 @@ bool HojaInferior::focusNextPrevChild(bool siguiente) {
 void HojaInferior::keyPressEvent(QKeyEvent* evento) {
     if (evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier && !_cerrando) {
         QCloseEvent peticion;
-        QCoreApplication::sendEvent(_contenido, &peticion);
+        if (_contenido)
+            QCoreApplication::sendEvent(_contenido, &peticion);
         if (peticion.isAccepted())
             cerrar();
     }

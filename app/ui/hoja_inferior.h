@@ -83,7 +83,7 @@ private:
     bool seguirArrastre(QMouseEvent* evento);
     bool soltarArrastre(QMouseEvent* evento);
 
-    QWidget* _contenido;
+    QPointer<QWidget> _contenido;
     QWidget* _superficie;
     QVBoxLayout* _disposicionDeSuperficie;
     QScrollArea* _desplazamiento;
