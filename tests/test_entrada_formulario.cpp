@@ -779,7 +779,7 @@ TEST_P(GuardadoEmpezado, NiSeRepiteNiAdmiteCambiosMientrasLaHojaSeVa) {
 
     ASSERT_TRUE(esperarCierre());
     EXPECT_EQ(notificaciones.count(), 1);
-    EXPECT_NE(guardadosEmpezados(registro), 2);
+    EXPECT_LE(guardadosEmpezados(registro), 1);
     ASSERT_EQ(elementos().size(), 1u);
     EXPECT_EQ(elementos()[0]->entrada->titulo, QStringLiteral("Banco"));
     EXPECT_EQ(entradaEnDisco(0), elementos()[0]->entrada->toJson());
@@ -804,7 +804,7 @@ TEST_F(FormularioPrueba, TrasUnFalloGuardarVuelveAFuncionarCuandoLaBarraEstaALaV
         clicEnVentana(boton("guardar"));
         teclaEnVentana(Qt::Key_Return);
         EXPECT_EQ(barra(), primera) << "a second save would have shown a bar of its own";
-        EXPECT_NE(guardadosEmpezados(registro), 2);
+        EXPECT_LE(guardadosEmpezados(registro), 1);
         ASSERT_TRUE(enSuSitio(primera));
     }
 
