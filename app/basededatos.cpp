@@ -5,21 +5,11 @@
 #include "registro.h"
 #include "servicios/cifrado.h"
 
-#include <utility>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 namespace {
-
-// Runs "accion" when the scope ends, by an exception too.
-template <typename Accion> class AlSalir {
-public:
-    explicit AlSalir(Accion accion) : _accion(std::move(accion)) {}
-    ~AlSalir() { _accion(); }
-    AlSalir(const AlSalir&) = delete;
-    AlSalir& operator=(const AlSalir&) = delete;
-
-private:
-    Accion _accion;
-};
 
 // Overwrites every string value in the tree in place. The keys are field names, never secrets.
 void borrarTextos(Json& valor) {
@@ -66,7 +56,7 @@ std::vector<std::unique_ptr<Elemento>>
 BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos) const {
     const QByteArray datosCifrados = archivo::leerTodo(*_sistema, _ruta);
     QByteArray texto;
-    const AlSalir borrarTexto([&] { cifrado::borrar(texto); });
+    const auto borrarTexto = qScopeGuard([&] { cifrado::borrar(texto); });
     try {
         texto = cifrado::descifrarBytes(claveMaestra(), datosCifrados);
     } catch (const Fallo& f) {
@@ -82,7 +72,7 @@ BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos)
         cifrado::borrar(reemplazado);
     }
     Json documento = json::analizar(texto);
-    const AlSalir borrarDocumento([&] { borrarTextos(documento); });
+    const auto borrarDocumento = qScopeGuard([&] { borrarTextos(documento); });
     if (!documento.is_object())
         throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto"));
     const auto lista = documento.find("elementos");
@@ -109,7 +99,7 @@ void BaseDeDatos::guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::s
     });
     const bool nueva = coincide == _elementos.end();
     Json instantanea;
-    const AlSalir borrarInstantanea([&] { borrarTextos(instantanea); });
+    const auto borrarInstantanea = qScopeGuard([&] { borrarTextos(instantanea); });
     std::size_t posicion = 0;
     if (nueva) {
         _elementos.push_back(std::make_unique<Elemento>(std::move(entrada)));
@@ -132,7 +122,7 @@ void BaseDeDatos::guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::s
 
 void BaseDeDatos::guardarEnDisco() {
     QByteArray claro = serializar();
-    const AlSalir borrarClaro([&] { cifrado::borrar(claro); });
+    const auto borrarClaro = qScopeGuard([&] { cifrado::borrar(claro); });
     const QString clave = claveMaestra();
     const QByteArray datosCifrados = cifrado::cifrarBytes(clave, claro);
     archivo::crearCarpetasPadre(*_sistema, _ruta);
