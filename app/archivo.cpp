@@ -1,32 +1,33 @@
 #include "archivo.h"
 
 #include "fallo.h"
+#include "registro.h"
+#include "sistema_de_archivos.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
+#include <utility>
 
 namespace archivo {
 namespace {
 
-Gancho& ganchoActual() {
-    static Gancho g;
-    return g;
-}
+// Symbolic links followed at most, as the system does.
+constexpr int saltosMaximos = 40;
+constexpr qint64 segundosDeGracia = 60;
+const QString marcaDeTemporal = QStringLiteral(".tmp-");
+constexpr qsizetype letrasAleatorias = 6;
 
-void avisarEtapa(Etapa etapa) {
-    if (ganchoActual())
-        ganchoActual()(etapa);
+QString textoDeErrno(int numero) {
+    return QString::fromLocal8Bit(std::strerror(numero));
 }
 
 [[noreturn]] void fallarConErrno(const QString& accion, const QString& ruta, int numero) {
-    const QString texto = accion + QStringLiteral(" ") + ruta + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(numero));
+    const QString texto = accion + QStringLiteral(" ") + ruta + QStringLiteral(": ") + textoDeErrno(numero);
     throw Fallo(numero == ENOENT ? Fallo::Tipo::noExiste : Fallo::Tipo::sistemaDeArchivos, texto);
 }
 
@@ -39,13 +40,45 @@ QString carpetaDe(const QString& ruta) {
     return ruta.left(barra);
 }
 
-// Closes a descriptor on scope exit unless released.
+// The file that "ruta" finally names: "ruta" itself unless it is a symbolic link. A missing file or
+// folder ends the search there.
+QString resolverEnlaces(SistemaDeArchivos& sistema, const QString& ruta) {
+    QString actual = ruta;
+    for (int saltos = 0; saltos < saltosMaximos; ++saltos) {
+        QString destino;
+        const int error = sistema.leerEnlace(actual, destino);
+        if (error == EINVAL || error == ENOENT || error == ENOTDIR)
+            return actual;
+        if (error != 0)
+            fallarConErrno(QStringLiteral("No se pudo leer el enlace"), actual, error);
+        actual = destino.startsWith(QLatin1Char('/')) ? destino : carpetaDe(actual) + QStringLiteral("/") + destino;
+    }
+    fallarConErrno(QStringLiteral("No se pudo seguir el enlace"), ruta, ELOOP);
+}
+
+// The temporary-file name prefix for the file "destino".
+QString prefijoTemporal(const QString& destino) {
+    return QStringLiteral(".") + QFileInfo(destino).fileName() + marcaDeTemporal;
+}
+
+bool esNombreTemporal(const QString& nombre, const QString& prefijo) {
+    if (nombre.size() != prefijo.size() + letrasAleatorias || !nombre.startsWith(prefijo))
+        return false;
+    for (qsizetype i = prefijo.size(); i < nombre.size(); ++i) {
+        const char16_t c = nombre[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+// An open descriptor of the file system, closed on scope exit unless released.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : _fd(fd) {}
+    Descriptor(SistemaDeArchivos& sistema, int fd) : _sistema(sistema), _fd(fd) {}
     ~Descriptor() {
         if (_fd >= 0)
-            ::close(_fd);
+            static_cast<void>(_sistema.cerrar(_fd));
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -53,111 +86,124 @@ public:
     int soltar() { return std::exchange(_fd, -1); }
 
 private:
+    SistemaDeArchivos& _sistema;
     int _fd;
 };
 
-void escribirTodo(int fd, const QByteArray& datos, const QString& ruta) {
-    const char* p = datos.constData();
-    qsizetype restante = datos.size();
-    while (restante > 0) {
-        avisarEtapa(Etapa::escritura);
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(restante));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fallarConErrno(QStringLiteral("No se pudo escribir"), ruta, errno);
-        }
-        if (n == 0)
-            fallarConErrno(QStringLiteral("No se pudo escribir"), ruta, ENOSPC);
-        p += n;
-        restante -= n;
-    }
+bool sinEnlacesDuros(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV;
 }
 
-void sincronizarCarpeta(const QString& carpeta) {
-    Descriptor fd(::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0)
-        fallarConErrno(QStringLiteral("No se pudo abrir la carpeta"), carpeta, errno);
-    if (::fsync(fd.get()) != 0 && errno != EINVAL)
-        fallarConErrno(QStringLiteral("No se pudo sincronizar la carpeta"), carpeta, errno);
+bool sinRenombradoExclusivo(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Puts the complete temporary file in place as "destino", failing if "destino" exists.
+void colocarExclusivo(SistemaDeArchivos& sistema, const QString& temporal, const QString& destino) {
+    int error = sistema.enlazar(temporal, destino);
+    if (error == 0) {
+        static_cast<void>(sistema.borrar(temporal));
+        return;
+    }
+    if (!sinEnlacesDuros(error))
+        fallarConErrno(QStringLiteral("No se pudo crear"), destino, error);
+    error = sistema.renombrarSinReemplazar(temporal, destino);
+    if (error == 0)
+        return;
+    if (!sinRenombradoExclusivo(error))
+        fallarConErrno(QStringLiteral("No se pudo crear"), destino, error);
+    // Neither: the name is taken exclusively by an empty file, then replaced by the complete one.
+    error = sistema.crearVacioExclusivo(destino);
+    if (error != 0)
+        fallarConErrno(QStringLiteral("No se pudo crear"), destino, error);
+    error = sistema.renombrar(temporal, destino);
+    if (error != 0) {
+        static_cast<void>(sistema.borrar(destino));
+        fallarConErrno(QStringLiteral("No se pudo crear"), destino, error);
+    }
 }
 
 } // namespace
 
-QByteArray leerTodo(const QString& ruta) {
-    Descriptor fd(::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        fallarConErrno(QStringLiteral("No se pudo abrir"), ruta, errno);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        fallarConErrno(QStringLiteral("No se pudo leer"), ruta, errno);
+QByteArray leerTodo(SistemaDeArchivos& sistema, const QString& ruta) {
     QByteArray datos;
-    datos.reserve(static_cast<qsizetype>(info.st_size > 0 ? info.st_size : 0));
-    char bloque[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), bloque, sizeof bloque);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fallarConErrno(QStringLiteral("No se pudo leer"), ruta, errno);
-        }
-        if (n == 0)
-            break;
-        datos.append(bloque, n);
-    }
+    const int error = sistema.leer(ruta, datos);
+    if (error != 0)
+        fallarConErrno(QStringLiteral("No se pudo leer"), ruta, error);
     return datos;
 }
 
-bool existe(const QString& ruta) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(ruta).constData(), &info) == 0;
+bool existe(SistemaDeArchivos& sistema, const QString& ruta) {
+    SistemaDeArchivos::Informacion informacion;
+    return sistema.consultar(ruta, informacion) == 0;
 }
 
-void crearCarpetasPadre(const QString& ruta) {
+void crearCarpetasPadre(SistemaDeArchivos& sistema, const QString& ruta) {
     const QString carpeta = carpetaDe(ruta);
-    if (!QDir().mkpath(carpeta))
-        throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("No se pudo crear la carpeta ") + carpeta);
+    const int error = sistema.crearCarpetas(carpeta);
+    if (error != 0)
+        fallarConErrno(QStringLiteral("No se pudo crear la carpeta"), carpeta, error);
 }
 
-void escribirAtomico(const QString& ruta, const QByteArray& datos, Modo modo,
+void escribirAtomico(SistemaDeArchivos& sistema, const QString& ruta, const QByteArray& datos, Modo modo,
                      const std::function<bool(const QByteArray&)>& verificar) {
-    const QString carpeta = carpetaDe(ruta);
-    const QString nombre = QFileInfo(ruta).fileName();
-    QByteArray plantilla = QFile::encodeName(carpeta + QStringLiteral("/.") + nombre + QStringLiteral(".tmp-XXXXXX"));
-    // mkstemp creates the file exclusively with mode 0600 before anything is written.
-    Descriptor fd(::mkstemp(plantilla.data()));
-    if (fd.get() < 0)
-        fallarConErrno(QStringLiteral("No se pudo crear un archivo temporal en"), carpeta, errno);
+    const QString destino = resolverEnlaces(sistema, ruta);
+    const QString carpeta = carpetaDe(destino);
+    QByteArray plantilla = QFile::encodeName(carpeta + QStringLiteral("/") + prefijoTemporal(destino) +
+                                             QString(letrasAleatorias, QLatin1Char('X')));
+    int fd = -1;
+    if (const int error = sistema.crearTemporal(plantilla, fd); error != 0)
+        fallarConErrno(QStringLiteral("No se pudo crear un archivo temporal en"), carpeta, error);
+    Descriptor descriptor(sistema, fd);
     const QString temporal = QFile::decodeName(plantilla);
     try {
-        escribirTodo(fd.get(), datos, temporal);
-        if (::fsync(fd.get()) != 0)
-            fallarConErrno(QStringLiteral("No se pudo sincronizar"), temporal, errno);
-        if (::close(fd.soltar()) != 0)
-            fallarConErrno(QStringLiteral("No se pudo cerrar"), temporal, errno);
+        if (const int error = sistema.escribir(descriptor.get(), datos); error != 0)
+            fallarConErrno(QStringLiteral("No se pudo escribir"), temporal, error);
+        if (const int error = sistema.sincronizar(descriptor.get()); error != 0)
+            fallarConErrno(QStringLiteral("No se pudo sincronizar"), temporal, error);
+        if (const int error = sistema.cerrar(descriptor.soltar()); error != 0)
+            fallarConErrno(QStringLiteral("No se pudo cerrar"), temporal, error);
 
-        const QByteArray leido = leerTodo(temporal);
+        const QByteArray leido = leerTodo(sistema, temporal);
         if (leido != datos || (verificar && !verificar(leido)))
             throw Fallo(Fallo::Tipo::sistemaDeArchivos,
                         QStringLiteral("La copia escrita en ") + temporal + QStringLiteral(" no coincide"));
 
-        avisarEtapa(Etapa::antesDeRenombrar);
-        const QByteArray destino = QFile::encodeName(ruta);
-        if (modo == Modo::reemplazar) {
-            if (::rename(plantilla.constData(), destino.constData()) != 0)
-                fallarConErrno(QStringLiteral("No se pudo reemplazar"), ruta, errno);
-        } else {
-            if (::link(plantilla.constData(), destino.constData()) != 0)
-                fallarConErrno(QStringLiteral("No se pudo crear"), ruta, errno);
-            ::unlink(plantilla.constData());
+        if (modo == Modo::crearExclusivo) {
+            colocarExclusivo(sistema, temporal, destino);
+        } else if (const int error = sistema.renombrar(temporal, destino); error != 0) {
+            fallarConErrno(QStringLiteral("No se pudo reemplazar"), destino, error);
         }
     } catch (...) {
-        ::unlink(plantilla.constData());
+        static_cast<void>(sistema.borrar(temporal));
         throw;
     }
-    sincronizarCarpeta(carpeta);
+    if (const int error = sistema.sincronizarCarpeta(carpeta); error != 0)
+        REGISTRO(QStringLiteral("[2690417358] Archivo guardado sin poder sincronizar la carpeta ") + carpeta +
+                 QStringLiteral(": ") + textoDeErrno(error));
 }
 
-Gancho establecerGanchoDePrueba(Gancho gancho) { return std::exchange(ganchoActual(), std::move(gancho)); }
+void borrarTemporalesAbandonados(SistemaDeArchivos& sistema, const QString& ruta) {
+    const QString destino = resolverEnlaces(sistema, ruta);
+    const QString carpeta = carpetaDe(destino);
+    const QString prefijo = prefijoTemporal(destino);
+    QStringList nombres;
+    const int error = sistema.listar(carpeta, nombres);
+    if (error == ENOENT)
+        return;
+    if (error != 0)
+        fallarConErrno(QStringLiteral("No se pudo listar la carpeta"), carpeta, error);
+    const qint64 limite = static_cast<qint64>(std::time(nullptr)) - segundosDeGracia;
+    for (const QString& nombre : nombres) {
+        const QString temporal = carpeta + QStringLiteral("/") + nombre;
+        SistemaDeArchivos::Informacion informacion;
+        if (!esNombreTemporal(nombre, prefijo) || sistema.consultar(temporal, informacion) != 0 ||
+            !informacion.esArchivoRegular || informacion.propietario != ::geteuid() || informacion.modificado > limite)
+            continue;
+        if (const int fallo = sistema.borrar(temporal); fallo != 0)
+            REGISTRO(QStringLiteral("[8305126947] No se pudo borrar el archivo temporal ") + temporal +
+                     QStringLiteral(": ") + textoDeErrno(fallo));
+    }
+}
 
 } // namespace archivo

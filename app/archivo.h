@@ -1,4 +1,5 @@
-// Whole-file reads and crash-safe whole-file writes. Synchronous; any thread.
+// Whole-file reads and crash-safe whole-file writes over a SistemaDeArchivos. Synchronous; any thread
+// that may use the given file system.
 #pragma once
 
 #include <QByteArray>
@@ -6,33 +7,39 @@
 
 #include <functional>
 
+class SistemaDeArchivos;
+
 namespace archivo {
 
 // Reads the whole file. Throws Fallo::Tipo::noExiste when the file or a folder on its path does
 // not exist, and Fallo::Tipo::sistemaDeArchivos for any other failure.
-QByteArray leerTodo(const QString& ruta);
+QByteArray leerTodo(SistemaDeArchivos& sistema, const QString& ruta);
 
-bool existe(const QString& ruta);
+bool existe(SistemaDeArchivos& sistema, const QString& ruta);
 
 // Creates every missing folder above "ruta". Throws Fallo on failure.
-void crearCarpetasPadre(const QString& ruta);
+void crearCarpetasPadre(SistemaDeArchivos& sistema, const QString& ruta);
 
 enum class Modo {
     reemplazar,     // the file is created or replaced
     crearExclusivo, // fails if the file exists by the time it would be created
 };
 
-// Writes "datos" as the whole content of "ruta" by atomic replacement: an owner-only temporary file
-// in the same folder is written, flushed, synced, read back and checked, then renamed (or, for
-// crearExclusivo, linked) into place and the folder synced. "verificar", when given, receives the
-// bytes read back and returns false to refuse them. On any failure the temporary file is removed,
-// "ruta" keeps its old content and Fallo is thrown. The folder of "ruta" must exist.
-void escribirAtomico(const QString& ruta, const QByteArray& datos, Modo modo,
+// Writes "datos" as the whole content of "ruta" by atomic replacement. When "ruta" is a symbolic link,
+// the file it finally points to is written and the link stays. An owner-only temporary file beside
+// that file is written, synced, closed, read back and checked, then renamed into place (for
+// crearExclusivo: linked, or where the file system has no hard links, renamed without replacing),
+// and the folder synced. "verificar", when given, receives the bytes read back and returns false to
+// refuse them. On any failure up to the rename the temporary file is removed, the file keeps its old
+// content and Fallo is thrown. Once the rename is done the write has happened: a failed folder sync
+// after it is logged, not thrown. The folder of the file must exist.
+void escribirAtomico(SistemaDeArchivos& sistema, const QString& ruta, const QByteArray& datos, Modo modo,
                      const std::function<bool(const QByteArray&)>& verificar = {});
 
-// Test seam: called at each stage of escribirAtomico; a hook that throws makes that stage fail.
-enum class Etapa { escritura, antesDeRenombrar };
-using Gancho = std::function<void(Etapa)>;
-Gancho establecerGanchoDePrueba(Gancho gancho);
+// Removes the temporary files that escribirAtomico left beside the file "ruta" (or beside its
+// link's target) when it was killed: only names of its own pattern, regular files owned by this
+// user, last modified over a minute ago. Throws Fallo when the folder cannot be listed; a folder
+// that does not exist is no error.
+void borrarTemporalesAbandonados(SistemaDeArchivos& sistema, const QString& ruta);
 
 } // namespace archivo

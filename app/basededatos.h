@@ -3,6 +3,7 @@
 
 #include "elemento.h"
 #include "json.h"
+#include "sistema_de_archivos.h"
 
 #include <QString>
 
@@ -14,8 +15,8 @@ QString& claveMaestra();
 
 class BaseDeDatos {
 public:
-    // A document for the file at "ruta": no elements, not loaded. Touches no file.
-    explicit BaseDeDatos(QString ruta);
+    // A document for the file at "ruta" in "sistema": no elements, not loaded. Touches no file.
+    explicit BaseDeDatos(QString ruta, std::shared_ptr<SistemaDeArchivos> sistema = SistemaDeArchivos::real());
     BaseDeDatos(const BaseDeDatos&) = delete;
     BaseDeDatos& operator=(const BaseDeDatos&) = delete;
 
@@ -25,14 +26,16 @@ public:
 
     // Reads and decrypts the file under claveMaestra once; does nothing when already loaded.
     // Throws Fallo "Contraseña no válida" when the padding shows a wrong password, and the
-    // underlying Fallo otherwise. A failed load leaves the document as it was.
+    // underlying Fallo otherwise. A failed load leaves the document as it was. The decrypted text
+    // and the parsed tree are wiped before they are freed.
     void inicializar(const QString& rutaDeDirectorioDeIconos);
 
     // Adds "entrada", or puts it in place of the stored entry with the same identifier, then
     // rewrites the file. On failure the change in memory is undone and the Fallo rethrown.
     void guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::shared_ptr<Entrada> entrada);
 
-    // Writes the whole document, encrypted under claveMaestra, by atomic replacement of the file.
+    // Writes the whole document, encrypted under claveMaestra, by atomic replacement of the file; a
+    // symbolic link at "ruta" stays a link to the new file. Every buffer of plaintext it makes is wiped.
     void guardarEnDisco();
 
     Json toJson() const;
@@ -47,4 +50,5 @@ private:
     QString _ruta;
     std::vector<std::unique_ptr<Elemento>> _elementos;
     bool _cargada = false;
+    std::shared_ptr<SistemaDeArchivos> _sistema;
 };

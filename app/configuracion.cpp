@@ -13,7 +13,10 @@ Json ConfiguracionBaseDeDatos::toJson() const {
     return j;
 }
 
-Configuracion::Configuracion(const QString& ruta) {
+Configuracion::Configuracion() : _sistema(SistemaDeArchivos::real()) {}
+
+Configuracion::Configuracion(const QString& ruta, std::shared_ptr<SistemaDeArchivos> sistema)
+    : _sistema(std::move(sistema)) {
     try {
         inicializar(ruta);
     } catch (const std::exception& e) {
@@ -35,7 +38,7 @@ void Configuracion::inicializar(const QString& ruta) {
 }
 
 void Configuracion::leerDesdeArchivo(const QString& ruta) {
-    const Json raiz = json::analizar(archivo::leerTodo(ruta));
+    const Json raiz = json::analizar(archivo::leerTodo(*_sistema, ruta));
     const auto lista = raiz.is_object() ? raiz.find("basesDeDatos") : raiz.end();
     if (!raiz.is_object() || lista == raiz.end() || !lista->is_array())
         throw Fallo(Fallo::Tipo::tipoDeDato,
@@ -57,8 +60,8 @@ void Configuracion::leerDesdeArchivo(const QString& ruta) {
 
 void Configuracion::crearArchivo(const QString& ruta) {
     const QByteArray texto = json::serializar(toJson());
-    archivo::crearCarpetasPadre(ruta);
-    archivo::escribirAtomico(ruta, texto, archivo::Modo::crearExclusivo);
+    archivo::crearCarpetasPadre(*_sistema, ruta);
+    archivo::escribirAtomico(*_sistema, ruta, texto, archivo::Modo::crearExclusivo);
     _archivoCreado = true;
 }
 
@@ -66,13 +69,13 @@ namespace {
 
 // Keeps the file at "ruta" under a new name beside it, so that a new database never destroys one
 // that the configuration has lost track of.
-void conservarComoRespaldo(const QString& ruta) {
+void conservarComoRespaldo(SistemaDeArchivos& sistema, const QString& ruta) {
     const QString base = ruta + QStringLiteral(".respaldo-") +
                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString destino = base;
-    for (int n = 2; archivo::existe(destino); ++n)
+    for (int n = 2; archivo::existe(sistema, destino); ++n)
         destino = base + QStringLiteral("-%1").arg(n);
-    archivo::escribirAtomico(destino, archivo::leerTodo(ruta), archivo::Modo::crearExclusivo);
+    archivo::escribirAtomico(sistema, destino, archivo::leerTodo(sistema, ruta), archivo::Modo::crearExclusivo);
 }
 
 } // namespace
@@ -80,12 +83,12 @@ void conservarComoRespaldo(const QString& ruta) {
 void Configuracion::crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion, const QString& rutaDeBaseDeDatos,
                                               const QString& clave) {
     claveMaestra() = clave;
-    if (archivo::existe(rutaDeBaseDeDatos))
-        conservarComoRespaldo(rutaDeBaseDeDatos);
-    BaseDeDatos(rutaDeBaseDeDatos).guardarEnDisco();
+    if (archivo::existe(*_sistema, rutaDeBaseDeDatos))
+        conservarComoRespaldo(*_sistema, rutaDeBaseDeDatos);
+    BaseDeDatos(rutaDeBaseDeDatos, _sistema).guardarEnDisco();
     _basesDeDatos.emplace_back(rutaDeBaseDeDatos);
     try {
-        archivo::escribirAtomico(rutaDeConfiguracion, json::serializar(toJson()), archivo::Modo::reemplazar);
+        archivo::escribirAtomico(*_sistema, rutaDeConfiguracion, json::serializar(toJson()), archivo::Modo::reemplazar);
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("Error escribiendo archivo de configuración: ") + textoDeError(e));
         _basesDeDatos.pop_back();

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "json.h"
+#include "sistema_de_archivos.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,9 +20,11 @@ public:
 
 class Configuracion {
 public:
-    // Reads the file at "ruta", or creates it when it or a folder on its path does not exist.
-    // Never throws: a failure ends in mensajeDeError.
-    explicit Configuracion(const QString& ruta);
+    // Reads the file at "ruta" in "sistema", or creates it when it or a folder on its path does not
+    // exist. Never throws: a failure ends in mensajeDeError. "sistema" also serves every later write.
+    explicit Configuracion(const QString& ruta, std::shared_ptr<SistemaDeArchivos> sistema = SistemaDeArchivos::real());
+    // An empty configuration that touches no file, for a start that stopped before reading it.
+    Configuracion();
 
     const std::optional<QString>& mensajeDeError() const { return _mensajeDeError; }
     bool archivoCreado() const { return _archivoCreado; }
@@ -45,4 +49,5 @@ private:
     std::optional<QString> _mensajeDeError;
     bool _archivoCreado = false;
     std::vector<ConfiguracionBaseDeDatos> _basesDeDatos;
+    std::shared_ptr<SistemaDeArchivos> _sistema;
 };

@@ -1,15 +1,30 @@
 #include "estado.h"
 
+#include "archivo.h"
 #include "fallo.h"
 #include "registro.h"
 
 #include <QDir>
 
-EstadoGeneral::EstadoGeneral(QObject* parent) : QObject(parent) {
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const QString errorInesperado = QStringLiteral("[375230958] Error inesperado.");
+const QString yaAbierto = QStringLiteral("[6203418857] Norvalia ya está abierto con esta carpeta de datos.");
+
+} // namespace
+
+EstadoGeneral::EstadoGeneral(std::shared_ptr<SistemaDeArchivos> sistema, QObject* parent)
+    : QObject(parent), _sistema(std::move(sistema)) {
     _inicializarDirectorios();
-    _configuracion = std::make_unique<Configuracion>(_rutaDeArchivoDeConfiguracion);
-    _baseDeDatosActual = std::make_unique<BaseDeDatos>(_rutaDeBaseDeDatosPrincipal);
-    _mensajeDeError = _configuracion->mensajeDeError();
+    _mensajeDeError = _prepararCarpetaDeDatos();
+    _configuracion = _mensajeDeError ? std::make_unique<Configuracion>()
+                                     : std::make_unique<Configuracion>(_rutaDeArchivoDeConfiguracion, _sistema);
+    _baseDeDatosActual = std::make_unique<BaseDeDatos>(_rutaDeBaseDeDatosPrincipal, _sistema);
+    if (!_mensajeDeError)
+        _mensajeDeError = _configuracion->mensajeDeError();
     _primerUso = _configuracion->archivoCreado() || _configuracion->basesDeDatos().empty();
 }
 
@@ -17,7 +32,11 @@ EstadoGeneral::~EstadoGeneral() = default;
 
 RutasDeDatos rutasDeDatos(const QString& directorioActual) {
     const QString datos = directorioActual + QStringLiteral("/datos");
-    return {directorioActual, datos + QStringLiteral("/norvalia.nrvcf"), datos + QStringLiteral("/principal.nrvbd"),
+    return {directorioActual,
+            datos,
+            datos + QStringLiteral("/.norvalia.bloqueo"),
+            datos + QStringLiteral("/norvalia.nrvcf"),
+            datos + QStringLiteral("/principal.nrvbd"),
             datos + QStringLiteral("/icn")};
 }
 
@@ -27,6 +46,40 @@ void EstadoGeneral::_inicializarDirectorios() {
     _rutaDeArchivoDeConfiguracion = rutas.archivoDeConfiguracion;
     _rutaDeBaseDeDatosPrincipal = rutas.baseDeDatosPrincipal;
     _rutaDeDirectorioDeIconos = rutas.directorioDeIconos;
+}
+
+std::optional<QString> EstadoGeneral::_prepararCarpetaDeDatos() {
+    // A working directory that is gone reads as "", which would put the data below "/".
+    SistemaDeArchivos::Informacion directorio;
+    if (!_rutaDeDirectorioActual.startsWith(QLatin1Char('/')) ||
+        _sistema->consultar(_rutaDeDirectorioActual, directorio) != 0 || !directorio.esCarpeta) {
+        REGISTRO(QStringLiteral("[375230958] Directorio de trabajo inutilizable: \"") + _rutaDeDirectorioActual +
+                 QStringLiteral("\""));
+        return errorInesperado;
+    }
+
+    const RutasDeDatos rutas = rutasDeDatos(_rutaDeDirectorioActual);
+    int error = _sistema->crearCarpetas(rutas.carpetaDeDatos);
+    if (error == 0)
+        error = _sistema->bloquear(rutas.archivoDeBloqueo, _bloqueo);
+    if (error == EAGAIN) {
+        REGISTRO(QStringLiteral("[6203418857] Carpeta de datos bloqueada por otro proceso: ") + rutas.carpetaDeDatos);
+        return yaAbierto;
+    }
+    // Where the folder cannot hold the lock (a read-only medium, a share without locks) the start goes
+    // on unprotected; reading or creating the configuration there reports what is really wrong.
+    if (error != 0)
+        REGISTRO(QStringLiteral("[4170592836] No se pudo bloquear la carpeta de datos: ") +
+                 QString::fromLocal8Bit(std::strerror(error)));
+
+    for (const QString& ruta : {_rutaDeArchivoDeConfiguracion, _rutaDeBaseDeDatosPrincipal}) {
+        try {
+            archivo::borrarTemporalesAbandonados(*_sistema, ruta);
+        } catch (const std::exception& e) {
+            REGISTRO(QStringLiteral("[8305126947] No se pudieron borrar los archivos temporales: ") + textoDeError(e));
+        }
+    }
+    return std::nullopt;
 }
 
 void EstadoGeneral::crearBaseDeDatosPrincipal(const QString& clave) {
@@ -47,4 +100,6 @@ std::optional<QString> EstadoGeneral::guardarEntrada(std::shared_ptr<Entrada> en
     }
 }
 
-void EstadoGeneral::notificar() { Q_EMIT notificacion(); }
+void EstadoGeneral::notificar() {
+    Q_EMIT notificacion();
+}

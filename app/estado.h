@@ -4,6 +4,7 @@
 
 #include "basededatos.h"
 #include "configuracion.h"
+#include "sistema_de_archivos.h"
 
 #include <QObject>
 #include <QString>
@@ -14,6 +15,8 @@
 // The data paths below a working directory, joined with "/" and never normalised.
 struct RutasDeDatos {
     QString directorioActual;
+    QString carpetaDeDatos;
+    QString archivoDeBloqueo;
     QString archivoDeConfiguracion;
     QString baseDeDatosPrincipal;
     QString directorioDeIconos;
@@ -24,9 +27,13 @@ class EstadoGeneral : public QObject {
     Q_OBJECT
 
 public:
-    // Computes the data paths below the working directory, reads or creates the configuration file
-    // and makes the main database (not loaded). Never throws.
-    explicit EstadoGeneral(QObject* parent = nullptr);
+    // Computes the data paths below the working directory, locks the data folder for the life of this
+    // object, removes the temporary files that a killed save left there, reads or creates the
+    // configuration file and makes the main database (not loaded), all in "sistema". Never throws.
+    // A working directory that cannot be used, or a data folder that another process holds, is a
+    // start-up error (mensajeDeError) and no file is created or written.
+    explicit EstadoGeneral(std::shared_ptr<SistemaDeArchivos> sistema = SistemaDeArchivos::real(),
+                           QObject* parent = nullptr);
     ~EstadoGeneral() override;
 
     const std::optional<QString>& mensajeDeError() const { return _mensajeDeError; }
@@ -53,6 +60,9 @@ Q_SIGNALS:
 
 private:
     void _inicializarDirectorios();
+    // Checks the working directory, takes the lock and removes stale temporary files. Returns the
+    // start-up error text, or nothing.
+    std::optional<QString> _prepararCarpetaDeDatos();
 
     std::optional<QString> _mensajeDeError;
     bool _primerUso = false;
@@ -62,4 +72,6 @@ private:
     QString _rutaDeDirectorioDeIconos;
     std::unique_ptr<Configuracion> _configuracion;
     std::unique_ptr<BaseDeDatos> _baseDeDatosActual;
+    std::shared_ptr<SistemaDeArchivos> _sistema;
+    std::unique_ptr<Bloqueo> _bloqueo;
 };

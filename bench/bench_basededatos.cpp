@@ -48,13 +48,13 @@ struct Almacen {
     explicit Almacen(int cantidad)
         : ruta(carpeta.path() + QStringLiteral("/datos/principal.nrvbd")), claro(datos_bench::documento(cantidad)),
           datosCifrados(cifrado::cifrarBytes(clave, claro)) {
-        archivo::crearCarpetasPadre(ruta);
+        archivo::crearCarpetasPadre(*SistemaDeArchivos::real(), ruta);
         restaurar();
     }
 
     // Puts the original file back and loads it into "cargada".
     void restaurar() {
-        archivo::escribirAtomico(ruta, datosCifrados, archivo::Modo::reemplazar);
+        archivo::escribirAtomico(*SistemaDeArchivos::real(), ruta, datosCifrados, archivo::Modo::reemplazar);
         cargada = std::make_unique<BaseDeDatos>(ruta);
         cargada->inicializar(iconos);
     }
@@ -179,9 +179,9 @@ void CifrarDocumento(benchmark::State& estado) {
 void EscribirYSincronizar(benchmark::State& estado) {
     const Almacen& a = almacen(static_cast<int>(estado.range(0)));
     for (auto _ : estado) {
-        archivo::escribirAtomico(a.ruta, a.datosCifrados, archivo::Modo::reemplazar, [&](const QByteArray& leido) {
-            return cifrado::descifrarBytes(clave, leido) == a.claro;
-        });
+        archivo::escribirAtomico(
+            *SistemaDeArchivos::real(), a.ruta, a.datosCifrados, archivo::Modo::reemplazar,
+            [&](const QByteArray& leido) { return cifrado::descifrarBytes(clave, leido) == a.claro; });
     }
     estado.SetBytesProcessed(estado.iterations() * a.datosCifrados.size());
 }

@@ -1,5 +1,7 @@
 #include "apoyo.h"
 
+#include "fallo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,9 @@ DirectorioDeTrabajo::DirectorioDeTrabajo() : _anterior(QDir::currentPath()) {
     QDir::setCurrent(_dir.path());
 }
 
-DirectorioDeTrabajo::~DirectorioDeTrabajo() { QDir::setCurrent(_anterior); }
+DirectorioDeTrabajo::~DirectorioDeTrabajo() {
+    QDir::setCurrent(_anterior);
+}
 
 QString DirectorioDeTrabajo::datos(const QString& nombre) const {
     return nombre.isEmpty() ? _dir.path() + QStringLiteral("/datos") : _dir.path() + QStringLiteral("/datos/") + nombre;
@@ -21,9 +25,13 @@ CapturaDeRegistro::CapturaDeRegistro() : _lineas(std::make_shared<QStringList>()
     _anterior = registro::establecerSumidero([l = _lineas](const QString& linea) { l->append(linea); });
 }
 
-CapturaDeRegistro::~CapturaDeRegistro() { registro::establecerSumidero(std::move(_anterior)); }
+CapturaDeRegistro::~CapturaDeRegistro() {
+    registro::establecerSumidero(std::move(_anterior));
+}
 
-QStringList CapturaDeRegistro::lineas() const { return *_lineas; }
+QStringList CapturaDeRegistro::lineas() const {
+    return *_lineas;
+}
 
 bool CapturaDeRegistro::contiene(const QString& parte) const {
     return std::any_of(_lineas->begin(), _lineas->end(), [&](const QString& l) { return l.contains(parte); });
@@ -40,4 +48,76 @@ void escribirArchivo(const QString& ruta, const QByteArray& datos) {
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
     ASSERT_EQ(f.write(datos), datos.size());
+}
+
+void SistemaDeArchivosConFallos::fallar(Llamada llamada, int error, int vez) {
+    QMutexLocker bloqueo(&_cerrojo);
+    _fallos[llamada] = Regla{error, {}, vez};
+}
+
+void SistemaDeArchivosConFallos::interrumpir(Llamada llamada, const QString& texto, int vez) {
+    QMutexLocker bloqueo(&_cerrojo);
+    _fallos[llamada] = Regla{0, texto, vez};
+}
+
+void SistemaDeArchivosConFallos::reparar() {
+    QMutexLocker bloqueo(&_cerrojo);
+    _fallos.clear();
+}
+
+int SistemaDeArchivosConFallos::llamadas(Llamada llamada) const {
+    QMutexLocker bloqueo(&_cerrojo);
+    const auto it = _llamadas.find(llamada);
+    return it == _llamadas.end() ? 0 : it->second;
+}
+
+int SistemaDeArchivosConFallos::_llamar(Llamada llamada) {
+    QMutexLocker bloqueo(&_cerrojo);
+    const int vez = ++_llamadas[llamada];
+    const auto it = _fallos.find(llamada);
+    if (it == _fallos.end() || (it->second.vez != 0 && it->second.vez != vez))
+        return 0;
+    if (it->second.error == 0)
+        throw Fallo(Fallo::Tipo::sistemaDeArchivos, it->second.texto);
+    return it->second.error;
+}
+
+int SistemaDeArchivosConFallos::crearTemporal(QByteArray& plantilla, int& descriptor) {
+    const int error = _llamar(Llamada::crearTemporal);
+    return error != 0 ? error : SistemaDeArchivos::crearTemporal(plantilla, descriptor);
+}
+
+int SistemaDeArchivosConFallos::escribir(int descriptor, const QByteArray& datos) {
+    const int error = _llamar(Llamada::escribir);
+    return error != 0 ? error : SistemaDeArchivos::escribir(descriptor, datos);
+}
+
+int SistemaDeArchivosConFallos::sincronizar(int descriptor) {
+    const int error = _llamar(Llamada::sincronizar);
+    return error != 0 ? error : SistemaDeArchivos::sincronizar(descriptor);
+}
+
+int SistemaDeArchivosConFallos::renombrar(const QString& de, const QString& a) {
+    const int error = _llamar(Llamada::renombrar);
+    return error != 0 ? error : SistemaDeArchivos::renombrar(de, a);
+}
+
+int SistemaDeArchivosConFallos::enlazar(const QString& de, const QString& a) {
+    const int error = _llamar(Llamada::enlazar);
+    return error != 0 ? error : SistemaDeArchivos::enlazar(de, a);
+}
+
+int SistemaDeArchivosConFallos::renombrarSinReemplazar(const QString& de, const QString& a) {
+    const int error = _llamar(Llamada::renombrarSinReemplazar);
+    return error != 0 ? error : SistemaDeArchivos::renombrarSinReemplazar(de, a);
+}
+
+int SistemaDeArchivosConFallos::crearVacioExclusivo(const QString& ruta) {
+    const int error = _llamar(Llamada::crearVacioExclusivo);
+    return error != 0 ? error : SistemaDeArchivos::crearVacioExclusivo(ruta);
+}
+
+int SistemaDeArchivosConFallos::sincronizarCarpeta(const QString& carpeta) {
+    const int error = _llamar(Llamada::sincronizarCarpeta);
+    return error != 0 ? error : SistemaDeArchivos::sincronizarCarpeta(carpeta);
 }

@@ -1,12 +1,17 @@
-// Test support: a temporary working directory and capture of the developer log.
+// Test support: a temporary working directory, capture of the developer log and a file system that
+// fails on purpose.
 #pragma once
 
 #include "registro.h"
+#include "sistema_de_archivos.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <map>
 
 // Makes a fresh temporary folder the working directory for its lifetime.
 class DirectorioDeTrabajo {
@@ -42,3 +47,52 @@ private:
 
 QByteArray leerArchivo(const QString& ruta);
 void escribirArchivo(const QString& ruta, const QByteArray& datos);
+
+// The real file system, except that a chosen call fails: it returns an errno value, or throws Fallo
+// with a given text as a disk that breaks mid-call would. Counts every call it watches. Handed to the
+// one object under test; safe to share with the icon workers.
+class SistemaDeArchivosConFallos : public SistemaDeArchivos {
+public:
+    enum class Llamada {
+        crearTemporal,
+        escribir,
+        sincronizar,
+        renombrar,
+        enlazar,
+        renombrarSinReemplazar,
+        crearVacioExclusivo,
+        sincronizarCarpeta,
+    };
+
+    // From now on the "vez"-th call of "llamada" (counted from 1; every call when 0) fails with "error".
+    void fallar(Llamada llamada, int error, int vez = 0);
+    // The same, but the call throws Fallo::Tipo::sistemaDeArchivos with "texto".
+    void interrumpir(Llamada llamada, const QString& texto, int vez = 0);
+    // Removes every fault.
+    void reparar();
+    // The calls of "llamada" made so far.
+    int llamadas(Llamada llamada) const;
+
+    int crearTemporal(QByteArray& plantilla, int& descriptor) override;
+    int escribir(int descriptor, const QByteArray& datos) override;
+    int sincronizar(int descriptor) override;
+    int renombrar(const QString& de, const QString& a) override;
+    int enlazar(const QString& de, const QString& a) override;
+    int renombrarSinReemplazar(const QString& de, const QString& a) override;
+    int crearVacioExclusivo(const QString& ruta) override;
+    int sincronizarCarpeta(const QString& carpeta) override;
+
+private:
+    struct Regla {
+        int error = 0;
+        QString texto;
+        int vez = 0;
+    };
+
+    // Counts the call; returns the errno value it must fail with, or 0, or throws.
+    int _llamar(Llamada llamada);
+
+    mutable QMutex _cerrojo;
+    std::map<Llamada, Regla> _fallos;
+    std::map<Llamada, int> _llamadas;
+};

@@ -1,5 +1,4 @@
 #include "apoyo.h"
-#include "archivo.h"
 #include "basededatos.h"
 #include "fallo.h"
 #include "servicios/cifrado.h"
@@ -9,6 +8,8 @@
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -27,10 +28,10 @@ protected:
         return e;
     }
 
-    // A loaded document holding entries "a", "b", "c".
+    // A loaded document holding entries "a", "b", "c", writing through _disco.
     std::unique_ptr<BaseDeDatos> conTresEntradas() {
         BaseDeDatos(ruta()).guardarEnDisco();
-        auto bd = std::make_unique<BaseDeDatos>(ruta());
+        auto bd = std::make_unique<BaseDeDatos>(ruta(), _disco);
         bd->inicializar(iconos);
         for (const char* t : {"a", "b", "c"})
             bd->guardarEntrada(iconos, nueva(QString::fromLatin1(t)));
@@ -47,7 +48,10 @@ protected:
     }
 
     DirectorioDeTrabajo _dir;
+    std::shared_ptr<SistemaDeArchivosConFallos> _disco = std::make_shared<SistemaDeArchivosConFallos>();
 };
+
+using Llamada = SistemaDeArchivosConFallos::Llamada;
 
 Fallo falloDe(const std::function<void()>& accion) {
     try {
@@ -59,20 +63,6 @@ Fallo falloDe(const std::function<void()>& accion) {
     return Fallo(Fallo::Tipo::general, {});
 }
 
-// Makes the next atomic write fail just before its rename, after the temporary file is complete.
-class FalloAntesDeRenombrar {
-public:
-    FalloAntesDeRenombrar()
-        : _anterior(archivo::establecerGanchoDePrueba([](archivo::Etapa e) {
-              if (e == archivo::Etapa::antesDeRenombrar)
-                  throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("interrumpido"));
-          })) {}
-    ~FalloAntesDeRenombrar() { archivo::establecerGanchoDePrueba(std::move(_anterior)); }
-
-private:
-    archivo::Gancho _anterior;
-};
-
 } // namespace
 
 TEST_F(BaseDeDatosPrueba, DocumentoVacioOcupa32BytesYCreaCarpetas) {
@@ -82,7 +72,8 @@ TEST_F(BaseDeDatosPrueba, DocumentoVacioOcupa32BytesYCreaCarpetas) {
     bd.guardarEnDisco();
     EXPECT_EQ(QFileInfo(ruta()).size(), 32);
     EXPECT_EQ(textoDelArchivo(), QStringLiteral("{\"elementos\":[]}"));
-    EXPECT_EQ(QFileInfo(ruta()).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(ruta()).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_EQ(QDir(_dir.datos()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("principal.nrvbd")});
 }
@@ -173,7 +164,8 @@ TEST_F(BaseDeDatosPrueba, ArchivoAusenteDaErrorDeArchivo) {
 }
 
 TEST_F(BaseDeDatosPrueba, ErrorDeJsonNoCitaElContenidoDescifrado) {
-    escribirArchivo(ruta(), cifrado::cifrar(claveMaestra(), QStringLiteral("{\"elementos\":[\"secreto-Zq9\" secreto-Zq9")));
+    escribirArchivo(ruta(),
+                    cifrado::cifrar(claveMaestra(), QStringLiteral("{\"elementos\":[\"secreto-Zq9\" secreto-Zq9")));
     BaseDeDatos bd(ruta());
     const Fallo f = falloDe([&] { bd.inicializar(iconos); });
     EXPECT_EQ(f.tipo(), Fallo::Tipo::json);
@@ -199,15 +191,14 @@ TEST_F(BaseDeDatosPrueba, EscrituraInterrumpidaDeshaceAltaYConservaArchivo) {
     auto bd = conTresEntradas();
     const QByteArray antes = leerArchivo(ruta());
     CapturaDeRegistro captura;
-    {
-        FalloAntesDeRenombrar fallo;
-        EXPECT_EQ(falloDe([&] { bd->guardarEntrada(iconos, nueva(QStringLiteral("d"))); }).texto(),
-                  QStringLiteral("interrumpido"));
-    }
+    _disco->interrumpir(Llamada::renombrar, QStringLiteral("interrumpido"));
+    EXPECT_EQ(falloDe([&] { bd->guardarEntrada(iconos, nueva(QStringLiteral("d"))); }).texto(),
+              QStringLiteral("interrumpido"));
     EXPECT_EQ(titulos(*bd), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(leerArchivo(ruta()), antes);
     EXPECT_EQ(QDir(_dir.datos()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("principal.nrvbd")});
-    EXPECT_EQ(captura.lineas(), QStringList{QStringLiteral("[67201483] Error escribiendo base de datos: interrumpido")});
+    EXPECT_EQ(captura.lineas(),
+              QStringList{QStringLiteral("[67201483] Error escribiendo base de datos: interrumpido")});
 }
 
 TEST_F(BaseDeDatosPrueba, EscrituraFallidaRestauraLaEntradaReemplazada) {
@@ -238,10 +229,9 @@ TEST_F(BaseDeDatosPrueba, EdicionEnElMismoObjetoQueFallaConservaLosValoresEditad
     const QByteArray antes = leerArchivo(ruta());
     const auto editada = bd->elementos()[0]->entrada;
     editada->titulo = QStringLiteral("A editada");
-    {
-        FalloAntesDeRenombrar fallo;
-        EXPECT_THROW(bd->guardarEntrada(iconos, editada), Fallo);
-    }
+    _disco->fallar(Llamada::renombrar, EIO);
+    EXPECT_THROW(bd->guardarEntrada(iconos, editada), Fallo);
+    _disco->reparar();
     EXPECT_EQ(bd->elementos()[0]->titulo(), QStringLiteral("A editada"));
     EXPECT_EQ(leerArchivo(ruta()), antes);
     bd->guardarEntrada(iconos, bd->elementos()[0]->entrada);
@@ -255,15 +245,85 @@ TEST_F(BaseDeDatosPrueba, CarpetaQueEsUnArchivoHaceFallarElGuardado) {
 }
 
 TEST_F(BaseDeDatosPrueba, SerializarDaLosMismosBytesQueElArbolCompleto) {
-    const QByteArray texto = QStringLiteral(
-        "{\"elementos\":[{\"tipo\":\"grupoDeEntradas\",\"entrada\":null,\"grupoDeEntradas\":{\"identificador\":\"g\","
-        "\"titulo\":\"Año \\\"2024\\\"\"}},{\"tipo\":\"entrada\",\"entrada\":{\"identificador\":\"x\",\"grupo\":\"g\","
-        "\"titulo\":\"Café ☕\",\"nombreDeUsuario\":\"\",\"clave\":\"a\\\\b\\tc\",\"correoElectronico\":\"\","
-        "\"url\":\"\",\"notas\":\"línea\\nfin\\u0001\"},\"grupoDeEntradas\":null}]}").toUtf8();
+    const QByteArray texto =
+        QStringLiteral(
+            "{\"elementos\":[{\"tipo\":\"grupoDeEntradas\",\"entrada\":null,\"grupoDeEntradas\":{\"identificador\":"
+            "\"g\","
+            "\"titulo\":\"Año "
+            "\\\"2024\\\"\"}},{\"tipo\":\"entrada\",\"entrada\":{\"identificador\":\"x\",\"grupo\":\"g\","
+            "\"titulo\":\"Café ☕\",\"nombreDeUsuario\":\"\",\"clave\":\"a\\\\b\\tc\",\"correoElectronico\":\"\","
+            "\"url\":\"\",\"notas\":\"línea\\nfin\\u0001\"},\"grupoDeEntradas\":null}]}")
+            .toUtf8();
     escribirArchivo(ruta(), cifrado::cifrarBytes(claveMaestra(), texto));
     BaseDeDatos bd(ruta());
     EXPECT_EQ(bd.serializar(), QByteArray("{\"elementos\":[]}"));
     bd.inicializar(iconos);
     EXPECT_EQ(bd.serializar(), texto);
     EXPECT_EQ(bd.serializar(), json::serializar(bd.toJson()));
+}
+
+// A vault kept in another folder (a synced one, say) and linked into the data folder: every save
+// writes the file the link points to, beside it, and the link stays a link.
+struct CasoDeEnlace {
+    const char* nombre;
+    QStringList saltos; // the links from the database path to the file, each as stored in the link
+};
+
+void PrintTo(const CasoDeEnlace& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class BovedaEnlazada : public BaseDeDatosPrueba, public ::testing::WithParamInterface<CasoDeEnlace> {
+protected:
+    QString sincronizada(const QString& nombre = {}) const {
+        return _dir.ruta() + QStringLiteral("/sincronizada") +
+               (nombre.isEmpty() ? QString() : QStringLiteral("/") + nombre);
+    }
+};
+
+TEST_P(BovedaEnlazada, GuardarDosVecesConservaElEnlace) {
+    ASSERT_TRUE(QDir().mkpath(sincronizada()));
+    ASSERT_TRUE(QDir().mkpath(_dir.datos()));
+    const QString destino = sincronizada(QStringLiteral("boveda.nrvbd"));
+    BaseDeDatos(destino).guardarEnDisco();
+    // Each link is made where the previous one points, the first at the database path.
+    QString enlace = ruta();
+    for (QString salto : GetParam().saltos) {
+        salto.replace(QStringLiteral("%1"), _dir.ruta());
+        ASSERT_TRUE(QFile::link(salto, enlace)) << salto.toStdString();
+        enlace = salto.startsWith(QLatin1Char('/')) ? salto : QFileInfo(enlace).path() + QStringLiteral("/") + salto;
+    }
+
+    BaseDeDatos bd(ruta());
+    bd.inicializar(iconos);
+    bd.guardarEntrada(iconos, nueva(QStringLiteral("a")));
+    bd.guardarEntrada(iconos, nueva(QStringLiteral("b")));
+
+    EXPECT_TRUE(QFileInfo(ruta()).isSymLink());
+    EXPECT_EQ(QFileInfo(ruta()).canonicalFilePath(), QFileInfo(destino).canonicalFilePath());
+    BaseDeDatos leida(destino);
+    leida.inicializar(iconos);
+    EXPECT_EQ(titulos(leida), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(QDir(sincronizada()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList{QStringLiteral("boveda.nrvbd")} +
+                  (GetParam().saltos.size() > 1 ? QStringList{QStringLiteral("intermedio")} : QStringList{}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, BovedaEnlazada,
+                         ::testing::Values(CasoDeEnlace{"relativo", {QStringLiteral("../sincronizada/boveda.nrvbd")}},
+                                           CasoDeEnlace{"absoluto", {QStringLiteral("%1/sincronizada/boveda.nrvbd")}},
+                                           CasoDeEnlace{"enCadena",
+                                                        {QStringLiteral("../sincronizada/intermedio"),
+                                                         QStringLiteral("boveda.nrvbd")}}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(BaseDeDatosPrueba, FalloDeSincronizarLaCarpetaTrasRenombrarNoDeshaceNada) {
+    auto bd = conTresEntradas();
+    _disco->fallar(Llamada::sincronizarCarpeta, EIO);
+    bd->guardarEntrada(iconos, nueva(QStringLiteral("d")));
+    EXPECT_EQ(titulos(*bd),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    BaseDeDatos leida(ruta());
+    leida.inicializar(iconos);
+    EXPECT_EQ(titulos(leida), titulos(*bd));
 }

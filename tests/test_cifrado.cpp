@@ -1,13 +1,28 @@
 #include "fallo.h"
 #include "servicios/cifrado.h"
 
+#include <QList>
+
 #include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime; GCC ships no header for them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*alReservar)(const volatile void*, std::size_t),
+                                                         void (*alLiberar)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* bloque);
+#endif
+
 namespace {
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char* h) {
+    return QByteArray::fromHex(h);
+}
 
 // Independent reference: the AES-256 block function (ECB) applied to a counter that this test
 // increments itself, as a 128-bit big-endian number.
@@ -67,7 +82,8 @@ TEST(Cifrar, MasDe256BloquesLlevaAcarreoAlPenultimoByte) {
     const QString clave = QStringLiteral("contraseña maestra");
     const QString texto(5000, QLatin1Char('x'));
     const auto kv = cifrado::claveYVector(clave);
-    EXPECT_EQ(cifrado::cifrar(clave, texto).toHex(), ctrDeReferencia(kv.clave, kv.vector, rellenar(texto.toUtf8())).toHex());
+    EXPECT_EQ(cifrado::cifrar(clave, texto).toHex(),
+              ctrDeReferencia(kv.clave, kv.vector, rellenar(texto.toUtf8())).toHex());
     // A counter one block away from a carry in its last byte.
     QByteArray vector(16, '\0');
     vector[15] = '\xfe';
@@ -84,7 +100,9 @@ struct CasoDeClave {
     QByteArray vectorEsperado;
 };
 
-void PrintTo(const CasoDeClave& caso, std::ostream* os) { *os << caso.nombre; }
+void PrintTo(const CasoDeClave& caso, std::ostream* os) {
+    *os << caso.nombre;
+}
 
 class ClaveYVector : public ::testing::TestWithParam<CasoDeClave> {};
 
@@ -95,7 +113,9 @@ TEST_P(ClaveYVector, DeriveDeLaClaveRecortada) {
 }
 
 namespace {
-QByteArray relleno(QByteArray b, int n) { return b.append(QByteArray(n - b.size(), '\0')); }
+QByteArray relleno(QByteArray b, int n) {
+    return b.append(QByteArray(n - b.size(), '\0'));
+}
 const QString treintaYUno = QString(31, QLatin1Char('a'));
 } // namespace
 
@@ -111,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "\u0009\u000a\u000b\u000c\u000d\u0020\u0085\u00a0\u1680\u2000\u2001\u2002\u2003"
                                    "\u2004\u2005\u2006\u2007\u2008\u2009\u200a\u2028\u2029\u202f\u205f\u3000\ufeff"),
                     relleno("x", 32), QByteArray(16, '\0')},
-        CasoDeClave{"noEsEspacio", QStringLiteral("\u200bx\u180e"), relleno(QStringLiteral("\u200bx\u180e").toUtf8(), 32),
-                    QByteArray(16, '\0')},
+        CasoDeClave{"noEsEspacio", QStringLiteral("\u200bx\u180e"),
+                    relleno(QStringLiteral("\u200bx\u180e").toUtf8(), 32), QByteArray(16, '\0')},
         CasoDeClave{"espacioInterior", QStringLiteral(" a b "), relleno("a b", 32), QByteArray(16, '\0')},
         CasoDeClave{"vacia", QStringLiteral("   "), QByteArray(32, '\0'), QByteArray(16, '\0')},
         CasoDeClave{"treintaYTresBytes", treintaYUno + QStringLiteral("ñ"), treintaYUno.toUtf8() + "\xc3",
@@ -174,6 +194,90 @@ TEST(Descifrar, ClaveIncorrectaFallaEnElRelleno) {
 TEST(Descifrar, Utf8MalFormadoSeReemplaza) {
     const QString clave = QStringLiteral("clave");
     const auto kv = cifrado::claveYVector(clave);
-    const QByteArray c = ctrDeReferencia(kv.clave, kv.vector, rellenar(QByteArray("a\xff" "b")));
+    const QByteArray c = ctrDeReferencia(kv.clave, kv.vector,
+                                         rellenar(QByteArray("a\xff"
+                                                             "b")));
     EXPECT_EQ(cifrado::descifrar(clave, c), QStringLiteral("a\ufffdb"));
 }
+
+// Wiping: no heap block freed during an encryption and a decryption may still hold the password, the
+// key, the IV or the plaintext. Watched through AddressSanitizer's free hook, which sees every block
+// just before it is freed; without AddressSanitizer the test is skipped.
+#if defined(__SANITIZE_ADDRESS__)
+
+// Counts the freed heap blocks that hold one of the canaries, in one byte form or as UTF-16, while on.
+class VigilanciaDeLiberaciones {
+public:
+    explicit VigilanciaDeLiberaciones(const QList<QByteArray>& canarios) {
+        static const bool instalado = __sanitizer_install_malloc_and_free_hooks(&alReservar, &alLiberar) != 0;
+        EXPECT_TRUE(instalado);
+        for (const QByteArray& c : canarios) {
+            formas().push_back(c);
+            formas().push_back(QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(c).utf16()), c.size() * 2));
+        }
+        hallados() = 0;
+        activa() = true;
+    }
+    ~VigilanciaDeLiberaciones() {
+        activa() = false;
+        formas().clear();
+    }
+    VigilanciaDeLiberaciones(const VigilanciaDeLiberaciones&) = delete;
+    VigilanciaDeLiberaciones& operator=(const VigilanciaDeLiberaciones&) = delete;
+
+    // Stops watching and gives the blocks found.
+    int terminar() {
+        activa() = false;
+        return hallados();
+    }
+
+private:
+    static std::atomic<bool>& activa() {
+        static std::atomic<bool> a{false};
+        return a;
+    }
+    static std::atomic<int>& hallados() {
+        static std::atomic<int> n{0};
+        return n;
+    }
+    static std::vector<QByteArray>& formas() {
+        static std::vector<QByteArray> f;
+        return f;
+    }
+
+    // The runtime takes the two hooks together only.
+    static void alReservar(const volatile void*, std::size_t) {}
+
+    static void alLiberar(const volatile void* bloque) {
+        if (!bloque || !activa())
+            return;
+        const void* p = const_cast<const void*>(bloque);
+        const std::size_t tamano = __sanitizer_get_allocated_size(bloque);
+        for (const QByteArray& forma : formas()) {
+            if (::memmem(p, tamano, forma.constData(), static_cast<std::size_t>(forma.size())))
+                ++hallados();
+        }
+    }
+};
+
+TEST(Borrado, NadaLiberadoGuardaLaClaveNiElTextoEnClaro) {
+    // 48 bytes: the first 32 are the key, the rest the IV.
+    const QString clave = QStringLiteral("CLAVE-canario-0123456789abcdef..IV-canario-98765");
+    const QString texto = QStringLiteral("{\"elementos\":[\"EN-CLARO-canario-secreto\"]}");
+    VigilanciaDeLiberaciones vigilancia({"CLAVE-canario-0123456789", "IV-canario-98765", "EN-CLARO-canario"});
+    {
+        const QByteArray datos = cifrado::cifrar(clave, texto);
+        QString descifrado = cifrado::descifrar(clave, datos);
+        EXPECT_EQ(descifrado, texto);
+        cifrado::borrar(descifrado);
+    }
+    EXPECT_EQ(vigilancia.terminar(), 0);
+}
+
+#else
+
+TEST(Borrado, NadaLiberadoGuardaLaClaveNiElTextoEnClaro) {
+    GTEST_SKIP() << "needs AddressSanitizer's free hook";
+}
+
+#endif

@@ -2,7 +2,6 @@
 #include "entrada_formulario.h"
 
 #include "apoyo.h"
-#include "archivo.h"
 #include "basededatos.h"
 #include "entrada.h"
 #include "estado.h"
@@ -60,37 +59,35 @@ bool esAscii(const QString& texto) {
     return std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// Makes every file write fail while it lives.
+using Llamada = SistemaDeArchivosConFallos::Llamada;
+
+// Makes every file write of "disco" fail while it lives.
 class FalloDeEscritura {
 public:
-    FalloDeEscritura()
-        : _anterior(archivo::establecerGanchoDePrueba(
-              [](archivo::Etapa) { throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("disco lleno")); })) {}
-    ~FalloDeEscritura() { archivo::establecerGanchoDePrueba(std::move(_anterior)); }
+    explicit FalloDeEscritura(SistemaDeArchivosConFallos& disco) : _disco(disco) {
+        _disco.interrumpir(Llamada::crearTemporal, QStringLiteral("disco lleno"));
+    }
+    ~FalloDeEscritura() { _disco.reparar(); }
     FalloDeEscritura(const FalloDeEscritura&) = delete;
     FalloDeEscritura& operator=(const FalloDeEscritura&) = delete;
 
 private:
-    archivo::Gancho _anterior;
+    SistemaDeArchivosConFallos& _disco;
 };
 
-// Counts the file writes while it lives.
+// Counts the file writes of "disco" while it lives.
 class ContadorDeEscrituras {
 public:
-    ContadorDeEscrituras()
-        : _anterior(archivo::establecerGanchoDePrueba([this](archivo::Etapa etapa) {
-              if (etapa == archivo::Etapa::escritura)
-                  ++_escrituras;
-          })) {}
-    ~ContadorDeEscrituras() { archivo::establecerGanchoDePrueba(std::move(_anterior)); }
+    explicit ContadorDeEscrituras(const SistemaDeArchivosConFallos& disco)
+        : _disco(disco), _antes(disco.llamadas(Llamada::escribir)) {}
     ContadorDeEscrituras(const ContadorDeEscrituras&) = delete;
     ContadorDeEscrituras& operator=(const ContadorDeEscrituras&) = delete;
 
-    int escrituras() const { return _escrituras; }
+    int escrituras() const { return _disco.llamadas(Llamada::escribir) - _antes; }
 
 private:
-    archivo::Gancho _anterior;
-    int _escrituras = 0;
+    const SistemaDeArchivosConFallos& _disco;
+    int _antes;
 };
 
 // Puts a folder where the database file is while it lives, so that every save fails in the file system
@@ -119,7 +116,7 @@ protected:
     static void SetUpTestSuite() { tema::aplicar(*qApp); }
 
     void SetUp() override {
-        _estado = std::make_unique<EstadoGeneral>();
+        _estado = std::make_unique<EstadoGeneral>(_disco);
         _estado->crearBaseDeDatosPrincipal(QStringLiteral("clave maestra"));
         // Like the home screen, the window has a control that holds the focus before the sheet opens.
         _ventana = std::make_unique<QWidget>();
@@ -231,6 +228,7 @@ protected:
     const std::vector<std::unique_ptr<Elemento>>& elementos() const { return _estado->baseDeDatosActual().elementos(); }
 
     DirectorioDeTrabajo _dir;
+    std::shared_ptr<SistemaDeArchivosConFallos> _disco = std::make_shared<SistemaDeArchivosConFallos>();
     std::unique_ptr<EstadoGeneral> _estado;
     std::unique_ptr<QWidget> _ventana;
     QPushButton* _detras = nullptr;
@@ -588,7 +586,7 @@ TEST_F(FormularioPrueba, EditarEmpiezaConLosValoresYGuardarSinCambiosReescribeLa
     for (const char* nombre : campos)
         EXPECT_EQ(campo(nombre)->mensaje(), QString()) << nombre << ": opening validates nothing";
 
-    ContadorDeEscrituras contador;
+    ContadorDeEscrituras contador(*_disco);
     pulsar("guardar");
     ASSERT_TRUE(esperarCierre());
     EXPECT_EQ(contador.escrituras(), 1) << "the file is rewritten";
@@ -663,7 +661,7 @@ TEST_P(FalloAlGuardar, AlertaDentroDeLaHojaQueSigueAbiertaConLoEscrito) {
     escribir("titulo", QStringLiteral(" 2"));
     escribir("nombreDeUsuario", QStringLiteral("ana"));
     {
-        FalloDeEscritura fallo;
+        FalloDeEscritura fallo(*_disco);
         pulsar("guardar");
         EXPECT_EQ(alerta(), mensajeDeFallo);
         EXPECT_TRUE(_hoja->isAncestorOf(_hoja->areaDeMensajes()->findChild<BarraDeMensajes*>()));

@@ -7,13 +7,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QString errorInesperado = QStringLiteral("[375230958] Error inesperado.");
+
+const QString yaAbierto = QStringLiteral("[6203418857] Norvalia ya está abierto con esta carpeta de datos.");
 
 class EstadoPrueba : public ::testing::Test {
 protected:
@@ -76,7 +86,9 @@ struct CasoDeConfiguracion {
     QString lineaDeTipo; // the "[8762305236]" line expected, if any
 };
 
-void PrintTo(const CasoDeConfiguracion& c, std::ostream* os) { *os << c.nombre; }
+void PrintTo(const CasoDeConfiguracion& c, std::ostream* os) {
+    *os << c.nombre;
+}
 
 class ConfiguracionInvalida : public EstadoPrueba, public ::testing::WithParamInterface<CasoDeConfiguracion> {};
 
@@ -99,27 +111,25 @@ TEST_P(ConfiguracionInvalida, MuestraErrorSinTocarElArchivo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ConfiguracionInvalida,
-    ::testing::Values(
-        CasoDeConfiguracion{"noEsJson", "basesDeDatos", {}},
-        CasoDeConfiguracion{"vacio", "", {}},
-        CasoDeConfiguracion{"utf8Invalido", "{\"basesDeDatos\":[{\"ruta\":\"a\xff\"}]}", {}},
-        CasoDeConfiguracion{"listaArriba", "[]", {}},
-        CasoDeConfiguracion{"sinMiembro", "{\"bases\":[]}", {}},
-        CasoDeConfiguracion{"miembroNoLista", "{\"basesDeDatos\":{}}", {}},
-        CasoDeConfiguracion{"elementoNoObjeto", "{\"basesDeDatos\":[\"a\"]}", {}},
-        CasoDeConfiguracion{"rutaNumero", "{\"basesDeDatos\":[{\"ruta\":3}]}",
-                            QStringLiteral("[8762305236] tipo de dato inesperado: number")},
-        CasoDeConfiguracion{"rutaNula", "{\"basesDeDatos\":[{\"ruta\":null}]}",
-                            QStringLiteral("[8762305236] tipo de dato inesperado: null")},
-        CasoDeConfiguracion{"rutaAusente", "{\"basesDeDatos\":[{}]}",
-                            QStringLiteral("[8762305236] tipo de dato inesperado: null")},
-        CasoDeConfiguracion{"rutaBooleana", "{\"basesDeDatos\":[{\"ruta\":true}]}",
-                            QStringLiteral("[8762305236] tipo de dato inesperado: boolean")},
-        CasoDeConfiguracion{"rutaLista", "{\"basesDeDatos\":[{\"ruta\":[]}]}",
-                            QStringLiteral("[8762305236] tipo de dato inesperado: array")},
-        CasoDeConfiguracion{"rutaObjeto", "{\"basesDeDatos\":[{\"ruta\":{}}]}",
-                            QStringLiteral("[8762305236] tipo de dato inesperado: object")},
-        CasoDeConfiguracion{"rutaVacia", "{\"basesDeDatos\":[{\"ruta\":\"\"}]}", {}}),
+    ::testing::Values(CasoDeConfiguracion{"noEsJson", "basesDeDatos", {}}, CasoDeConfiguracion{"vacio", "", {}},
+                      CasoDeConfiguracion{"utf8Invalido", "{\"basesDeDatos\":[{\"ruta\":\"a\xff\"}]}", {}},
+                      CasoDeConfiguracion{"listaArriba", "[]", {}},
+                      CasoDeConfiguracion{"sinMiembro", "{\"bases\":[]}", {}},
+                      CasoDeConfiguracion{"miembroNoLista", "{\"basesDeDatos\":{}}", {}},
+                      CasoDeConfiguracion{"elementoNoObjeto", "{\"basesDeDatos\":[\"a\"]}", {}},
+                      CasoDeConfiguracion{"rutaNumero", "{\"basesDeDatos\":[{\"ruta\":3}]}",
+                                          QStringLiteral("[8762305236] tipo de dato inesperado: number")},
+                      CasoDeConfiguracion{"rutaNula", "{\"basesDeDatos\":[{\"ruta\":null}]}",
+                                          QStringLiteral("[8762305236] tipo de dato inesperado: null")},
+                      CasoDeConfiguracion{"rutaAusente", "{\"basesDeDatos\":[{}]}",
+                                          QStringLiteral("[8762305236] tipo de dato inesperado: null")},
+                      CasoDeConfiguracion{"rutaBooleana", "{\"basesDeDatos\":[{\"ruta\":true}]}",
+                                          QStringLiteral("[8762305236] tipo de dato inesperado: boolean")},
+                      CasoDeConfiguracion{"rutaLista", "{\"basesDeDatos\":[{\"ruta\":[]}]}",
+                                          QStringLiteral("[8762305236] tipo de dato inesperado: array")},
+                      CasoDeConfiguracion{"rutaObjeto", "{\"basesDeDatos\":[{\"ruta\":{}}]}",
+                                          QStringLiteral("[8762305236] tipo de dato inesperado: object")},
+                      CasoDeConfiguracion{"rutaVacia", "{\"basesDeDatos\":[{\"ruta\":\"\"}]}", {}}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(EstadoPrueba, RutaVaciaFallaConSuEtiqueta) {
@@ -191,19 +201,17 @@ TEST_F(EstadoPrueba, FalloAlEscribirLaConfiguracionDejaLaListaComoEstaba) {
 }
 
 TEST_F(EstadoPrueba, GuardarEntradaNotificaODevuelveElTexto) {
-    EstadoGeneral estado;
+    auto disco = std::make_shared<SistemaDeArchivosConFallos>();
+    EstadoGeneral estado(disco);
     estado.crearBaseDeDatosPrincipal(QStringLiteral("clave larga"));
     QSignalSpy notificaciones(&estado, &EstadoGeneral::notificacion);
     EXPECT_EQ(estado.guardarEntrada(entradaNueva(estado, QStringLiteral("uno"))), std::nullopt);
     EXPECT_EQ(notificaciones.count(), 1);
 
     CapturaDeRegistro captura;
-    const auto anterior = archivo::establecerGanchoDePrueba([](archivo::Etapa) {
-        throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("disco lleno"));
-    });
+    disco->interrumpir(SistemaDeArchivosConFallos::Llamada::crearTemporal, QStringLiteral("disco lleno"));
     EXPECT_EQ(estado.guardarEntrada(entradaNueva(estado, QStringLiteral("dos"))),
               QStringLiteral("[5732045872] Ocurrió un error"));
-    archivo::establecerGanchoDePrueba(anterior);
     EXPECT_EQ(notificaciones.count(), 1);
     EXPECT_EQ(estado.baseDeDatosActual().elementos().size(), 1u);
     EXPECT_EQ(captura.lineas().last(), QStringLiteral("[5732045872] Error guardando entrada: disco lleno"));
@@ -219,4 +227,184 @@ TEST_F(EstadoPrueba, OtraRutaListadaSeIgnoraAlDesbloquear) {
     claveMaestra() = QStringLiteral("clave larga");
     estado.baseDeDatosActual().inicializar(estado.rutaDeDirectorioDeIconos());
     EXPECT_TRUE(estado.baseDeDatosActual().cargada());
+}
+
+// A working directory that is gone reads as "": nothing may be created below "/".
+TEST_F(EstadoPrueba, DirectorioDeTrabajoBorradoEsUnErrorDeArranque) {
+    const QString borrado = _dir.ruta() + QStringLiteral("/borrado");
+    ASSERT_TRUE(QDir().mkdir(borrado));
+    ASSERT_TRUE(QDir::setCurrent(borrado));
+    ASSERT_TRUE(QDir().rmdir(borrado));
+    const bool habiaDatosEnLaRaiz = QFileInfo::exists(QStringLiteral("/datos"));
+    CapturaDeRegistro captura;
+
+    EstadoGeneral estado;
+
+    EXPECT_EQ(estado.rutaDeDirectorioActual(), QString());
+    EXPECT_EQ(estado.mensajeDeError(), errorInesperado);
+    EXPECT_EQ(QFileInfo::exists(QStringLiteral("/datos")), habiaDatosEnLaRaiz);
+    EXPECT_FALSE(estado.baseDeDatosActual().cargada());
+    EXPECT_TRUE(captura.contiene(QStringLiteral("[375230958] Directorio de trabajo inutilizable: \"\"")));
+}
+
+// What a second process on the same data folder meets; run as a child of this test.
+class SegundaInstancia : public EstadoPrueba {
+protected:
+    // Starts an EstadoGeneral in a child process and gives its start-up error text ("" for none).
+    static QString arrancarEnOtroProceso() {
+        int tubo[2];
+        EXPECT_EQ(::pipe(tubo), 0);
+        const pid_t hijo = ::fork();
+        if (hijo == 0) {
+            ::close(tubo[0]);
+            const QByteArray texto = EstadoGeneral().mensajeDeError().value_or(QString()).toUtf8();
+            const bool escrito = ::write(tubo[1], texto.constData(), static_cast<size_t>(texto.size())) == texto.size();
+            ::_exit(escrito ? 0 : 1);
+        }
+        ::close(tubo[1]);
+        QByteArray leido;
+        char bloque[256];
+        for (ssize_t n; (n = ::read(tubo[0], bloque, sizeof bloque)) > 0;)
+            leido.append(bloque, n);
+        ::close(tubo[0]);
+        int estado = 0;
+        EXPECT_EQ(::waitpid(hijo, &estado, 0), hijo);
+        EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+        return QString::fromUtf8(leido);
+    }
+
+    // The names and contents of everything in the data folder. The lock file is not opened: closing
+    // it would drop this process's lock.
+    QMap<QString, QByteArray> contenidoDeDatos() const {
+        QMap<QString, QByteArray> contenido;
+        for (const QString& nombre : QDir(_dir.datos()).entryList(QDir::Files | QDir::Hidden))
+            contenido.insert(nombre, nombre == QStringLiteral(".norvalia.bloqueo") ? QByteArray()
+                                                                                   : leerArchivo(_dir.datos(nombre)));
+        return contenido;
+    }
+};
+
+TEST_F(SegundaInstancia, SeRechazaSinEscribirYLaPrimeraSigueGuardando) {
+    EstadoGeneral primera;
+    primera.crearBaseDeDatosPrincipal(QStringLiteral("clave larga"));
+    const auto antes = contenidoDeDatos();
+
+    EXPECT_EQ(arrancarEnOtroProceso(), yaAbierto);
+    EXPECT_EQ(contenidoDeDatos(), antes);
+
+    EXPECT_EQ(primera.guardarEntrada(entradaNueva(primera, QStringLiteral("uno"))), std::nullopt);
+    BaseDeDatos enDisco(principal());
+    enDisco.inicializar(primera.rutaDeDirectorioDeIconos());
+    ASSERT_EQ(enDisco.elementos().size(), 1u);
+    EXPECT_EQ(enDisco.elementos()[0]->titulo(), QStringLiteral("uno"));
+}
+
+TEST_F(SegundaInstancia, ElBloqueoSeVaConLaPrimera) {
+    {
+        EstadoGeneral primera;
+        EXPECT_EQ(arrancarEnOtroProceso(), yaAbierto);
+    }
+    EXPECT_EQ(arrancarEnOtroProceso(), QString());
+}
+
+TEST_F(SegundaInstancia, UnaPrimeraMatadaNoDejaBloqueo) {
+    int tubo[2];
+    ASSERT_EQ(::pipe(tubo), 0);
+    const pid_t primera = ::fork();
+    if (primera == 0) {
+        ::close(tubo[0]);
+        EstadoGeneral estado;
+        const char listo = estado.mensajeDeError() ? 'n' : 's';
+        if (::write(tubo[1], &listo, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(tubo[1]);
+    char listo = 0;
+    EXPECT_EQ(::read(tubo[0], &listo, 1), 1);
+    ::close(tubo[0]);
+    EXPECT_EQ(listo, 's');
+    EXPECT_EQ(EstadoGeneral().mensajeDeError(), yaAbierto);
+
+    ::kill(primera, SIGKILL);
+    ASSERT_EQ(::waitpid(primera, nullptr, 0), primera);
+    EstadoGeneral segunda;
+    EXPECT_EQ(segunda.mensajeDeError(), std::nullopt);
+    EXPECT_TRUE(segunda.primerUso());
+}
+
+// Temporary files that a killed save left beside the files: only this program's own stale ones go.
+struct CasoDeTemporal {
+    const char* nombre;
+    const char* archivo; // in the data folder
+    int antiguedad;      // seconds since its last change
+    bool ajeno;          // owned by another user
+    bool seBorra;
+};
+
+void PrintTo(const CasoDeTemporal& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class TemporalesAbandonados : public EstadoPrueba, public ::testing::WithParamInterface<CasoDeTemporal> {};
+
+TEST_P(TemporalesAbandonados, SoloSeBorranLosPropiosYViejos) {
+    const CasoDeTemporal& caso = GetParam();
+    const QString ruta = _dir.datos(QString::fromLatin1(caso.archivo));
+    escribirArchivo(ruta, "restos");
+    const QByteArray nativa = QFile::encodeName(ruta);
+    const timespec cambio[2] = {{std::time(nullptr) - caso.antiguedad, 0}, {std::time(nullptr) - caso.antiguedad, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, nativa.constData(), cambio, 0), 0);
+    if (caso.ajeno) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "giving a file to another user needs root";
+        ASSERT_EQ(::chown(nativa.constData(), 65534, 65534), 0);
+    }
+
+    EstadoGeneral estado;
+
+    EXPECT_EQ(estado.mensajeDeError(), std::nullopt);
+    EXPECT_EQ(QFileInfo::exists(ruta), !caso.seBorra);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TemporalesAbandonados,
+    ::testing::Values(CasoDeTemporal{"baseDeDatosVieja", ".principal.nrvbd.tmp-a1B2c3", 120, false, true},
+                      CasoDeTemporal{"configuracionVieja", ".norvalia.nrvcf.tmp-Zz9yX0", 120, false, true},
+                      CasoDeTemporal{"reciente", ".principal.nrvbd.tmp-a1B2c3", 5, false, false},
+                      CasoDeTemporal{"deOtroUsuario", ".principal.nrvbd.tmp-a1B2c3", 120, true, false},
+                      CasoDeTemporal{"sinPunto", "principal.nrvbd.tmp-a1B2c3", 120, false, false},
+                      CasoDeTemporal{"cortoDeLetras", ".principal.nrvbd.tmp-a1B2c", 120, false, false},
+                      CasoDeTemporal{"otraLetra", ".principal.nrvbd.tmp-a1B2c-", 120, false, false},
+                      CasoDeTemporal{"deOtroArchivo", ".otro.nrvbd.tmp-a1B2c3", 120, false, false}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(EstadoPrueba, UnaCarpetaConNombreDeTemporalSeQueda) {
+    const QString carpeta = _dir.datos(QStringLiteral(".principal.nrvbd.tmp-a1B2c3"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    const QByteArray nativa = QFile::encodeName(carpeta);
+    const timespec cambio[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, nativa.constData(), cambio, 0), 0);
+    EstadoGeneral estado;
+    EXPECT_TRUE(QFileInfo(carpeta).isDir());
+}
+
+// A configuration kept elsewhere and linked into the data folder stays a link through every write.
+TEST_F(EstadoPrueba, ConfiguracionEnlazadaSigueEnlazada) {
+    const QString destino = _dir.ruta() + QStringLiteral("/sincronizada/norvalia.nrvcf");
+    ASSERT_TRUE(QDir().mkpath(_dir.ruta() + QStringLiteral("/sincronizada")));
+    ASSERT_TRUE(QDir().mkpath(_dir.datos()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../sincronizada/norvalia.nrvcf"), configuracion()));
+    {
+        EstadoGeneral estado;
+        EXPECT_TRUE(estado.primerUso());
+        EXPECT_EQ(leerArchivo(destino), QByteArray("{\"basesDeDatos\":[]}"));
+        estado.crearBaseDeDatosPrincipal(QStringLiteral("clave larga"));
+    }
+    EXPECT_TRUE(QFileInfo(configuracion()).isSymLink());
+    EXPECT_EQ(leerArchivo(destino), QByteArray("{\"basesDeDatos\":[{\"ruta\":\"") + principal().toUtf8() + "\"}]}");
+    EXPECT_EQ(QDir(_dir.ruta() + QStringLiteral("/sincronizada")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("norvalia.nrvcf")});
+    EXPECT_FALSE(EstadoGeneral().primerUso());
 }

@@ -2,6 +2,7 @@
 // text the user gets and that the database file survives unchanged, removes the fault and checks
 // that the application goes on working. Then the inputs that fuzzing found mishandled.
 #include "apoyo.h"
+#include "archivo.h"
 #include "estado.h"
 #include "fallo.h"
 #include "servicios/cifrado.h"
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -154,10 +157,11 @@ protected:
         return titulos(bd);
     }
 
-    // The data folder holds the configuration and the database, and nothing else.
+    // The data folder holds the lock, the configuration and the database, and nothing else.
     void esperarCarpetaLimpia() const {
         EXPECT_EQ(QDir(datos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-                  (QStringList{QStringLiteral("norvalia.nrvcf"), QStringLiteral("principal.nrvbd")}));
+                  (QStringList{QStringLiteral(".norvalia.bloqueo"), QStringLiteral("norvalia.nrvcf"),
+                               QStringLiteral("principal.nrvbd")}));
     }
 
     DirectorioDeTrabajo _dir;
@@ -292,8 +296,8 @@ protected:
 TEST_F(PrimerArranqueConDiscoLleno, MuestraElErrorSinDejarRestos) {
     llenarDisco();
     EXPECT_EQ(EstadoGeneral().mensajeDeError(), errorDeConfiguracion);
-    EXPECT_EQ(QDir(datos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("relleno")});
+    EXPECT_EQ(QDir(datos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral(".norvalia.bloqueo"), QStringLiteral("relleno")}));
     vaciarDisco();
 
     EstadoGeneral estado;
@@ -302,6 +306,168 @@ TEST_F(PrimerArranqueConDiscoLleno, MuestraElErrorSinDejarRestos) {
     estado.crearBaseDeDatosPrincipal(clave);
     EXPECT_EQ(estado.guardarEntrada(entrada(estado, QStringLiteral("uno"))), std::nullopt);
     esperarCarpetaLimpia();
+}
+
+using Llamada = SistemaDeArchivosConFallos::Llamada;
+
+// Once the new file has been renamed into place the save has happened: a folder sync that fails after
+// it is logged, and the user sees no error.
+TEST_F(FallosPrueba, SincronizarLaCarpetaTrasRenombrarNoEsUnError) {
+    auto disco = std::make_shared<SistemaDeArchivosConFallos>();
+    disco->fallar(Llamada::sincronizarCarpeta, EIO);
+    CapturaDeRegistro captura;
+    EstadoGeneral estado(disco);
+    EXPECT_EQ(estado.mensajeDeError(), std::nullopt);
+
+    estado.crearBaseDeDatosPrincipal(clave);
+    EXPECT_EQ(estado.configuracion().basesDeDatos().size(), 1u);
+    EXPECT_FALSE(estado.primerUso());
+    EXPECT_EQ(leerArchivo(configuracion()),
+              QByteArray("{\"basesDeDatos\":[{\"ruta\":\"") + principal().toUtf8() + "\"}]}");
+
+    EXPECT_EQ(estado.guardarEntrada(entrada(estado, QStringLiteral("uno"))), std::nullopt);
+    EXPECT_EQ(titulos(estado.baseDeDatosActual()), QStringList{QStringLiteral("uno")});
+    EXPECT_EQ(titulosEnElArchivo(), QStringList{QStringLiteral("uno")});
+    EXPECT_GE(disco->llamadas(Llamada::sincronizarCarpeta), 3);
+    EXPECT_TRUE(captura.contiene(QStringLiteral("[2690417358] Archivo guardado sin poder sincronizar la carpeta ")));
+    EXPECT_FALSE(captura.contiene(QStringLiteral("[5732045872]")));
+    esperarCarpetaLimpia();
+}
+
+// Exclusive creation where the file system has no hard links (FAT, exFAT, some network shares).
+struct CasoDeCreacion {
+    const char* nombre;
+    int errorDeEnlace;              // 0: link() works
+    int errorDeRenombradoExclusivo; // 0: renaming without replacing works
+    Llamada colocaCon;              // the call that puts the file in place
+};
+
+void PrintTo(const CasoDeCreacion& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class CreacionExclusiva : public FallosPrueba, public ::testing::WithParamInterface<CasoDeCreacion> {
+protected:
+    std::shared_ptr<SistemaDeArchivosConFallos> disco() const {
+        auto d = std::make_shared<SistemaDeArchivosConFallos>();
+        if (GetParam().errorDeEnlace != 0)
+            d->fallar(Llamada::enlazar, GetParam().errorDeEnlace);
+        if (GetParam().errorDeRenombradoExclusivo != 0)
+            d->fallar(Llamada::renombrarSinReemplazar, GetParam().errorDeRenombradoExclusivo);
+        return d;
+    }
+};
+
+TEST_P(CreacionExclusiva, ElPrimerArranqueCreaLaConfiguracion) {
+    const auto d = disco();
+    {
+        EstadoGeneral estado(d);
+        EXPECT_EQ(estado.mensajeDeError(), std::nullopt);
+        EXPECT_TRUE(estado.primerUso());
+        EXPECT_TRUE(estado.configuracion().archivoCreado());
+        estado.crearBaseDeDatosPrincipal(clave);
+    }
+    EXPECT_EQ(d->llamadas(GetParam().colocaCon), 1);
+    EXPECT_EQ(d->llamadas(Llamada::enlazar), 1);
+    esperarCarpetaLimpia();
+    EstadoGeneral siguiente(d);
+    EXPECT_EQ(siguiente.mensajeDeError(), std::nullopt);
+    EXPECT_FALSE(siguiente.primerUso());
+}
+
+TEST_P(CreacionExclusiva, UnArchivoQueYaExisteNoSeReemplaza) {
+    const QString ruta = datos(QStringLiteral("norvalia.nrvcf"));
+    escribirArchivo(ruta, "anterior");
+    const auto d = disco();
+    try {
+        archivo::escribirAtomico(*d, ruta, "nuevo", archivo::Modo::crearExclusivo);
+        ADD_FAILURE() << "created over an existing file";
+    } catch (const Fallo& f) {
+        EXPECT_TRUE(f.texto().contains(QString::fromLocal8Bit(std::strerror(EEXIST)))) << f.texto().toStdString();
+    }
+    EXPECT_EQ(leerArchivo(ruta), QByteArray("anterior"));
+    EXPECT_EQ(QDir(datos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("norvalia.nrvcf")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, CreacionExclusiva,
+                         ::testing::Values(CasoDeCreacion{"conEnlaces", 0, 0, Llamada::enlazar},
+                                           CasoDeCreacion{"sinEnlacesEPERM", EPERM, 0, Llamada::renombrarSinReemplazar},
+                                           CasoDeCreacion{"sinEnlacesEXDEV", EXDEV, 0, Llamada::renombrarSinReemplazar},
+                                           CasoDeCreacion{"sinEnlacesNiRenombradoExclusivo", EOPNOTSUPP, EINVAL,
+                                                          Llamada::crearVacioExclusivo}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// A vault on a real FAT file system, as on a USB stick: an image mounted over a loop device.
+class VolumenFat : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a FAT image needs root";
+        const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"),
+                                                            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (mkfs.isEmpty())
+            GTEST_SKIP() << "mkfs.vfat not found (Debian package dosfstools)";
+        ASSERT_TRUE(_carpeta.isValid());
+        QFile imagen(imagenFat());
+        ASSERT_TRUE(imagen.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(imagen.resize(8 * 1024 * 1024));
+        imagen.close();
+        ASSERT_EQ(ejecutar(mkfs, {QStringLiteral("-n"), QStringLiteral("NORVALIA"), imagenFat()}), QString());
+        ASSERT_TRUE(QDir().mkpath(puntoDeMontaje()));
+        const QString error =
+            ejecutar(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("vfat"), QStringLiteral("-o"),
+                                               QStringLiteral("loop,umask=077"), imagenFat(), puntoDeMontaje()});
+        if (!error.isEmpty())
+            GTEST_SKIP() << "cannot mount a FAT image here: " << error.toStdString();
+        _montado = true;
+        _anterior = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(puntoDeMontaje()));
+    }
+
+    void TearDown() override {
+        if (!_montado)
+            return;
+        QDir::setCurrent(_anterior);
+        EXPECT_EQ(ejecutar(QStringLiteral("umount"), {puntoDeMontaje()}), QString());
+    }
+
+    QString imagenFat() const { return _carpeta.filePath(QStringLiteral("fat.img")); }
+    QString puntoDeMontaje() const { return _carpeta.filePath(QStringLiteral("usb")); }
+
+    // Runs a program; gives "" when it ends well, or what went wrong.
+    static QString ejecutar(const QString& programa, const QStringList& argumentos) {
+        QProcess proceso;
+        proceso.start(programa, argumentos);
+        if (!proceso.waitForFinished(60'000))
+            return programa + QStringLiteral(": ") + proceso.errorString();
+        if (proceso.exitStatus() != QProcess::NormalExit || proceso.exitCode() != 0)
+            return QString::fromLocal8Bit(proceso.readAllStandardError()).trimmed();
+        return QString();
+    }
+
+    QTemporaryDir _carpeta;
+    QString _anterior;
+    bool _montado = false;
+};
+
+TEST_F(VolumenFat, ElPrimerArranqueCreaYLosSiguientesAbren) {
+    {
+        EstadoGeneral estado;
+        ASSERT_EQ(estado.mensajeDeError(), std::nullopt);
+        EXPECT_TRUE(estado.primerUso());
+        estado.crearBaseDeDatosPrincipal(clave);
+        auto e = std::make_shared<Entrada>(estado.rutaDeDirectorioDeIconos());
+        e->titulo = QStringLiteral("uno");
+        EXPECT_EQ(estado.guardarEntrada(e), std::nullopt);
+    }
+    EstadoGeneral estado;
+    ASSERT_EQ(estado.mensajeDeError(), std::nullopt);
+    EXPECT_FALSE(estado.primerUso());
+    claveMaestra() = clave;
+    estado.baseDeDatosActual().inicializar(estado.rutaDeDirectorioDeIconos());
+    ASSERT_EQ(estado.baseDeDatosActual().elementos().size(), 1u);
+    EXPECT_EQ(estado.baseDeDatosActual().elementos()[0]->titulo(), QStringLiteral("uno"));
 }
 
 // Inputs that fuzzing found mishandled. Each is tried as the decrypted text of the database and as

@@ -1,4 +1,3 @@
-#include "archivo.h"
 #include "entrada.h"
 #include "fallo.h"
 #include "servicios/cache_de_iconos.h"
@@ -445,24 +444,6 @@ TEST_F(IconoEntradaTest, CertificadoNoConfiableEsUnaDescargaFallida) {
 
 // --- Saving ---------------------------------------------------------------------------------------------
 
-// Makes the n-th atomic file replacement fail just before its rename, while installed.
-class FalloDeEscritura {
-public:
-    explicit FalloDeEscritura(int enLaVez) {
-        _anterior = archivo::establecerGanchoDePrueba([this, enLaVez](archivo::Etapa etapa) {
-            if (etapa == archivo::Etapa::antesDeRenombrar && ++_veces == enLaVez)
-                throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("disco lleno"));
-        });
-    }
-    ~FalloDeEscritura() { archivo::establecerGanchoDePrueba(std::move(_anterior)); }
-    FalloDeEscritura(const FalloDeEscritura&) = delete;
-    FalloDeEscritura& operator=(const FalloDeEscritura&) = delete;
-
-private:
-    archivo::Gancho _anterior;
-    std::atomic<int> _veces{0};
-};
-
 struct FilaDeGuardado {
     const char* nombre;
     int falla;              // 1: the image write fails; 2: the timestamp write fails
@@ -476,9 +457,13 @@ TEST_P(GuardadoFallido, LaImagenVaPrimeroYLaMarcaViejaQueda) {
     const QByteArray marcaVieja = QByteArray::number(ahora - treintaDias - 1);
     sembrarCache(origen, QByteArray("viejo"), marcaVieja);
     servidor.responder("/favicon.ico", Respuesta::con(200, "nuevo"));
-    FalloDeEscritura fallo(GetParam().falla);
+    // The n-th atomic file replacement fails just before its rename.
+    auto disco = std::make_shared<SistemaDeArchivosConFallos>();
+    disco->interrumpir(SistemaDeArchivosConFallos::Llamada::renombrar, QStringLiteral("disco lleno"), GetParam().falla);
+    AjustesDeIconos ajustes = ajustesDePrueba();
+    ajustes.sistemaDeArchivos = disco;
 
-    const auto icono = buscar(origen);
+    const auto icono = buscar(origen, ajustes);
 
     EXPECT_EQ(icono->estado(), Estado::imagen);
     EXPECT_EQ(leerArchivo(imagenDe(origen)), GetParam().imagenFinal);

@@ -17,8 +17,8 @@ qint64 milisegundos(const Reloj& reloj) {
     return reloj() / 1000;
 }
 
-QString leerTextoUtf8(const QString& ruta) {
-    const QByteArray bytes = archivo::leerTodo(ruta);
+QString leerTextoUtf8(SistemaDeArchivos& sistema, const QString& ruta) {
+    const QByteArray bytes = archivo::leerTodo(sistema, ruta);
     QStringDecoder decodificador(QStringDecoder::Utf8);
     QString texto = decodificador(bytes);
     if (decodificador.hasError())
@@ -37,7 +37,8 @@ std::optional<qint64> enteroDecimal(const QString& texto) {
 
 } // namespace
 
-BusquedaLocal _obtenerIconoDesdeLocal(const QString& carpeta, const QString& origen, const Reloj& reloj) {
+BusquedaLocal _obtenerIconoDesdeLocal(const QString& carpeta, const QString& origen, const Reloj& reloj,
+                                      SistemaDeArchivos& sistema) {
     const qint64 ahora = milisegundos(reloj);
     const QString nombre =
         QString::fromLatin1(QCryptographicHash::hash(origen.toUtf8(), QCryptographicHash::Md5).toHex());
@@ -46,19 +47,19 @@ BusquedaLocal _obtenerIconoDesdeLocal(const QString& carpeta, const QString& ori
     local.rutaDeImagen = carpeta + QStringLiteral("/") + nombre;
     local.rutaDeMarcaDeTiempo = local.rutaDeImagen + QStringLiteral("f");
 
-    const bool hayMarca = archivo::existe(local.rutaDeMarcaDeTiempo);
-    const qint64 guardado = hayMarca ? enteroDecimal(leerTextoUtf8(local.rutaDeMarcaDeTiempo)).value_or(0) : 0;
-    local.existe = archivo::existe(local.rutaDeImagen);
+    const bool hayMarca = archivo::existe(sistema, local.rutaDeMarcaDeTiempo);
+    const qint64 guardado = hayMarca ? enteroDecimal(leerTextoUtf8(sistema, local.rutaDeMarcaDeTiempo)).value_or(0) : 0;
+    local.existe = archivo::existe(sistema, local.rutaDeImagen);
     local.descargar = guardado < ahora - treintaDiasEnMilisegundos || !local.existe || !hayMarca;
     return local;
 }
 
 void _guardarIconoEnLocal(const QString& rutaDeImagen, const QString& rutaDeMarcaDeTiempo, const QByteArray& cuerpo,
-                          const Reloj& reloj) {
+                          const Reloj& reloj, SistemaDeArchivos& sistema) {
     const qint64 ahora = milisegundos(reloj);
-    archivo::crearCarpetasPadre(rutaDeImagen);
-    archivo::escribirAtomico(rutaDeImagen, cuerpo, archivo::Modo::reemplazar);
-    archivo::escribirAtomico(rutaDeMarcaDeTiempo, QByteArray::number(ahora), archivo::Modo::reemplazar);
+    archivo::crearCarpetasPadre(sistema, rutaDeImagen);
+    archivo::escribirAtomico(sistema, rutaDeImagen, cuerpo, archivo::Modo::reemplazar);
+    archivo::escribirAtomico(sistema, rutaDeMarcaDeTiempo, QByteArray::number(ahora), archivo::Modo::reemplazar);
 }
 
 } // namespace icono_entrada

@@ -21,14 +21,15 @@ struct BusquedaLocal {
     bool existe = false;
 };
 
-// Looks "origen" up in "carpeta". Throws Fallo when the timestamp file exists but cannot be read
-// as UTF-8 text.
-BusquedaLocal _obtenerIconoDesdeLocal(const QString& carpeta, const QString& origen, const Reloj& reloj);
+// Looks "origen" up in "carpeta" of "sistema". Throws Fallo when the timestamp file exists but cannot be
+// read as UTF-8 text.
+BusquedaLocal _obtenerIconoDesdeLocal(const QString& carpeta, const QString& origen, const Reloj& reloj,
+                                      SistemaDeArchivos& sistema = *SistemaDeArchivos::real());
 
 // Takes the time, then replaces the image file with "cuerpo" (creating the missing folders) and only
 // then the timestamp file with that time. Throws Fallo at the first file error; a failed image write
 // leaves the old timestamp file in place.
 void _guardarIconoEnLocal(const QString& rutaDeImagen, const QString& rutaDeMarcaDeTiempo, const QByteArray& cuerpo,
-                          const Reloj& reloj);
+                          const Reloj& reloj, SistemaDeArchivos& sistema);
 
 } // namespace icono_entrada

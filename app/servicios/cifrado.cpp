@@ -13,29 +13,49 @@ namespace {
 
 bool esEspacio(char16_t c) {
     return (c >= 0x0009 && c <= 0x000D) || c == 0x0020 || c == 0x0085 || c == 0x00A0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000 || c == 0xFEFF;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 ||
+           c == 0xFEFF;
 }
 
-QString recortar(const QString& texto) {
+// The password without its leading and trailing white space, as a view into it: no copy to wipe.
+QStringView recortar(const QString& texto) {
     qsizetype inicio = 0;
     qsizetype fin = texto.size();
     while (inicio < fin && esEspacio(texto[inicio].unicode()))
         ++inicio;
     while (fin > inicio && esEspacio(texto[fin - 1].unicode()))
         --fin;
-    return texto.mid(inicio, fin - inicio);
+    return QStringView(texto).mid(inicio, fin - inicio);
 }
 
-void borrar(QByteArray& datos) {
-    if (!datos.isEmpty())
-        OPENSSL_cleanse(datos.data(), static_cast<size_t>(datos.size()));
+// A copy of "datos" in a buffer of its own (QByteArray copies share theirs).
+QByteArray copiaPropia(const QByteArray& datos) {
+    return QByteArray(datos.constData(), datos.size());
 }
 
 } // namespace
 
+void borrar(void* datos, std::size_t longitud) {
+    if (longitud > 0)
+        OPENSSL_cleanse(datos, longitud);
+}
+
+void borrar(QByteArray& datos) {
+    if (!datos.isEmpty())
+        borrar(datos.data(), static_cast<std::size_t>(datos.size()));
+}
+
+void borrar(QString& texto) {
+    if (!texto.isEmpty())
+        borrar(texto.data(), static_cast<std::size_t>(texto.size()) * sizeof(QChar));
+}
+
 ClaveYVector::~ClaveYVector() {
     borrar(clave);
+    borrar(vector);
+}
+
+CifradorYVector::~CifradorYVector() {
     borrar(vector);
 }
 
@@ -63,10 +83,9 @@ struct Cifrador::Contexto {
 
 Cifrador::Cifrador(const QByteArray& clave, const QByteArray& vector) : _contexto(std::make_unique<Contexto>()) {
     // OpenSSL's CTR mode increments the whole 16-byte block as one big-endian counter.
-    if (!_contexto->ctx ||
-        EVP_EncryptInit_ex(_contexto->ctx.get(), EVP_aes_256_ctr(), nullptr,
-                           reinterpret_cast<const unsigned char*>(clave.constData()),
-                           reinterpret_cast<const unsigned char*>(vector.constData())) != 1)
+    if (!_contexto->ctx || EVP_EncryptInit_ex(_contexto->ctx.get(), EVP_aes_256_ctr(), nullptr,
+                                              reinterpret_cast<const unsigned char*>(clave.constData()),
+                                              reinterpret_cast<const unsigned char*>(vector.constData())) != 1)
         throw std::runtime_error("AES-256-CTR no disponible");
 }
 
@@ -74,7 +93,9 @@ Cifrador::Cifrador(Cifrador&&) noexcept = default;
 Cifrador& Cifrador::operator=(Cifrador&&) noexcept = default;
 Cifrador::~Cifrador() = default;
 
-void Cifrador::aplicar(char* datos, qsizetype longitud) { aplicar(datos, datos, longitud); }
+void Cifrador::aplicar(char* datos, qsizetype longitud) {
+    aplicar(datos, datos, longitud);
+}
 
 void Cifrador::aplicar(const char* entrada, char* salida, qsizetype longitud) {
     auto* de = reinterpret_cast<const unsigned char*>(entrada);
@@ -91,11 +112,16 @@ void Cifrador::aplicar(const char* entrada, char* salida, qsizetype longitud) {
 }
 
 CifradorYVector cifradorYVector(const QString& clave) {
-    ClaveYVector kv = claveYVector(clave);
-    return CifradorYVector{Cifrador(kv.clave, kv.vector), kv.vector};
+    const ClaveYVector kv = claveYVector(clave);
+    return CifradorYVector{Cifrador(kv.clave, kv.vector), copiaPropia(kv.vector)};
 }
 
-QByteArray cifrar(const QString& clave, const QString& texto) { return cifrarBytes(clave, texto.toUtf8()); }
+QByteArray cifrar(const QString& clave, const QString& texto) {
+    QByteArray utf8 = texto.toUtf8();
+    QByteArray datos = cifrarBytes(clave, utf8);
+    borrar(utf8);
+    return datos;
+}
 
 QByteArray cifrarBytes(const QString& clave, const QByteArray& utf8) {
     // Encrypted straight into the result, then the padding after it: the caller keeps its
@@ -131,7 +157,10 @@ QByteArray descifrarBytes(const QString& clave, const QByteArray& datos) {
 }
 
 QString descifrar(const QString& clave, const QByteArray& datos) {
-    return QString::fromUtf8(descifrarBytes(clave, datos));
+    QByteArray utf8 = descifrarBytes(clave, datos);
+    QString texto = QString::fromUtf8(utf8);
+    borrar(utf8);
+    return texto;
 }
 
 } // namespace cifrado

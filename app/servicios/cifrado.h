@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 namespace cifrado {
@@ -14,13 +15,21 @@ inline constexpr int tamanoDeClave = 32;
 inline constexpr int tamanoDeVector = 16;
 inline constexpr int tamanoDeBloque = 16;
 
-// Key (32 bytes) and initial counter block (16 bytes). Both buffers are wiped on destruction.
+// Overwrite memory that held secrets before it is freed, in a way the compiler keeps. A buffer shared
+// with another QByteArray or QString is detached first, so only a buffer that the caller holds alone
+// is really wiped.
+void borrar(void* datos, std::size_t longitud);
+void borrar(QByteArray& datos);
+void borrar(QString& texto);
+
+// Key (32 bytes) and initial counter block (16 bytes), each in a buffer of its own that is wiped on
+// destruction.
 struct ClaveYVector {
     QByteArray clave;
     QByteArray vector;
     ClaveYVector() = default;
     ClaveYVector(ClaveYVector&&) = default;
-    ClaveYVector& operator=(ClaveYVector&&) = default;
+    ClaveYVector& operator=(ClaveYVector&&) = delete;
     ~ClaveYVector();
 };
 
@@ -44,9 +53,11 @@ private:
     std::unique_ptr<Contexto> _contexto;
 };
 
+// The cipher and a copy of the initial counter block in a buffer of its own, wiped on destruction.
 struct CifradorYVector {
     Cifrador cifrador;
     QByteArray vector;
+    ~CifradorYVector();
 };
 
 CifradorYVector cifradorYVector(const QString& clave);

@@ -25,9 +25,10 @@ std::optional<QString> resultadoDe(const BusquedaLocal& local, bool guardado) {
     return local.existe || guardado ? std::optional<QString>(local.rutaDeImagen) : std::nullopt;
 }
 
-bool guardar(const BusquedaLocal& local, const QByteArray& cuerpo, const Reloj& reloj) {
+bool guardar(const BusquedaLocal& local, const QByteArray& cuerpo, const AjustesDeIconos& ajustes) {
     try {
-        _guardarIconoEnLocal(local.rutaDeImagen, local.rutaDeMarcaDeTiempo, cuerpo, reloj);
+        _guardarIconoEnLocal(local.rutaDeImagen, local.rutaDeMarcaDeTiempo, cuerpo, ajustes.reloj,
+                             *ajustes.sistemaDeArchivos);
         return true;
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("No se pudo guardar el ícono en local: ") + textoDeError(e));
@@ -41,7 +42,7 @@ QFuture<std::optional<QString>> _obtenerIconoDesdeURL(const QString& carpeta, co
                                                       const AjustesDeIconos& ajustes) {
     BusquedaLocal local;
     try {
-        local = _obtenerIconoDesdeLocal(carpeta, origen, ajustes.reloj);
+        local = _obtenerIconoDesdeLocal(carpeta, origen, ajustes.reloj, *ajustes.sistemaDeArchivos);
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("No se pudo obtener el ícono: Error: ") + textoDeError(e));
         return QtFuture::makeReadyFuture(std::optional<QString>());
@@ -49,8 +50,8 @@ QFuture<std::optional<QString>> _obtenerIconoDesdeURL(const QString& carpeta, co
     if (!local.descargar)
         return QtFuture::makeReadyFuture(resultadoDe(local, false));
     return _obtenerIconoDesdeSitioWeb(origen, ajustes)
-        .then(QtFuture::Launch::Async, [local, reloj = ajustes.reloj](const std::optional<QByteArray>& cuerpo) {
-            return resultadoDe(local, cuerpo && guardar(local, *cuerpo, reloj));
+        .then(QtFuture::Launch::Async, [local, ajustes](const std::optional<QByteArray>& cuerpo) {
+            return resultadoDe(local, cuerpo && guardar(local, *cuerpo, ajustes));
         });
 }
 
@@ -173,7 +174,8 @@ private:
                 (carpeta.constData() == otraCarpeta.constData() && carpeta.size() == otraCarpeta.size()) ||
                 carpeta == otraCarpeta;
             return reloj && otroReloj && *otroReloj == reloj && ajustes.cuerpoMaximo == otros.cuerpoMaximo &&
-                   ajustes.silencioMaximo == otros.silencioMaximo && mismaCarpeta;
+                   ajustes.silencioMaximo == otros.silencioMaximo &&
+                   ajustes.sistemaDeArchivos == otros.sistemaDeArchivos && mismaCarpeta;
         }
 
         QString carpeta;

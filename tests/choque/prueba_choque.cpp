@@ -1,22 +1,31 @@
 // Crash-safety test. Starts the helper "guardador", which adds and saves one entry after another,
-// kills it with SIGKILL at a random moment, and then checks that the database file still
-// decrypts under the right password to a complete document: n entries titled 0 .. n-1, where n is
-// the count the helper last announced or one more (a save that finished just before the kill),
-// and never fewer than before. The next helper starts on whatever the kill left behind, so a
-// stray temporary file that broke loading or saving would fail the following round.
+// kills it with SIGKILL, and then checks that the database file still decrypts under the right
+// password to a complete document: n entries titled 0 .. n-1, where n is the count the helper last
+// announced or one more (a save that had renamed its file), and never fewer than before. Most kills
+// are aimed: the helper is told to stop right after a given stage of a given save (see etapas.h),
+// and the file must then hold exactly the old document (before the rename) or the new one (after).
+// The rest land at random moments, during start-up or while saving. The next helper starts on
+// whatever the kill left behind, so a stray temporary file that broke loading or saving would fail
+// the following round. At the end it reports where the kills landed.
 //
 // Usage: prueba_choque --auxiliar RUTA [--muertes N] [--segundos S] [--semilla X]
-// Stops after N kills or S seconds, whichever comes first. Exit status 0 when every check held.
+// Fails when S seconds pass before N kills, or when fewer than half of the kills landed inside a
+// save. Exit status 0 when every check held.
 #include "basededatos.h"
+#include "etapas.h"
 #include "fallo.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -67,12 +76,16 @@ Opciones leerOpciones(int argc, char** argv) {
 // One running helper, its standard output read through a pipe.
 class Guardador {
 public:
-    Guardador(const std::string& auxiliar, const QString& ruta) {
+    // Without a stage the helper saves until killed; with one it stops in save "guardado" after it.
+    Guardador(const std::string& auxiliar, const QString& ruta, std::optional<std::size_t> etapa = std::nullopt,
+              int guardado = 1) {
         int tubo[2];
         if (::pipe(tubo) != 0)
             throw std::runtime_error("pipe");
         const QByteArray rutaLocal = QFile::encodeName(ruta);
         const QByteArray claveUtf8 = clave.toUtf8();
+        const std::string etapaTexto = etapa ? std::to_string(*etapa) : std::string();
+        const std::string guardadoTexto = std::to_string(guardado);
         _pid = ::fork();
         if (_pid < 0)
             throw std::runtime_error("fork");
@@ -80,7 +93,11 @@ public:
             ::dup2(tubo[1], STDOUT_FILENO);
             ::close(tubo[0]);
             ::close(tubo[1]);
-            ::execl(auxiliar.c_str(), auxiliar.c_str(), rutaLocal.constData(), claveUtf8.constData(), nullptr);
+            if (etapa)
+                ::execl(auxiliar.c_str(), auxiliar.c_str(), rutaLocal.constData(), claveUtf8.constData(),
+                        etapaTexto.c_str(), guardadoTexto.c_str(), nullptr);
+            else
+                ::execl(auxiliar.c_str(), auxiliar.c_str(), rutaLocal.constData(), claveUtf8.constData(), nullptr);
             std::perror("execl");
             std::_Exit(127);
         }
@@ -98,15 +115,13 @@ public:
     Guardador& operator=(const Guardador&) = delete;
 
     // Waits up to "limite" for the first announced count.
-    std::optional<long> esperarPrimerAnuncio(std::chrono::milliseconds limite) {
-        const auto fin = Reloj::now() + limite;
-        while (!_ultimo && Reloj::now() < fin) {
-            pollfd p{_lectura, POLLIN, 0};
-            const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(fin - Reloj::now());
-            if (::poll(&p, 1, static_cast<int>(std::max<long>(1, resto.count()))) > 0 && !leer())
-                break;
-        }
-        return _ultimo;
+    bool esperarPrimerAnuncio(std::chrono::milliseconds limite) {
+        return esperar(limite, [&] { return _ultimo.has_value(); });
+    }
+
+    // Waits up to "limite" until the helper has stopped where it was told.
+    bool esperarParada(std::chrono::milliseconds limite) {
+        return esperar(limite, [&] { return _parado; });
     }
 
     // Kills the helper and reads what it announced before dying. Returns its wait status.
@@ -121,8 +136,35 @@ public:
     }
 
     std::optional<long> ultimoAnuncio() const { return _ultimo; }
+    // Where the helper was when it died: "arranque" before any stage or save, a stage of a save, or
+    // "entreGuardados" after a save returned and before the next one touched a file.
+    std::string lugar() const { return _lugar; }
 
 private:
+    template <typename Condicion> bool esperar(std::chrono::milliseconds limite, Condicion hecho) {
+        const auto fin = Reloj::now() + limite;
+        while (!hecho() && Reloj::now() < fin) {
+            pollfd p{_lectura, POLLIN, 0};
+            const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(fin - Reloj::now());
+            if (::poll(&p, 1, static_cast<int>(std::max<long>(1, resto.count()))) > 0 && !leer())
+                break;
+        }
+        return hecho();
+    }
+
+    void anotar(const std::string& linea) {
+        if (linea == choque::parado) {
+            _parado = true;
+        } else if (linea.rfind(choque::guardado, 0) == 0) {
+            _ultimo = std::stol(linea.substr(choque::guardado.size() + 1));
+            _lugar = "entreGuardados";
+        } else if (std::find(choque::etapas.begin(), choque::etapas.end(), linea) != choque::etapas.end()) {
+            _lugar = linea;
+        } else {
+            throw std::runtime_error("the helper announced \"" + linea + "\"");
+        }
+    }
+
     // Reads what is available; false at the end of the output.
     bool leer() {
         char bloque[4096];
@@ -131,7 +173,7 @@ private:
             return false;
         _pendiente.append(bloque, static_cast<size_t>(n));
         for (size_t fin; (fin = _pendiente.find('\n')) != std::string::npos; _pendiente.erase(0, fin + 1))
-            _ultimo = std::stol(_pendiente.substr(0, fin));
+            anotar(_pendiente.substr(0, fin));
         return true;
     }
 
@@ -139,6 +181,8 @@ private:
     int _lectura = -1;
     std::string _pendiente;
     std::optional<long> _ultimo;
+    std::string _lugar = "arranque";
+    bool _parado = false;
 };
 
 // The number of entries in the file at "ruta"; throws when it does not load under "clave" or an
@@ -173,12 +217,24 @@ int temporalesSobrantes(const QString& carpeta) {
 
 struct Recuento {
     int muertes = 0;
-    int enArranque = 0;             // killed before its first announced save
+    int apuntadas = 0;              // stopped at a stage on purpose
     int trasGuardarSinAnunciar = 0; // the file held one entry more than announced
-    int conTemporalNuevo = 0;       // killed while a temporary file was being written
+    int conTemporalNuevo = 0;       // a new temporary file was left behind
+    std::map<std::string, int> porLugar;
+
+    int dentroDeUnGuardado() const {
+        int n = 0;
+        for (const auto etapa : choque::etapas) {
+            const auto it = porLugar.find(std::string(etapa));
+            n += it == porLugar.end() ? 0 : it->second;
+        }
+        return n;
+    }
 };
 
-void comprobarRonda(Guardador& g, const QString& ruta, long& entradas, int& temporales, Recuento& r) {
+// Kills the helper and checks the file. "apuntada" is the stage the helper was told to stop after.
+void comprobarRonda(Guardador& g, const QString& ruta, std::optional<std::size_t> apuntada, long& entradas,
+                    int& temporales, Recuento& r) {
     const int estado = g.matar();
     if (!WIFSIGNALED(estado) || WTERMSIG(estado) != SIGKILL)
         throw std::runtime_error("the helper ended by itself with wait status " + std::to_string(estado));
@@ -188,13 +244,34 @@ void comprobarRonda(Guardador& g, const QString& ruta, long& entradas, int& temp
         throw std::runtime_error("the file holds " + std::to_string(enArchivo) + " entries; it held " +
                                  std::to_string(entradas) + " before and the helper announced " +
                                  std::to_string(anunciadas));
+    if (apuntada) {
+        const std::string etapa(choque::etapas[*apuntada]);
+        if (g.lugar() != etapa)
+            throw std::runtime_error("the helper stopped at \"" + g.lugar() + "\", not at \"" + etapa + "\"");
+        const long esperadas = *apuntada >= choque::primeraTrasRenombrar ? anunciadas + 1 : anunciadas;
+        if (enArchivo != esperadas)
+            throw std::runtime_error("killed after \"" + etapa + "\" the file holds " + std::to_string(enArchivo) +
+                                     " entries, not " + std::to_string(esperadas));
+    }
     const int ahora = temporalesSobrantes(QFileInfo(ruta).path());
     ++r.muertes;
-    r.enArranque += g.ultimoAnuncio() ? 0 : 1;
+    r.apuntadas += apuntada ? 1 : 0;
+    ++r.porLugar[g.lugar()];
     r.trasGuardarSinAnunciar += enArchivo == anunciadas + 1 ? 1 : 0;
     r.conTemporalNuevo += ahora > temporales ? 1 : 0;
     entradas = enArchivo;
     temporales = ahora;
+}
+
+std::string lugares(const Recuento& r) {
+    std::string texto;
+    for (const char* lugar :
+         {"arranque", "temporal", "escrito", "sincronizado", "verificado", "renombrado", "carpeta", "entreGuardados"}) {
+        const auto it = r.porLugar.find(lugar);
+        texto += std::string(texto.empty() ? "" : ", ") + lugar + " " +
+                 std::to_string(it == r.porLugar.end() ? 0 : it->second);
+    }
+    return texto;
 }
 
 } // namespace
@@ -226,10 +303,21 @@ int main(int argc, char** argv) {
         claveMaestra() = clave;
         BaseDeDatos(ruta).guardarEnDisco();
         while (r.muertes < o.muertes && Reloj::now() < plazo) {
+            const unsigned tirada = azar() % 20;
+            if (tirada >= 6) {
+                // Seven kills in ten stop the helper right after a stage of its first, second or third save.
+                const std::size_t etapa = azar() % choque::etapas.size();
+                Guardador g(o.auxiliar, ruta, etapa, 1 + static_cast<int>(azar() % 3));
+                if (!g.esperarParada(limiteDeAnuncio))
+                    throw std::runtime_error("the helper did not stop at \"" + std::string(choque::etapas[etapa]) +
+                                             "\" within 30 s");
+                comprobarRonda(g, ruta, etapa, entradas, temporales, r);
+                continue;
+            }
             const auto lanzado = Reloj::now();
             Guardador g(o.auxiliar, ruta);
-            // One kill in five lands anywhere in start-up and loading; the rest in the saving loop.
-            if (arranque.count() > 0 && azar() % 5 == 0) {
+            // The rest land at a random moment: half in start-up and loading, half in the saving loop.
+            if (arranque.count() > 0 && tirada < 3) {
                 std::this_thread::sleep_for(std::chrono::microseconds(azar() % arranque.count()));
             } else {
                 if (!g.esperarPrimerAnuncio(limiteDeAnuncio))
@@ -237,13 +325,19 @@ int main(int argc, char** argv) {
                 arranque = std::chrono::duration_cast<std::chrono::microseconds>(Reloj::now() - lanzado);
                 std::this_thread::sleep_for(std::chrono::microseconds(azar() % 25'000));
             }
-            comprobarRonda(g, ruta, entradas, temporales, r);
+            comprobarRonda(g, ruta, std::nullopt, entradas, temporales, r);
         }
+        if (r.muertes < o.muertes)
+            throw std::runtime_error("the " + std::to_string(std::lround(o.segundos)) + " s limit came after " +
+                                     std::to_string(r.muertes) + " of " + std::to_string(o.muertes) + " kills");
         // Whatever the last kill left behind must not stop the next start from loading and saving.
         Guardador ultimo(o.auxiliar, ruta);
         if (!ultimo.esperarPrimerAnuncio(limiteDeAnuncio))
             throw std::runtime_error("after the last kill the helper saved nothing in 30 s");
-        comprobarRonda(ultimo, ruta, entradas, temporales, r);
+        comprobarRonda(ultimo, ruta, std::nullopt, entradas, temporales, r);
+        if (2 * r.dentroDeUnGuardado() < r.muertes)
+            throw std::runtime_error("only " + std::to_string(r.dentroDeUnGuardado()) + " of " +
+                                     std::to_string(r.muertes) + " kills landed inside a save (" + lugares(r) + ")");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "choque: FAILED after %d kills (seed %u): %s\nfolder kept: %s\n", r.muertes, o.semilla,
                      textoDeError(e).toUtf8().constData(), plantilla);
@@ -251,12 +345,10 @@ int main(int argc, char** argv) {
     }
     QDir(carpeta).removeRecursively();
     const double segundos = std::chrono::duration<double>(Reloj::now() - inicio).count();
-    std::printf("choque: %d kills in %.1f s (seed %u), every check held; %ld entries saved; killed %d times "
-                "during start-up, %d times after a save it had not announced yet, %d times during a write "
-                "(%d stray temporary files left)\n",
-                r.muertes, segundos, o.semilla, entradas, r.enArranque, r.trasGuardarSinAnunciar, r.conTemporalNuevo,
-                temporales);
-    if (r.muertes - 1 < o.muertes)
-        std::printf("choque: the %.0f s limit came before %d kills\n", o.segundos, o.muertes);
+    std::printf("choque: %d kills in %.1f s (seed %u), every check held; %ld entries saved; %d aimed at a stage, "
+                "%d inside a save; landed: %s; %d after a save it had not announced yet; %d left a new temporary "
+                "file (%d stray temporary files left)\n",
+                r.muertes, segundos, o.semilla, entradas, r.apuntadas, r.dentroDeUnGuardado(), lugares(r).c_str(),
+                r.trasGuardarSinAnunciar, r.conTemporalNuevo, temporales);
     return 0;
 }

@@ -1,0 +1,198 @@
+#include "sistema_de_archivos.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray nativo(const QString& ruta) {
+    return QFile::encodeName(ruta);
+}
+
+int errorDe(int resultado) {
+    return resultado == 0 ? 0 : errno;
+}
+
+} // namespace
+
+Bloqueo::~Bloqueo() {
+    ::close(_descriptor);
+}
+
+const std::shared_ptr<SistemaDeArchivos>& SistemaDeArchivos::real() {
+    static const auto sistema = std::make_shared<SistemaDeArchivos>();
+    return sistema;
+}
+
+SistemaDeArchivos::~SistemaDeArchivos() = default;
+
+int SistemaDeArchivos::leer(const QString& ruta, QByteArray& datos) {
+    const int fd = ::open(nativo(ruta).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    datos.clear();
+    datos.reserve(static_cast<qsizetype>(info.st_size > 0 ? info.st_size : 0));
+    char bloque[65536];
+    while (error == 0) {
+        const ssize_t n = ::read(fd, bloque, sizeof bloque);
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        if (n == 0)
+            break;
+        if (n > 0)
+            datos.append(bloque, n);
+    }
+    ::close(fd);
+    return error;
+}
+
+int SistemaDeArchivos::consultar(const QString& ruta, Informacion& informacion) {
+    struct stat info {};
+    if (::stat(nativo(ruta).constData(), &info) != 0)
+        return errno;
+    informacion.esCarpeta = S_ISDIR(info.st_mode);
+    informacion.esArchivoRegular = S_ISREG(info.st_mode);
+    informacion.propietario = info.st_uid;
+    informacion.modificado = info.st_mtime;
+    return 0;
+}
+
+int SistemaDeArchivos::leerEnlace(const QString& ruta, QString& destino) {
+    QByteArray bytes(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(nativo(ruta).constData(), bytes.data(), static_cast<size_t>(bytes.size()));
+    if (n < 0)
+        return errno;
+    if (n == bytes.size())
+        return ENAMETOOLONG;
+    destino = QFile::decodeName(bytes.left(n));
+    return 0;
+}
+
+int SistemaDeArchivos::listar(const QString& carpeta, QStringList& nombres) {
+    DIR* dir = ::opendir(nativo(carpeta).constData());
+    if (!dir)
+        return errno;
+    nombres.clear();
+    errno = 0;
+    while (const dirent* entrada = ::readdir(dir)) {
+        const QString nombre = QFile::decodeName(entrada->d_name);
+        if (nombre != QStringLiteral(".") && nombre != QStringLiteral(".."))
+            nombres << nombre;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return error;
+}
+
+int SistemaDeArchivos::crearCarpetas(const QString& carpeta) {
+    errno = 0;
+    if (QDir().mkpath(carpeta))
+        return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+int SistemaDeArchivos::crearTemporal(QByteArray& plantilla, int& descriptor) {
+    // mkstemp creates the file exclusively with mode 0600 before anything is written.
+    descriptor = ::mkostemp(plantilla.data(), O_CLOEXEC);
+    return descriptor < 0 ? errno : 0;
+}
+
+int SistemaDeArchivos::escribir(int descriptor, const QByteArray& datos) {
+    const char* p = datos.constData();
+    qsizetype restante = datos.size();
+    while (restante > 0) {
+        const ssize_t n = ::write(descriptor, p, static_cast<size_t>(restante));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        p += n;
+        restante -= n;
+    }
+    return 0;
+}
+
+int SistemaDeArchivos::sincronizar(int descriptor) {
+    return errorDe(::fsync(descriptor));
+}
+
+int SistemaDeArchivos::cerrar(int descriptor) {
+    return errorDe(::close(descriptor));
+}
+
+int SistemaDeArchivos::renombrar(const QString& de, const QString& a) {
+    return errorDe(::rename(nativo(de).constData(), nativo(a).constData()));
+}
+
+int SistemaDeArchivos::enlazar(const QString& de, const QString& a) {
+    return errorDe(::link(nativo(de).constData(), nativo(a).constData()));
+}
+
+int SistemaDeArchivos::renombrarSinReemplazar(const QString& de, const QString& a) {
+#if defined(__linux__)
+    return errorDe(::renameat2(AT_FDCWD, nativo(de).constData(), AT_FDCWD, nativo(a).constData(), RENAME_NOREPLACE));
+#elif defined(__APPLE__)
+    return errorDe(::renamex_np(nativo(de).constData(), nativo(a).constData(), RENAME_EXCL));
+#else
+    Q_UNUSED(de);
+    Q_UNUSED(a);
+    return ENOSYS;
+#endif
+}
+
+int SistemaDeArchivos::crearVacioExclusivo(const QString& ruta) {
+    const int fd = ::open(nativo(ruta).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    return errorDe(::close(fd));
+}
+
+int SistemaDeArchivos::borrar(const QString& ruta) {
+    return errorDe(::unlink(nativo(ruta).constData()));
+}
+
+int SistemaDeArchivos::sincronizarCarpeta(const QString& carpeta) {
+    const int fd = ::open(nativo(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    // Some file systems cannot sync a folder and say so with EINVAL; their entries are as safe as it gets.
+    const int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    return error;
+}
+
+int SistemaDeArchivos::bloquear(const QString& ruta, std::unique_ptr<Bloqueo>& bloqueo) {
+    short tipo = F_WRLCK;
+    int fd = ::open(nativo(ruta).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        tipo = F_RDLCK;
+        fd = ::open(nativo(ruta).constData(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return errno;
+    // A record lock rather than flock(): it works on network file systems too, and the system drops it
+    // when the process ends, so it is never stale.
+    struct flock cerrojo {};
+    cerrojo.l_type = tipo;
+    cerrojo.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &cerrojo) != 0) {
+        const int error = errno == EACCES ? EAGAIN : errno;
+        ::close(fd);
+        return error;
+    }
+    bloqueo = std::make_unique<Bloqueo>(fd);
+    return 0;
+}
