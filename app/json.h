@@ -24,6 +24,7 @@ QString texto(const Json& objeto, const char* clave);
 // The name of a JSON value's kind, for log lines ("number", "null", ...).
 QString nombreDeTipo(const Json& valor);
 
-inline std::string utf8(const QString& texto) { return texto.toStdString(); }
+// The UTF-8 bytes of "texto"; the intermediate copy is wiped, as it may hold a secret.
+std::string utf8(const QString& texto);
 
 } // namespace json
