@@ -42,3 +42,15 @@ private:
 
 QByteArray leerArchivo(const QString& ruta);
 void escribirArchivo(const QString& ruta, const QByteArray& datos);
+
+// How far the process's resident memory rose during its lifetime, from the kernel's high-water mark,
+// which it resets at construction (Linux).
+class PicoDeMemoria {
+public:
+    PicoDeMemoria();
+    // The peak resident memory since construction less the resident memory at construction, in bytes.
+    qint64 crecimiento() const;
+
+private:
+    qint64 _inicial;
+};
