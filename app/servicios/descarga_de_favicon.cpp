@@ -54,20 +54,6 @@ struct Pedido {
     std::shared_ptr<Promesa> promesa;
 };
 
-// "texto" with the user information of "direccion" taken out, wherever the URL or its parts appear.
-QString sinCredenciales(QString texto, const QUrl& direccion) {
-    if (direccion.userInfo().isEmpty())
-        return texto;
-    for (const QUrl::ComponentFormattingOptions forma : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded})
-        texto.replace(direccion.toString(forma), direccion.adjusted(QUrl::RemoveUserInfo).toString(forma));
-    for (const QUrl::ComponentFormattingOptions forma : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded}) {
-        for (const QString& parte : {direccion.userInfo(forma), direccion.password(forma), direccion.userName(forma)})
-            if (!parte.isEmpty())
-                texto.remove(parte);
-    }
-    return texto;
-}
-
 // The addresses of "servidor", given to "aviso" on the calling thread while "contexto" lives. An
 // address literal needs no look-up; a name that does not resolve gives none.
 void resolver(const QString& servidor, QObject* contexto, std::function<void(const QList<QHostAddress>&)> aviso) {
@@ -173,7 +159,7 @@ private:
         // other error means the transfer itself failed, whatever the status said.
         const bool errorDelEstado = codigo >= 400 && error >= QNetworkReply::ContentAccessDenied;
         if (!estado.isValid() || (error != QNetworkReply::NoError && !errorDelEstado)) {
-            _fallar(sinCredenciales(_respuesta->errorString(), _respuesta->url()));
+            _fallar(_respuesta->errorString());
             return;
         }
         if (!_acumular()) {
@@ -182,7 +168,8 @@ private:
         }
         const QVariant destino = _respuesta->attribute(QNetworkRequest::RedirectionTargetAttribute);
         if (esRedireccion(codigo) && destino.isValid()) {
-            _redirigir(_respuesta->url(), _respuesta->url().resolved(destino.toUrl()));
+            // Credentials in a redirect are neither sent nor quoted in a log line.
+            _redirigir(_respuesta->url(), _respuesta->url().resolved(destino.toUrl()).adjusted(QUrl::RemoveUserInfo));
             return;
         }
         if (codigo < 200 || codigo > 299) {
@@ -264,10 +251,11 @@ private:
         if (!_cliente)
             _cliente = new QNetworkAccessManager(this);
         while (_enCurso < descargasALaVez && !_esperando.empty()) {
-            const Pedido pedido = std::move(_esperando.front());
+            Pedido pedido = std::move(_esperando.front());
             _esperando.pop_front();
             ++_enCurso;
-            auto* descarga = new Descarga(*_cliente, pedido, this);
+            // A child of the client, whose destruction deletes every reply before anything else.
+            auto* descarga = new Descarga(*_cliente, pedido, _cliente);
             connect(descarga, &QObject::destroyed, this, [this] {
                 --_enCurso;
                 _lanzar();
