@@ -12,8 +12,9 @@ class BaseDeDatos;
 class IconoEntrada;
 
 // One row per element of the document, in order. Building it reads every entry's icon display once,
-// which starts the lookups. A row is repainted when its display changes its look only if the row was
-// painted while the display was pending: rows never on screen need no repaint and cost nothing.
+// which starts the lookups. A row is repainted when its display is ready to draw (looked up and, for
+// an image, decoded) only if the row was painted while it was not: rows never on screen need no
+// repaint and cost nothing, and their images are decoded when they are first painted.
 class ModeloDeElementos : public QAbstractListModel {
     Q_OBJECT
 

@@ -474,6 +474,29 @@ TEST_F(IconoEntradaTest, UnaRedireccionEntreDireccionesPublicasSeSigue) {
     EXPECT_TRUE(registro.lineas().isEmpty()) << registro.lineas().join('\n').toStdString();
 }
 
+// A public site that sends the fetch to a name of the user's own machine: the name is resolved and
+// the redirect refused before any connection is made to it.
+TEST_F(IconoEntradaTest, UnaRedireccionHaciaUnNombreLocalSeRechazaSinConectar) {
+    ServidorHttpPrueba publico(QHostAddress(QStringLiteral("127.0.0.2")));
+    publico.responder("/favicon.ico", Respuesta::redireccion("http://localhost:" +
+                                                             QByteArray::number(servidor.puerto()) + "/favicon.ico"));
+    servidor.responder("/favicon.ico", Respuesta::con(200, "interno"));
+    AjustesDeIconos ajustes = ajustesDePrueba();
+    ajustes.esPublica = [](const QHostAddress& direccion) {
+        return direccion != QHostAddress(QHostAddress::LocalHost);
+    };
+
+    const auto icono = buscar(publico.origen(), ajustes);
+
+    EXPECT_EQ(icono->estado(), Estado::llave);
+    EXPECT_EQ(publico.peticiones(), 1);
+    EXPECT_EQ(servidor.peticiones(), 0);
+    EXPECT_FALSE(QDir(carpeta()).exists());
+    ASSERT_EQ(registro.lineas().size(), 1);
+    EXPECT_EQ(registro.lineas().first(),
+              QStringLiteral("No se pudo obtener favicon: Error: Redirección de una dirección pública a la red local"));
+}
+
 // Ten sites that hold their answer: six requests go out, and each one that ends lets the next waiting
 // one go, in the order the lookups were made.
 TEST_F(IconoEntradaTest, SeisDescargasALaVezYLasDemasEsperanEnOrden) {
