@@ -2,6 +2,7 @@
 
 #include "basededatos.h"
 #include "servicios/icono_entrada.h"
+#include "ui/decodificador_de_iconos.h"
 #include "ui/dibujo_icono.h"
 #include "ui/iconos.h"
 #include "ui/tema.h"
@@ -53,15 +54,43 @@ const IconoEntrada* ModeloDeElementos::icono(int fila) const {
     return fila >= 0 && fila < rowCount() ? _iconos[static_cast<std::size_t>(fila)].get() : nullptr;
 }
 
-void ModeloDeElementos::repintarAlTerminar(int fila) {
+void ModeloDeElementos::repintarAlTerminar(int fila, qreal escala) {
     const IconoEntrada* icono = this->icono(fila);
-    if (!icono || icono->estado() != IconoEntrada::Estado::pendiente || _vigiladas.contains(fila))
+    if (!icono || _vigiladas.contains(fila))
         return;
-    _vigiladas.insert(fila, connect(icono, &IconoEntrada::cambiado, this, [this, fila] {
-                          const QModelIndex celda = index(fila);
+    if (icono->estado() == IconoEntrada::Estado::imagen) {
+        if (!DecodificadorDeIconos::unico().imagen(icono->rutaDeImagen(), escala))
+            _esperarImagen(fila, icono->rutaDeImagen(), escala);
+        return;
+    }
+    if (icono->estado() != IconoEntrada::Estado::pendiente)
+        return;
+    _vigiladas.insert(fila, connect(icono, &IconoEntrada::cambiado, this, [this, fila, icono, escala] {
                           disconnect(_vigiladas.take(fila));
-                          Q_EMIT dataChanged(celda, celda, {Qt::DecorationRole});
+                          DecodificadorDeIconos& decodificador = DecodificadorDeIconos::unico();
+                          if (icono->estado() == IconoEntrada::Estado::imagen &&
+                              !decodificador.imagen(icono->rutaDeImagen(), escala)) {
+                              decodificador.pedir(icono->rutaDeImagen(), escala);
+                              _esperarImagen(fila, icono->rutaDeImagen(), escala);
+                              return;
+                          }
+                          _repintar(fila);
                       }));
+}
+
+void ModeloDeElementos::_esperarImagen(int fila, const QString& ruta, qreal escala) {
+    _vigiladas.insert(fila, connect(&DecodificadorDeIconos::unico(), &DecodificadorDeIconos::decodificada, this,
+                                    [this, fila, ruta, escala](const QString& decodificada, qreal suEscala) {
+                                        if (decodificada != ruta || suEscala != escala)
+                                            return;
+                                        disconnect(_vigiladas.take(fila));
+                                        _repintar(fila);
+                                    }));
+}
+
+void ModeloDeElementos::_repintar(int fila) {
+    const QModelIndex celda = index(fila);
+    Q_EMIT dataChanged(celda, celda, {Qt::DecorationRole});
 }
 
 DelegadoDeElementos::DelegadoDeElementos(ModeloDeElementos& modelo, QObject* parent)
@@ -81,8 +110,8 @@ void DelegadoDeElementos::paint(QPainter* pintor, const QStyleOptionViewItem& op
     const QRect celda(QPoint(fila.left() + 24, fila.center().y() - tamanoDeCeldaDeIcono.height() / 2),
                       tamanoDeCeldaDeIcono);
     if (const IconoEntrada* icono = _modelo.icono(indice.row())) {
-        _modelo.repintarAlTerminar(indice.row());
-        dibujarIcono(*pintor, celda, *icono);
+        if (!dibujarIcono(*pintor, celda, *icono))
+            _modelo.repintarAlTerminar(indice.row(), pintor->device()->devicePixelRatioF());
     } else {
         const QPixmap arbol =
             iconos::pixmap(iconos::Icono::arbol, colores.azulGris, 20, pintor->device()->devicePixelRatioF());

@@ -12,8 +12,9 @@ class BaseDeDatos;
 class IconoEntrada;
 
 // One row per element of the document, in order. Building it reads every entry's icon display once,
-// which starts the lookups. A row is repainted when its display changes its look only if the row was
-// painted while the display was pending: rows never on screen need no repaint and cost nothing.
+// which starts the lookups. A row is repainted when its display is ready to draw (looked up and, for
+// an image, decoded) only if the row was painted while it was not: rows never on screen need no
+// repaint and cost nothing, and their images are decoded when they are first painted.
 class ModeloDeElementos : public QAbstractListModel {
     Q_OBJECT
 
@@ -31,14 +32,18 @@ public:
     // The entry's icon display at "fila", or nothing for a group.
     const IconoEntrada* icono(int fila) const;
 
-    // Repaints "fila" once when its display leaves pendiente; nothing if it is not pending. The painter
-    // calls it for each pending display it draws.
-    void repintarAlTerminar(int fila);
+    // Repaints "fila" once when its display is ready to draw at "escala": when its lookup has ended
+    // and, for an image, the image has been decoded (the decoding starts as soon as the lookup ends).
+    // Nothing if it is ready already. The painter calls it for each display it drew pending.
+    void repintarAlTerminar(int fila, qreal escala);
 
 private:
+    void _esperarImagen(int fila, const QString& ruta, qreal escala);
+    void _repintar(int fila);
+
     const BaseDeDatos& _baseDeDatos;
     std::vector<std::shared_ptr<IconoEntrada>> _iconos;
-    // Rows waiting for their display, with the connection that repaints them.
+    // Rows waiting for their display's lookup or image, with the connection that repaints them.
     QHash<int, QMetaObject::Connection> _vigiladas;
 };
 

@@ -121,3 +121,30 @@ int SistemaDeArchivosConFallos::sincronizarCarpeta(const QString& carpeta) {
     const int error = _llamar(Llamada::sincronizarCarpeta);
     return error != 0 ? error : SistemaDeArchivos::sincronizarCarpeta(carpeta);
 }
+
+namespace {
+
+// A "Vm..." line of /proc/self/status, in bytes.
+qint64 memoriaDelProceso(const QByteArray& campo) {
+    QFile estado(QStringLiteral("/proc/self/status"));
+    EXPECT_TRUE(estado.open(QIODevice::ReadOnly));
+    for (const QByteArray& linea : estado.readAll().split('\n'))
+        if (linea.startsWith(campo + ':'))
+            return linea.mid(campo.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
+    ADD_FAILURE() << "no " << campo.constData() << " in /proc/self/status";
+    return 0;
+}
+
+} // namespace
+
+PicoDeMemoria::PicoDeMemoria() {
+    QFile reinicio(QStringLiteral("/proc/self/clear_refs"));
+    EXPECT_TRUE(reinicio.open(QIODevice::WriteOnly));
+    reinicio.write("5");
+    reinicio.close();
+    _inicial = memoriaDelProceso("VmRSS");
+}
+
+qint64 PicoDeMemoria::crecimiento() const {
+    return memoriaDelProceso("VmHWM") - _inicial;
+}

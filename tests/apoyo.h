@@ -95,4 +95,15 @@ private:
     mutable QMutex _cerrojo;
     std::map<Llamada, Regla> _fallos;
     std::map<Llamada, int> _llamadas;
+
+// How far the process's resident memory rose during its lifetime, from the kernel's high-water mark,
+// which it resets at construction (Linux).
+class PicoDeMemoria {
+public:
+    PicoDeMemoria();
+    // The peak resident memory since construction less the resident memory at construction, in bytes.
+    qint64 crecimiento() const;
+
+private:
+    qint64 _inicial;
 };

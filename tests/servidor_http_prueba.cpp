@@ -1,5 +1,7 @@
 #include "servidor_http_prueba.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,8 +32,27 @@ ServidorHttpPrueba::Respuesta ServidorHttpPrueba::Respuesta::muda() {
     return r;
 }
 
-ServidorHttpPrueba::ServidorHttpPrueba() {
-    EXPECT_TRUE(_servidor.listen(QHostAddress::LocalHost));
+ServidorHttpPrueba::Respuesta ServidorHttpPrueba::Respuesta::gzipRoto() {
+    Respuesta r = con(200, "esto no es gzip");
+    r.cabeceras = "Content-Encoding: gzip\r\n";
+    return r;
+}
+
+ServidorHttpPrueba::Respuesta ServidorHttpPrueba::Respuesta::goteo(int intervaloMs) {
+    Respuesta r;
+    r.goteoMs = intervaloMs;
+    return r;
+}
+
+ServidorHttpPrueba::Respuesta ServidorHttpPrueba::Respuesta::sinFin() {
+    Respuesta r;
+    r.interminable = true;
+    return r;
+}
+
+ServidorHttpPrueba::ServidorHttpPrueba(const QHostAddress& direccion) {
+    EXPECT_TRUE(direccion.isLoopback());
+    EXPECT_TRUE(_servidor.listen(direccion));
     QObject::connect(&_servidor, &QTcpServer::newConnection, &_servidor, [this] {
         while (QTcpSocket* conexion = _servidor.nextPendingConnection())
             _atender(conexion);
@@ -39,7 +60,7 @@ ServidorHttpPrueba::ServidorHttpPrueba() {
 }
 
 QString ServidorHttpPrueba::origen() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(_servidor.serverPort());
+    return QStringLiteral("http://%1:%2").arg(_servidor.serverAddress().toString()).arg(_servidor.serverPort());
 }
 
 void ServidorHttpPrueba::responder(const QByteArray& ruta, Respuesta respuesta) {
@@ -54,7 +75,11 @@ void ServidorHttpPrueba::soltarRetenidas() {
 }
 
 void ServidorHttpPrueba::_atender(QTcpSocket* conexion) {
-    QObject::connect(conexion, &QTcpSocket::disconnected, conexion, &QObject::deleteLater);
+    ++_abiertas;
+    QObject::connect(conexion, &QTcpSocket::disconnected, conexion, [this, conexion] {
+        --_abiertas;
+        conexion->deleteLater();
+    });
     auto recibido = std::make_shared<QByteArray>();
     QObject::connect(conexion, &QTcpSocket::readyRead, conexion, [this, conexion, recibido] {
         recibido->append(conexion->readAll());
@@ -76,7 +101,17 @@ void ServidorHttpPrueba::_contestar(QTcpSocket* conexion, const QByteArray& ruta
         _retenidas.append({conexion, ruta});
         return;
     }
-    QByteArray cabecera = "HTTP/1.1 " + QByteArray::number(respuesta.codigo) + " Respuesta\r\n";
+    QByteArray cabecera = "HTTP/1.1 " + QByteArray::number(respuesta.codigo) + " Respuesta\r\n" + respuesta.cabeceras;
+    if (respuesta.goteoMs > 0) {
+        conexion->write(cabecera + "Content-Length: 1000000\r\n\r\n");
+        _gotear(conexion, respuesta.goteoMs);
+        return;
+    }
+    if (respuesta.interminable) {
+        conexion->write(cabecera + "Transfer-Encoding: chunked\r\n\r\n");
+        _inundar(conexion);
+        return;
+    }
     if (!respuesta.ubicacion.isEmpty())
         cabecera += "Location: " + respuesta.ubicacion + "\r\n";
     cabecera += respuesta.sinLongitud ? QByteArray("Connection: close\r\n")
@@ -84,4 +119,21 @@ void ServidorHttpPrueba::_contestar(QTcpSocket* conexion, const QByteArray& ruta
     conexion->write(cabecera + "\r\n" + respuesta.cuerpo);
     if (respuesta.sinLongitud)
         conexion->disconnectFromHost();
+}
+
+void ServidorHttpPrueba::_gotear(QTcpSocket* conexion, int intervaloMs) {
+    auto* reloj = new QTimer(conexion);
+    QObject::connect(reloj, &QTimer::timeout, conexion, [conexion] { conexion->write("x"); });
+    reloj->start(intervaloMs);
+}
+
+void ServidorHttpPrueba::_inundar(QTcpSocket* conexion) {
+    // 64 KiB chunks, topped up whenever little is left unsent, so the server itself holds little.
+    const QByteArray trozo = "10000\r\n" + QByteArray(0x10000, 'z') + "\r\n";
+    const auto rellenar = [conexion, trozo] {
+        while (conexion->state() == QAbstractSocket::ConnectedState && conexion->bytesToWrite() < 4 * trozo.size())
+            conexion->write(trozo);
+    };
+    QObject::connect(conexion, &QTcpSocket::bytesWritten, conexion, rellenar);
+    rellenar();
 }

@@ -1,7 +1,9 @@
 #include "entrada.h"
 #include "fallo.h"
 #include "servicios/cache_de_iconos.h"
+#include "servicios/descarga_de_favicon.h"
 #include "servicios/icono_entrada.h"
+#include "ui/decodificador_de_iconos.h"
 #include "ui/dibujo_icono.h"
 #include "ui/tema.h"
 
@@ -12,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QHostAddress>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -311,7 +314,14 @@ struct FilaDeFallo {
     QString (*preparar)(ServidorHttpPrueba& servidor);
     // The one diagnostic line, whole when it ends in ".", else its start; none when null.
     const char* linea;
+    // What counts as public, when not the application's rule.
+    EsPublica esPublica = esDireccionPublica;
 };
+
+// Only 127.0.0.1 counts as public: the local server plays a site on the internet.
+bool soloLocalHostEsPublica(const QHostAddress& direccion) {
+    return direccion == QHostAddress(QHostAddress::LocalHost);
+}
 
 const FilaDeFallo fallos[] = {
     {"no_encontrado",
@@ -356,6 +366,32 @@ const FilaDeFallo fallos[] = {
          return s.origen();
      },
      "No se pudo obtener favicon: Error: "},
+    {"gzip_roto",
+     [](ServidorHttpPrueba& s) {
+         s.responder("/favicon.ico", Respuesta::gzipRoto());
+         return s.origen();
+     },
+     "No se pudo obtener favicon: Error: "},
+    {"redireccion_a_un_archivo",
+     [](ServidorHttpPrueba& s) {
+         s.responder("/favicon.ico", Respuesta::redireccion("file:///etc/passwd"));
+         return s.origen();
+     },
+     "No se pudo obtener favicon: Error: "},
+    // Were the redirect followed, the line would tell of a refused connection instead.
+    {"redireccion_de_publica_a_local",
+     [](ServidorHttpPrueba& s) {
+         s.responder("/favicon.ico",
+                     Respuesta::redireccion("http://127.0.0.2:" + QByteArray::number(s.puerto()) + "/favicon.ico"));
+         return s.origen();
+     },
+     "No se pudo obtener favicon: Error: Redirección de una dirección pública", soloLocalHostEsPublica},
+    {"goteo_sin_fin",
+     [](ServidorHttpPrueba& s) {
+         s.responder("/favicon.ico", Respuesta::goteo(50));
+         return s.origen();
+     },
+     "No se pudo obtener favicon: Error: La descarga no terminó"},
     {"conexion_rechazada",
      [](ServidorHttpPrueba&) {
          QTcpServer cerrado;
@@ -376,6 +412,8 @@ TEST_P(DescargaFallida, NoEscribeNadaYMuestraLaImagenViejaOLaLlave) {
         sembrarCache(origen, QByteArray("viejo"), marcaVieja);
     AjustesDeIconos ajustes = ajustesDePrueba();
     ajustes.silencioMaximo = std::chrono::milliseconds(300);
+    ajustes.duracionMaxima = std::chrono::milliseconds(1500);
+    ajustes.esPublica = fila.esPublica;
 
     const auto icono = buscar(url, ajustes);
 
@@ -408,6 +446,168 @@ INSTANTIATE_TEST_SUITE_P(Tabla, DescargaFallida, ::testing::Combine(::testing::V
                              return std::string(std::get<0>(info.param).nombre) +
                                     (std::get<1>(info.param) ? "_con_imagen_vieja" : "_sin_imagen");
                          });
+
+TEST_F(IconoEntradaTest, UnCuerpoSinFinSeCortaSinAcumularMemoria) {
+    servidor.responder("/favicon.ico", Respuesta::sinFin());
+    const PicoDeMemoria memoria;
+
+    const auto icono = buscar(servidor.origen());
+
+    EXPECT_LT(memoria.crecimiento(), 16 * unMebibyte);
+    EXPECT_EQ(icono->estado(), Estado::llave);
+    EXPECT_FALSE(QDir(carpeta()).exists());
+    ASSERT_EQ(registro.lineas().size(), 1);
+    EXPECT_TRUE(registro.lineas().first().startsWith(QStringLiteral("No se pudo obtener favicon: Error: La respuesta")))
+        << registro.lineas().first().toStdString();
+}
+
+TEST_F(IconoEntradaTest, UnaRedireccionEntreDireccionesPublicasSeSigue) {
+    encadenarRedirecciones(servidor, 2, "final");
+    AjustesDeIconos ajustes = ajustesDePrueba();
+    ajustes.esPublica = [](const QHostAddress&) { return true; };
+
+    const auto icono = buscar(servidor.origen(), ajustes);
+
+    EXPECT_EQ(icono->estado(), Estado::imagen);
+    EXPECT_EQ(leerArchivo(imagenDe(servidor.origen())), QByteArray("final"));
+    EXPECT_TRUE(registro.lineas().isEmpty()) << registro.lineas().join('\n').toStdString();
+}
+
+// A public site that sends the fetch to a name of the user's own machine: the name is resolved and
+// the redirect refused before any connection is made to it.
+TEST_F(IconoEntradaTest, UnaRedireccionHaciaUnNombreLocalSeRechazaSinConectar) {
+    ServidorHttpPrueba publico(QHostAddress(QStringLiteral("127.0.0.2")));
+    publico.responder("/favicon.ico", Respuesta::redireccion("http://localhost:" +
+                                                             QByteArray::number(servidor.puerto()) + "/favicon.ico"));
+    servidor.responder("/favicon.ico", Respuesta::con(200, "interno"));
+    AjustesDeIconos ajustes = ajustesDePrueba();
+    ajustes.esPublica = [](const QHostAddress& direccion) {
+        return direccion != QHostAddress(QHostAddress::LocalHost);
+    };
+
+    const auto icono = buscar(publico.origen(), ajustes);
+
+    EXPECT_EQ(icono->estado(), Estado::llave);
+    EXPECT_EQ(publico.peticiones(), 1);
+    EXPECT_EQ(servidor.peticiones(), 0);
+    EXPECT_FALSE(QDir(carpeta()).exists());
+    ASSERT_EQ(registro.lineas().size(), 1);
+    EXPECT_EQ(registro.lineas().first(),
+              QStringLiteral("No se pudo obtener favicon: Error: Redirección de una dirección pública a la red local"));
+}
+
+// Ten sites that hold their answer: six requests go out, and each one that ends lets the next waiting
+// one go, in the order the lookups were made.
+TEST_F(IconoEntradaTest, SeisDescargasALaVezYLasDemasEsperanEnOrden) {
+    std::vector<std::unique_ptr<ServidorHttpPrueba>> sitios;
+    std::vector<std::shared_ptr<IconoEntrada>> iconos;
+    for (int i = 0; i < 10; ++i) {
+        sitios.push_back(std::make_unique<ServidorHttpPrueba>());
+        sitios.back()->responder("/favicon.ico", Respuesta::muda());
+        iconos.push_back(obtenerIconoDesdeURL(carpeta(), sitios.back()->origen(), ajustesDePrueba()));
+    }
+    const auto enviadas = [&] {
+        int total = 0;
+        for (const auto& sitio : sitios)
+            total += sitio->peticiones();
+        return total;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enviadas() == icono_entrada::descargasALaVez; }, esperaMaxima));
+    for (int i = 0; i < icono_entrada::descargasALaVez; ++i)
+        EXPECT_EQ(sitios[i]->peticiones(), 1) << i;
+
+    sitios[2]->responder("/favicon.ico", Respuesta::con(200, "icono"));
+    sitios[2]->soltarRetenidas();
+    ASSERT_TRUE(esperarFinal(*iconos[2]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sitios[6]->peticiones() == 1; }, esperaMaxima));
+    EXPECT_EQ(enviadas(), icono_entrada::descargasALaVez + 1);
+
+    for (const auto& sitio : sitios) {
+        sitio->responder("/favicon.ico", Respuesta::con(200, "icono"));
+        sitio->soltarRetenidas();
+    }
+    for (std::size_t i = 0; i < iconos.size(); ++i) {
+        ASSERT_TRUE(esperarFinal(*iconos[i]));
+        EXPECT_EQ(iconos[i]->estado(), Estado::imagen) << i;
+        EXPECT_EQ(sitios[i]->peticiones(), 1) << i;
+    }
+}
+
+// A password typed into a URL never reaches the log, whichever step writes the line.
+struct FilaDeCredenciales {
+    const char* nombre;
+    // Sets the server up and gives the URL as typed.
+    QString (*preparar)(ServidorHttpPrueba& servidor);
+};
+
+class CredencialesEnLaUrl : public IconoEntradaTest, public ::testing::WithParamInterface<FilaDeCredenciales> {};
+
+TEST_P(CredencialesEnLaUrl, LaClaveNoApareceEnElRegistro) {
+    buscar(GetParam().preparar(servidor));
+    ASSERT_FALSE(registro.lineas().isEmpty());
+    for (const QString& linea : registro.lineas()) {
+        EXPECT_FALSE(linea.contains(QStringLiteral("secreto"), Qt::CaseInsensitive)) << linea.toStdString();
+        EXPECT_FALSE(linea.contains(QStringLiteral("ana:"), Qt::CaseInsensitive)) << linea.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, CredencialesEnLaUrl,
+    ::testing::Values(
+        FilaDeCredenciales{
+            "clave_con_blanco",
+            [](ServidorHttpPrueba&) { return QStringLiteral("https://ana:mi secreto@banco.example/x"); }},
+        FilaDeCredenciales{"clave_con_caracter_prohibido",
+                           [](ServidorHttpPrueba&) { return QStringLiteral("https://ana:secreto{}@banco.example/x"); }},
+        FilaDeCredenciales{
+            "servidor_mal_escrito",
+            [](ServidorHttpPrueba&) { return QStringLiteral("https://ana:secreto@mi banco.example/x"); }},
+        FilaDeCredenciales{"descarga_no_encontrada",
+                           [](ServidorHttpPrueba& s) {
+                               return s.origen().replace(QStringLiteral("://"), QStringLiteral("://ana:secreto@"));
+                           }},
+        FilaDeCredenciales{"redireccion_con_credenciales_que_falla",
+                           [](ServidorHttpPrueba& s) {
+                               QTcpServer cerrado;
+                               cerrado.listen(QHostAddress::LocalHost);
+                               s.responder("/favicon.ico",
+                                           Respuesta::redireccion("http://ana:secreto@127.0.0.1:" +
+                                                                  QByteArray::number(cerrado.serverPort()) + "/x"));
+                               return s.origen();
+                           }},
+        FilaDeCredenciales{"redireccion_con_credenciales_a_gzip_roto",
+                           [](ServidorHttpPrueba& s) {
+                               s.responder("/favicon.ico",
+                                           Respuesta::redireccion("http://ana:secreto@127.0.0.1:" +
+                                                                  QByteArray::number(s.puerto()) + "/roto"));
+                               s.responder("/roto", Respuesta::gzipRoto());
+                               return s.origen();
+                           }}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+struct FilaDePublica {
+    const char* direccion;
+    bool publica;
+};
+
+class DireccionPublica : public ::testing::TestWithParam<FilaDePublica> {};
+
+TEST_P(DireccionPublica, SoloLaRedPropiaNoEsPublica) {
+    EXPECT_EQ(esDireccionPublica(QHostAddress(QString::fromLatin1(GetParam().direccion))), GetParam().publica);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, DireccionPublica,
+                         ::testing::Values(FilaDePublica{"127.0.0.1", false}, FilaDePublica{"127.255.3.4", false},
+                                           FilaDePublica{"::1", false}, FilaDePublica{"::ffff:127.0.0.1", false},
+                                           FilaDePublica{"10.1.2.3", false}, FilaDePublica{"172.16.0.1", false},
+                                           FilaDePublica{"172.31.255.255", false}, FilaDePublica{"172.32.0.1", true},
+                                           FilaDePublica{"172.15.255.255", true}, FilaDePublica{"192.168.1.1", false},
+                                           FilaDePublica{"192.169.0.1", true}, FilaDePublica{"169.254.169.254", false},
+                                           FilaDePublica{"0.0.0.0", false}, FilaDePublica{"::", false},
+                                           FilaDePublica{"fc00::1", false}, FilaDePublica{"fd12:3456::1", false},
+                                           FilaDePublica{"fe80::1", false}, FilaDePublica{"febf::1", false},
+                                           FilaDePublica{"fec0::1", true}, FilaDePublica{"93.184.216.34", true},
+                                           FilaDePublica{"2606:4700::1111", true}, FilaDePublica{"11.0.0.1", true}));
 
 TEST_F(IconoEntradaTest, CertificadoNoConfiableEsUnaDescargaFallida) {
     if (!QSslSocket::supportsSsl())
@@ -509,6 +709,21 @@ TEST_F(IconoEntradaTest, LasEntradasDeUnOrigenCompartenUnaDescarga) {
         EXPECT_EQ(icono->rutaDeImagen(), imagenDe(servidor.origen()));
     }
     EXPECT_EQ(servidor.peticiones(), 1);
+}
+
+// The client is shared, but no connection outlives its fetch: the server sees each one closed.
+TEST_F(IconoEntradaTest, CadaConexionSeCierraAlTerminarSuDescarga) {
+    encadenarRedirecciones(servidor, 2, "icono");
+    ServidorHttpPrueba otro;
+    otro.responder("/favicon.ico", Respuesta::con(404));
+
+    const auto icono = buscar(servidor.origen());
+    const auto sinIcono = buscar(otro.origen());
+
+    EXPECT_EQ(icono->estado(), Estado::imagen);
+    EXPECT_EQ(sinIcono->estado(), Estado::llave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return servidor.conexionesAbiertas() == 0 && otro.conexionesAbiertas() == 0; },
+                                esperaMaxima));
 }
 
 TEST_F(IconoEntradaTest, UnServidorMudoSoloRetrasaSuOrigen) {
@@ -648,11 +863,27 @@ TEST_F(IconoEntradaTest, CadaPresentacionDeUnLoteRecibeLoSuyo) {
 // Draws a display into a transparent cell of the list row's size and measures what was painted.
 class DibujoIcono : public ::testing::Test {
 protected:
-    QImage dibujar(const IconoEntrada& icono) const {
+    // One paint; "final" tells whether the display was final for it.
+    static QImage dibujarUnaVez(const IconoEntrada& icono, bool* final = nullptr) {
         QImage lienzo(tamanoDeCeldaDeIcono, QImage::Format_ARGB32_Premultiplied);
         lienzo.fill(Qt::transparent);
         QPainter pintor(&lienzo);
-        dibujarIcono(pintor, QRect(QPoint(0, 0), tamanoDeCeldaDeIcono), icono);
+        const bool esFinal = dibujarIcono(pintor, QRect(QPoint(0, 0), tamanoDeCeldaDeIcono), icono);
+        if (final)
+            *final = esFinal;
+        return lienzo;
+    }
+
+    // Paints again, as the list repaints a row, until the display is final.
+    static QImage dibujar(const IconoEntrada& icono) {
+        QImage lienzo;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                bool final = false;
+                lienzo = dibujarUnaVez(icono, &final);
+                return final;
+            },
+            esperaMaxima));
         return lienzo;
     }
 
@@ -701,7 +932,19 @@ TEST_F(DibujoIcono, PendienteNoDibujaNada) {
     // The event loop has not run since: the lookup has not even started.
     const auto icono = obtenerIconoDesdeURL(carpeta(), QStringLiteral("https://dibujo.example"), ajustesDePrueba());
     ASSERT_EQ(icono->estado(), Estado::pendiente);
-    EXPECT_TRUE(pintado(dibujar(*icono)).isNull());
+    bool final = true;
+    EXPECT_TRUE(pintado(dibujarUnaVez(*icono, &final)).isNull());
+    EXPECT_FALSE(final);
+}
+
+TEST_F(DibujoIcono, UnaImagenSinDecodificarSigueSiendoPendiente) {
+    const auto icono = imagen(guardarImagen(lleno(QSize(32, 32), Qt::red), "png"));
+    ASSERT_EQ(icono->estado(), Estado::imagen);
+    // The first paint starts the decoding, whose result cannot arrive before the event loop runs.
+    bool final = true;
+    EXPECT_TRUE(pintado(dibujarUnaVez(*icono, &final)).isNull());
+    EXPECT_FALSE(final);
+    EXPECT_EQ(pintado(dibujar(*icono)), QRect(3, 3, 18, 18));
 }
 
 TEST_F(DibujoIcono, BytesQueNoSonImagenDejanElHuecoVacio) {
@@ -710,16 +953,108 @@ TEST_F(DibujoIcono, BytesQueNoSonImagenDejanElHuecoVacio) {
     EXPECT_TRUE(pintado(dibujar(*imagen(ruta))).isNull());
 }
 
-class DibujoDeFormato : public DibujoIcono, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(DibujoDeFormato, LaImagenOcupa18PixelesCentrada) {
-    const QString ruta = guardarImagen(lleno(QSize(32, 32), Qt::red), GetParam());
-    const QImage lienzo = dibujar(*imagen(ruta));
-    EXPECT_EQ(pintado(lienzo), QRect(3, 3, 18, 18));
-    EXPECT_EQ(lienzo.pixelColor(12, 12), QColor(Qt::red));
+QByteArray codificar(const QImage& imagen, const char* formato) {
+    QByteArray datos;
+    QBuffer buffer(&datos);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter escritor(&buffer, formato);
+    EXPECT_TRUE(escritor.write(imagen)) << formato << ": " << escritor.errorString().toStdString();
+    return datos;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formatos, DibujoDeFormato, ::testing::Values("png", "ico", "bmp", "ppm"));
+QImage rojo(QSize tamano) {
+    QImage imagen(tamano, QImage::Format_ARGB32);
+    imagen.fill(Qt::red);
+    return imagen;
+}
+
+// One red pixel; Qt reads GIF but does not write it.
+QByteArray gifRojo() {
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                      35);
+}
+
+struct FilaDeFormato {
+    const char* nombre;
+    QByteArray (*bytes)();
+};
+
+class DibujoDeFormato : public DibujoIcono, public ::testing::WithParamInterface<FilaDeFormato> {};
+
+TEST_P(DibujoDeFormato, LaImagenOcupa18PixelesCentrada) {
+    const QString ruta = temporal.filePath(QStringLiteral("imagen"));
+    escribirArchivo(ruta, GetParam().bytes());
+    const QImage lienzo = dibujar(*imagen(ruta));
+    EXPECT_EQ(pintado(lienzo), QRect(3, 3, 18, 18));
+    const QColor centro = lienzo.pixelColor(12, 12);
+    // JPEG and lossy WebP move colours a little.
+    EXPECT_GE(centro.red(), 240);
+    EXPECT_LE(centro.green() + centro.blue(), 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formatos, DibujoDeFormato,
+                         ::testing::Values(FilaDeFormato{"png", [] { return codificar(rojo(QSize(32, 32)), "png"); }},
+                                           FilaDeFormato{"ico", [] { return codificar(rojo(QSize(32, 32)), "ico"); }},
+                                           FilaDeFormato{"bmp", [] { return codificar(rojo(QSize(32, 32)), "bmp"); }},
+                                           FilaDeFormato{"jpeg", [] { return codificar(rojo(QSize(32, 32)), "jpeg"); }},
+                                           FilaDeFormato{"webp", [] { return codificar(rojo(QSize(32, 32)), "webp"); }},
+                                           FilaDeFormato{"gif", gifRojo}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// A 6000 × 6000 PNG: 137 MiB once decoded, a tenth of a MiB as a file.
+const QByteArray& pngGigante() {
+    static const QByteArray datos = codificar(rojo(QSize(6000, 6000)), "png");
+    return datos;
+}
+
+// The first 33 bytes of a PNG declaring 6000 × 6000 pixels, and nothing after them.
+QByteArray cabeceraDePngGigante() {
+    return pngGigante().left(33);
+}
+
+QByteArray icoQueContiene(const QByteArray& imagen);
+
+struct FilaDeRechazo {
+    const char* nombre;
+    QByteArray (*bytes)();
+};
+
+class ImagenRechazada : public DibujoIcono, public ::testing::WithParamInterface<FilaDeRechazo> {};
+
+// Other formats are never parsed, and a declared size over 1024 × 1024 is never decoded: the place
+// stays empty, and memory never grows by a decoded picture.
+TEST_P(ImagenRechazada, DejaElHuecoVacioSinDecodificar) {
+    const QString ruta = temporal.filePath(QStringLiteral("imagen"));
+    escribirArchivo(ruta, GetParam().bytes());
+    const auto icono = imagen(ruta);
+    const PicoDeMemoria memoria;
+
+    EXPECT_TRUE(pintado(dibujar(*icono)).isNull());
+    EXPECT_LT(memoria.crecimiento(), 32 * unMebibyte);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, ImagenRechazada,
+    ::testing::Values(FilaDeRechazo{"png_de_6000", [] { return pngGigante(); }},
+                      FilaDeRechazo{"ico_con_png_de_6000", [] { return icoQueContiene(pngGigante()); }},
+                      FilaDeRechazo{"png_truncado_de_6000", cabeceraDePngGigante},
+                      FilaDeRechazo{"png_de_1025_de_alto", [] { return codificar(rojo(QSize(8, 1025)), "png"); }},
+                      FilaDeRechazo{"ppm", [] { return codificar(rojo(QSize(32, 32)), "ppm"); }},
+                      FilaDeRechazo{"xpm", [] { return codificar(rojo(QSize(32, 32)), "xpm"); }},
+                      FilaDeRechazo{"tiff", [] { return codificar(rojo(QSize(32, 32)), "tiff"); }},
+                      FilaDeRechazo{"svg", [] { return QByteArray("<svg xmlns='http://www.w3.org/2000/svg'/>"); }}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST(DecodificarIcono, UnPngDe1024SeAdmiteYSeReduceAlTamanoDibujado) {
+    const QImage imagen = decodificarIcono(codificar(rojo(QSize(1024, 1024)), "png"), 36, 48);
+    EXPECT_EQ(imagen.size(), QSize(36, 36));
+}
+
+TEST(DecodificarIcono, UnaImagenAltaSeRecortaAlCentro) {
+    const QImage imagen = decodificarIcono(codificar(rojo(QSize(9, 90)), "png"), 18, 24);
+    EXPECT_EQ(imagen.size(), QSize(18, 24));
+}
 
 TEST_F(DibujoIcono, LaAlturaSigueLaProporcionYQuedaCentrada) {
     const QRect caja = pintado(dibujar(*imagen(guardarImagen(lleno(QSize(36, 18), Qt::blue), "png"))));
@@ -738,9 +1073,8 @@ QByteArray png(int lado, QColor color) {
     return datos;
 }
 
-// An ICO file with two PNG pictures, 16 pixels red and 32 pixels green, in that order.
-QByteArray icoDeDosTamanos() {
-    const std::pair<quint8, QByteArray> imagenes[] = {{16, png(16, Qt::red)}, {32, png(32, Qt::green)}};
+// An ICO file holding "imagenes", each with the side its directory declares (0 means 256), in order.
+QByteArray ico(const std::vector<std::pair<quint8, QByteArray>>& imagenes) {
     QByteArray ico;
     QDataStream salida(&ico, QIODevice::WriteOnly);
     salida.setByteOrder(QDataStream::LittleEndian);
@@ -754,6 +1088,16 @@ QByteArray icoDeDosTamanos() {
     for (const auto& imagen : imagenes)
         salida.writeRawData(imagen.second.constData(), static_cast<int>(imagen.second.size()));
     return ico;
+}
+
+// An ICO file with two PNG pictures, 16 pixels red and 32 pixels green, in that order.
+QByteArray icoDeDosTamanos() {
+    return ico({{16, png(16, Qt::red)}, {32, png(32, Qt::green)}});
+}
+
+// An ICO whose directory claims a 256-pixel picture, which is "imagen".
+QByteArray icoQueContiene(const QByteArray& imagen) {
+    return ico({{16, png(16, Qt::red)}, {0, imagen}});
 }
 
 TEST_F(DibujoIcono, DeUnIcoConVariosTamanosUsaElMasAncho) {

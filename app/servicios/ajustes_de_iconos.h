@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QHostAddress;
+
 // Microseconds since 1970-01-01 00:00 UTC. Called on worker threads.
 using Reloj = std::function<qint64()>;
 
@@ -19,12 +21,24 @@ inline qint64 relojDelSistema() {
     return std::chrono::duration_cast<std::chrono::microseconds>(desdeEpoca).count();
 }
 
+// Whether an address counts as being on the public internet. Called on the network thread.
+using EsPublica = bool (*)(const QHostAddress& direccion);
+
+// False for the addresses of the user's own machine and network: loopback (127.0.0.0/8, ::1),
+// private (10/8, 172.16/12, 192.168/16, fc00::/7), link-local (169.254/16, fe80::/10) and the
+// unspecified ones (0.0.0.0/8, ::), which reach the machine itself. True for any other address.
+bool esDireccionPublica(const QHostAddress& direccion);
+
 struct AjustesDeIconos {
     Reloj reloj = relojDelSistema;
     // A response body longer than this many bytes, announced or received, fails the fetch.
     qint64 cuerpoMaximo = 1024 * 1024;
     // A connection or transfer that stays silent this long fails the fetch.
     std::chrono::milliseconds silencioMaximo{20000};
+    // A fetch still running this long after its request was sent fails, however it trickles.
+    std::chrono::milliseconds duracionMaxima{60000};
+    // A redirect from a public address to one that is not fails the fetch.
+    EsPublica esPublica = esDireccionPublica;
     // Used from several workers at once.
     std::shared_ptr<SistemaDeArchivos> sistemaDeArchivos = SistemaDeArchivos::real();
 };

@@ -3,26 +3,273 @@
 #include "registro.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
+
+bool esDireccionPublica(const QHostAddress& direccion) {
+    static const QList<std::pair<QHostAddress, int>> locales = {
+        QHostAddress::parseSubnet(QStringLiteral("0.0.0.0/8")),
+        QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8")),
+        QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/8")),
+        QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16")),
+        QHostAddress::parseSubnet(QStringLiteral("172.16.0.0/12")),
+        QHostAddress::parseSubnet(QStringLiteral("192.168.0.0/16")),
+        QHostAddress::parseSubnet(QStringLiteral("::/128")),
+        QHostAddress::parseSubnet(QStringLiteral("::1/128")),
+        QHostAddress::parseSubnet(QStringLiteral("fc00::/7")),
+        QHostAddress::parseSubnet(QStringLiteral("fe80::/10")),
+    };
+    // An IPv4 address written as IPv6 (::ffff:a.b.c.d) is judged as IPv4.
+    bool esIPv4 = false;
+    const quint32 ipv4 = direccion.toIPv4Address(&esIPv4);
+    const QHostAddress normal = esIPv4 ? QHostAddress(ipv4) : direccion;
+    return std::none_of(locales.begin(), locales.end(), [&](const auto& red) { return normal.isInSubnet(red); });
+}
 
 namespace icono_entrada {
 namespace {
 
 constexpr int maximoDeRedirecciones = 5;
+// How much of a body Qt may hold unread, so that a body over the limit is cut soon after it passes.
+constexpr qint64 bufferDeLectura = 64 * 1024;
 
 using Promesa = QPromise<std::optional<QByteArray>>;
 
+struct Pedido {
+    QString origen;
+    AjustesDeIconos ajustes;
+    std::shared_ptr<Promesa> promesa;
+};
+
+// The addresses of "servidor", given to "aviso" on the calling thread while "contexto" lives. An
+// address literal needs no look-up; a name that does not resolve gives none.
+void resolver(const QString& servidor, QObject* contexto, std::function<void(const QList<QHostAddress>&)> aviso) {
+    const QHostAddress literal(servidor);
+    if (!literal.isNull()) {
+        QMetaObject::invokeMethod(
+            contexto, [aviso = std::move(aviso), literal] { aviso({literal}); }, Qt::QueuedConnection);
+        return;
+    }
+    QHostInfo::lookupHost(servidor, contexto,
+                          [aviso = std::move(aviso)](const QHostInfo& info) { aviso(info.addresses()); });
+}
+
+bool esRedireccion(int codigo) {
+    return codigo == 301 || codigo == 302 || codigo == 303 || codigo == 307 || codigo == 308;
+}
+
+// One fetch, on the network thread, through the shared client: the request and the redirects it
+// follows, each checked before it is followed. Deletes itself, and its reply with it, once its
+// promise is fulfilled.
+class Descarga : public QObject {
+public:
+    Descarga(QNetworkAccessManager& cliente, const Pedido& pedido, QObject* padre)
+        : QObject(padre), _cliente(cliente), _promesa(pedido.promesa), _ajustes(pedido.ajustes) {
+        const QUrl direccion(pedido.origen + QStringLiteral("/favicon.ico"), QUrl::StrictMode);
+        if (!direccion.isValid()) {
+            _fallar(direccion.errorString());
+            return;
+        }
+        auto* limite = new QTimer(this);
+        limite->setSingleShot(true);
+        connect(limite, &QTimer::timeout, this, [this] {
+            _cortar(QStringLiteral("La descarga no terminó en %1 ms").arg(_ajustes.duracionMaxima.count()));
+        });
+        limite->start(_ajustes.duracionMaxima);
+        _pedir(direccion);
+    }
+
+private:
+    void _pedir(const QUrl& direccion) {
+        _cuerpo.clear();
+        QNetworkRequest peticion(direccion);
+        peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        peticion.setTransferTimeout(static_cast<int>(_ajustes.silencioMaximo.count()));
+        // The connection closes when the response has been read instead of waiting in the client's
+        // cache; cookies and credentials are neither kept nor sent, as with a client of its own.
+        peticion.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
+        peticion.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        peticion.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        peticion.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+        _respuesta = _cliente.get(peticion);
+        _respuesta->setParent(this);
+        _respuesta->setReadBufferSize(bufferDeLectura);
+        connect(_respuesta, &QNetworkReply::metaDataChanged, this, &Descarga::_revisarLongitudAnunciada);
+        connect(_respuesta, &QNetworkReply::readyRead, this, &Descarga::_leer);
+        connect(_respuesta, &QNetworkReply::finished, this, &Descarga::_terminar);
+    }
+
+    // Appends what has arrived; false once the body is over the limit.
+    bool _acumular() {
+        _cuerpo += _respuesta->readAll();
+        return _cuerpo.size() <= _ajustes.cuerpoMaximo;
+    }
+
+    // Ends the fetch as failed for "motivo": at once between two requests, else through the reply's
+    // finished signal, which the abort emits.
+    void _cortar(const QString& motivo) {
+        if (_hecha)
+            return;
+        _motivo = motivo;
+        if (_respuesta)
+            _respuesta->abort();
+        else
+            _fallar(motivo);
+    }
+
+    QString _textoDeExceso() const {
+        return QStringLiteral("La respuesta supera el límite de %1 bytes").arg(_ajustes.cuerpoMaximo);
+    }
+
+    void _revisarLongitudAnunciada() {
+        const QVariant longitud = _respuesta->header(QNetworkRequest::ContentLengthHeader);
+        if (longitud.isValid() && longitud.toLongLong() > _ajustes.cuerpoMaximo)
+            _cortar(_textoDeExceso());
+    }
+
+    void _leer() {
+        if (!_acumular())
+            _cortar(_textoDeExceso());
+    }
+
+    void _terminar() {
+        if (_hecha)
+            return;
+        if (_motivo) {
+            _fallar(*_motivo);
+            return;
+        }
+        const QVariant estado = _respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int codigo = estado.toInt();
+        const QNetworkReply::NetworkError error = _respuesta->error();
+        // Qt reports a 4xx or 5xx status as an error of the content, protocol or server kind; any
+        // other error means the transfer itself failed, whatever the status said.
+        const bool errorDelEstado = codigo >= 400 && error >= QNetworkReply::ContentAccessDenied;
+        if (!estado.isValid() || (error != QNetworkReply::NoError && !errorDelEstado)) {
+            _fallar(_respuesta->errorString());
+            return;
+        }
+        if (!_acumular()) {
+            _fallar(_textoDeExceso());
+            return;
+        }
+        const QVariant destino = _respuesta->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (esRedireccion(codigo) && destino.isValid()) {
+            // Credentials in a redirect are neither sent nor quoted in a log line.
+            _redirigir(_respuesta->url(), _respuesta->url().resolved(destino.toUrl()).adjusted(QUrl::RemoveUserInfo));
+            return;
+        }
+        if (codigo < 200 || codigo > 299) {
+            REGISTRO(QStringLiteral("Favicon no encontrado: Código %1.").arg(codigo));
+            _entregar(std::nullopt);
+            return;
+        }
+        _entregar(_cuerpo.isEmpty() ? std::nullopt : std::optional<QByteArray>(_cuerpo));
+    }
+
+    // Requests "destino" unless the redirects are too many, it leaves https for http or for another
+    // scheme, or it leads from a public address ("desde") into the user's own network.
+    void _redirigir(const QUrl& desde, const QUrl& destino) {
+        _respuesta->deleteLater();
+        _respuesta = nullptr;
+        const QString esquema = destino.scheme();
+        if (++_redirecciones > maximoDeRedirecciones) {
+            _fallar(QStringLiteral("Más de %1 redirecciones").arg(maximoDeRedirecciones));
+            return;
+        }
+        if (esquema != QStringLiteral("http") && esquema != QStringLiteral("https")) {
+            _fallar(QStringLiteral("Redirección a un esquema no admitido: ") + esquema);
+            return;
+        }
+        if (desde.scheme() == QStringLiteral("https") && esquema == QStringLiteral("http")) {
+            _fallar(QStringLiteral("Redirección de https a http"));
+            return;
+        }
+        const EsPublica esPublica = _ajustes.esPublica;
+        resolver(desde.host(), this, [this, destino, esPublica](const QList<QHostAddress>& origen) {
+            // A name that no longer resolves counts as public: the stricter reading.
+            const bool desdePublica = std::all_of(origen.begin(), origen.end(), esPublica);
+            resolver(destino.host(), this, [this, destino, desdePublica, esPublica](const QList<QHostAddress>& hacia) {
+                if (_hecha)
+                    return;
+                if (desdePublica && !std::all_of(hacia.begin(), hacia.end(), esPublica)) {
+                    _fallar(QStringLiteral("Redirección de una dirección pública a la red local"));
+                    return;
+                }
+                _pedir(destino);
+            });
+        });
+    }
+
+    void _fallar(const QString& texto) {
+        REGISTRO(QStringLiteral("No se pudo obtener favicon: Error: ") + texto);
+        _entregar(std::nullopt);
+    }
+
+    // Fulfils the promise; the fetch and its reply go once control is back in the event loop.
+    void _entregar(const std::optional<QByteArray>& cuerpo) {
+        _hecha = true;
+        _promesa->addResult(cuerpo);
+        _promesa->finish();
+        deleteLater();
+    }
+
+    QNetworkAccessManager& _cliente;
+    std::shared_ptr<Promesa> _promesa;
+    AjustesDeIconos _ajustes;
+    // The reply being read; none while a redirect is checked.
+    QNetworkReply* _respuesta = nullptr;
+    int _redirecciones = 0;
+    QByteArray _cuerpo;
+    std::optional<QString> _motivo;
+    bool _hecha = false;
+};
+
+// The requests, on the network thread: the one HTTP client, and the requests that wait for a place.
+class Cola : public QObject {
+public:
+    void agregar(Pedido pedido) {
+        _esperando.push_back(std::move(pedido));
+        _lanzar();
+    }
+
+private:
+    void _lanzar() {
+        if (!_cliente)
+            _cliente = new QNetworkAccessManager(this);
+        while (_enCurso < descargasALaVez && !_esperando.empty()) {
+            Pedido pedido = std::move(_esperando.front());
+            _esperando.pop_front();
+            ++_enCurso;
+            // A child of the client, whose destruction deletes every reply before anything else.
+            auto* descarga = new Descarga(*_cliente, pedido, _cliente);
+            connect(descarga, &QObject::destroyed, this, [this] {
+                --_enCurso;
+                _lanzar();
+            });
+        }
+    }
+
+    QNetworkAccessManager* _cliente = nullptr;
+    std::deque<Pedido> _esperando;
+    int _enCurso = 0;
+};
+
 // The thread that runs every request. Started on first use; stopped, dropping the requests still in
-// flight, when the application object is destroyed.
+// flight or waiting, when the application object is destroyed.
 class HiloDeRed {
 public:
     static HiloDeRed& unico() {
@@ -30,24 +277,23 @@ public:
         return hilo;
     }
 
-    // Runs "tarea" on the network thread with the object that its requests must be children of.
-    // Does nothing once the thread has stopped.
-    void publicar(std::function<void(QObject* padre)> tarea) {
+    // Queues "pedido" on the network thread. Does nothing once the thread has stopped.
+    void publicar(Pedido pedido) {
         QMutexLocker bloqueo(&_cerrojo);
         if (_detenido)
             return;
         if (!_hilo) {
             _hilo = new QThread;
             _hilo->setObjectName(QStringLiteral("Red de iconos"));
-            _raiz = new QObject;
-            _raiz->moveToThread(_hilo);
+            _cola = new Cola;
+            _cola->moveToThread(_hilo);
             // Deferred deletions still run after the loop ends, on the thread itself.
-            QObject::connect(_hilo, &QThread::finished, _raiz, &QObject::deleteLater);
+            QObject::connect(_hilo, &QThread::finished, _cola, &QObject::deleteLater);
             _hilo->start();
             qAddPostRoutine([] { unico()._detener(); });
         }
         QMetaObject::invokeMethod(
-            _raiz, [raiz = _raiz, tarea = std::move(tarea)] { tarea(raiz); }, Qt::QueuedConnection);
+            _cola, [cola = _cola, pedido = std::move(pedido)] { cola->agregar(pedido); }, Qt::QueuedConnection);
     }
 
 private:
@@ -60,110 +306,13 @@ private:
         _hilo->wait();
         delete _hilo;
         _hilo = nullptr;
-        _raiz = nullptr;
+        _cola = nullptr;
     }
 
     QMutex _cerrojo;
     QThread* _hilo = nullptr;
-    QObject* _raiz = nullptr;
+    Cola* _cola = nullptr;
     bool _detenido = false;
-};
-
-// Network errors come without a final HTTP response; the content, protocol and server kinds stand
-// for a status that the response carries.
-bool esErrorDeRed(QNetworkReply::NetworkError error) {
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
-
-// One request, on the network thread, with an HTTP client of its own that closes with it.
-class Descarga : public QObject {
-public:
-    Descarga(const QString& origen, const AjustesDeIconos& ajustes, std::shared_ptr<Promesa> promesa, QObject* padre)
-        : QObject(padre), _promesa(std::move(promesa)), _cuerpoMaximo(ajustes.cuerpoMaximo) {
-        const QUrl direccion(origen + QStringLiteral("/favicon.ico"), QUrl::StrictMode);
-        if (!direccion.isValid()) {
-            _fallar(direccion.errorString());
-            return;
-        }
-        QNetworkRequest peticion(direccion);
-        peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        peticion.setMaximumRedirectsAllowed(maximoDeRedirecciones);
-        peticion.setTransferTimeout(static_cast<int>(ajustes.silencioMaximo.count()));
-        _respuesta = _cliente.get(peticion);
-        connect(_respuesta, &QNetworkReply::metaDataChanged, this, &Descarga::_revisarLongitudAnunciada);
-        connect(_respuesta, &QNetworkReply::readyRead, this, &Descarga::_leer);
-        connect(_respuesta, &QNetworkReply::finished, this, &Descarga::_terminar);
-    }
-
-private:
-    QString _textoDeExceso() const {
-        return QStringLiteral("La respuesta supera el límite de %1 bytes").arg(_cuerpoMaximo);
-    }
-
-    // Appends what has arrived; false once the body is over the limit.
-    bool _acumular() {
-        _cuerpo += _respuesta->readAll();
-        return _cuerpo.size() <= _cuerpoMaximo;
-    }
-
-    void _cortar() {
-        _cortada = true;
-        _respuesta->abort();
-    }
-
-    void _revisarLongitudAnunciada() {
-        const QVariant longitud = _respuesta->header(QNetworkRequest::ContentLengthHeader);
-        if (longitud.isValid() && longitud.toLongLong() > _cuerpoMaximo)
-            _cortar();
-    }
-
-    void _leer() {
-        if (!_acumular())
-            _cortar();
-    }
-
-    void _terminar() {
-        if (_cortada) {
-            _fallar(_textoDeExceso());
-            return;
-        }
-        const QVariant estado = _respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!estado.isValid() || esErrorDeRed(_respuesta->error())) {
-            _fallar(_respuesta->errorString());
-            return;
-        }
-        if (!_acumular()) {
-            _fallar(_textoDeExceso());
-            return;
-        }
-        const int codigo = estado.toInt();
-        if (codigo < 200 || codigo > 299) {
-            REGISTRO(QStringLiteral("Favicon no encontrado: Código %1.").arg(codigo));
-            _entregar(std::nullopt);
-            return;
-        }
-        _entregar(_cuerpo.isEmpty() ? std::nullopt : std::optional<QByteArray>(_cuerpo));
-    }
-
-    void _fallar(const QString& texto) {
-        REGISTRO(QStringLiteral("No se pudo obtener favicon: Error: ") + texto);
-        _entregar(std::nullopt);
-    }
-
-    // Fulfils the promise and closes the client, dropping its connections, once control is back in
-    // the event loop.
-    void _entregar(const std::optional<QByteArray>& cuerpo) {
-        _promesa->addResult(cuerpo);
-        _promesa->finish();
-        deleteLater();
-    }
-
-    std::shared_ptr<Promesa> _promesa;
-    qint64 _cuerpoMaximo;
-    QNetworkAccessManager _cliente;
-    QNetworkReply* _respuesta = nullptr;
-    QByteArray _cuerpo;
-    bool _cortada = false;
 };
 
 } // namespace
@@ -172,8 +321,7 @@ QFuture<std::optional<QByteArray>> _obtenerIconoDesdeSitioWeb(const QString& ori
     auto promesa = std::make_shared<Promesa>();
     QFuture<std::optional<QByteArray>> futuro = promesa->future();
     promesa->start();
-    HiloDeRed::unico().publicar(
-        [origen, ajustes, promesa](QObject* padre) { new Descarga(origen, ajustes, promesa, padre); });
+    HiloDeRed::unico().publicar(Pedido{origen, ajustes, promesa});
     return futuro;
 }
 

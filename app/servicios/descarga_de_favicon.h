@@ -1,6 +1,8 @@
 // Fetching "/favicon.ico" from a site's origin. Every request runs on one network thread that owns
-// its event loop, with a new HTTP client per request that is closed when the request ends, so no
-// worker ever waits on the network. Callable from any thread.
+// its event loop and one HTTP client shared by all requests. At most a few requests are in flight
+// at once, the others wait in order; each connection is dropped as soon as its response has been
+// read, so no connection outlives its fetch and no worker ever waits on the network. Callable from
+// any thread.
 #pragma once
 
 #include "servicios/ajustes_de_iconos.h"
@@ -13,10 +15,15 @@
 
 namespace icono_entrada {
 
-// GETs "origen" + "/favicon.ico", following up to 5 redirects but never from https to http, with the
-// platform's TLS checks and the limits of "ajustes". Gives the whole body of a 2xx response, or
-// nothing: for another status ("Favicon no encontrado" line), an empty body (no line) or any failure
-// ("No se pudo obtener favicon" line). The future is cancelled if the application ends first.
+// Requests in flight at once; the others wait for a free place in the order they were made.
+inline constexpr int descargasALaVez = 6;
+
+// GETs "origen" + "/favicon.ico", following up to 5 redirects but never from https to http, nor
+// from a public address into the user's own network (see AjustesDeIconos::esPublica), with the
+// platform's TLS checks and the limits of "ajustes". Gives the whole body of a 2xx response that
+// ended without error, or nothing: for another status ("Favicon no encontrado" line), an empty body
+// (no line) or any failure ("No se pudo obtener favicon" line, never with a URL's user information).
+// The future is cancelled if the application ends first.
 QFuture<std::optional<QByteArray>> _obtenerIconoDesdeSitioWeb(const QString& origen, const AjustesDeIconos& ajustes);
 
 } // namespace icono_entrada

@@ -9,8 +9,10 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -97,6 +99,14 @@ private:
     QHash<Clave, QList<Aviso>> _esperando;
 };
 
+// What is wrong with an address that did not parse, quoting no part of it: Qt's own text quotes the
+// whole URL, a password included, and names the offending character.
+QString claseDeError(const QUrl& direccion) {
+    static const QRegularExpression cita(QStringLiteral(" \\(character '.*' not permitted\\)"));
+    const QString texto = direccion.errorString();
+    return texto.left(std::max<qsizetype>(texto.indexOf(QStringLiteral("; source was")), 0)).remove(cita);
+}
+
 } // namespace
 
 std::optional<QUrl> _asegurarURI(const QString& url) {
@@ -105,7 +115,7 @@ std::optional<QUrl> _asegurarURI(const QString& url) {
         texto.prepend(QStringLiteral("https://"));
     QUrl direccion(texto, QUrl::StrictMode);
     if (!direccion.isValid()) {
-        REGISTRO(QStringLiteral("No se pudo asegurar la URL: Error: ") + direccion.errorString());
+        REGISTRO(QStringLiteral("No se pudo asegurar la URL: Error: ") + claseDeError(direccion));
         return std::nullopt;
     }
     return direccion;
@@ -174,8 +184,9 @@ private:
                 (carpeta.constData() == otraCarpeta.constData() && carpeta.size() == otraCarpeta.size()) ||
                 carpeta == otraCarpeta;
             return reloj && otroReloj && *otroReloj == reloj && ajustes.cuerpoMaximo == otros.cuerpoMaximo &&
-                   ajustes.silencioMaximo == otros.silencioMaximo &&
-                   ajustes.sistemaDeArchivos == otros.sistemaDeArchivos && mismaCarpeta;
+                   ajustes.silencioMaximo == otros.silencioMaximo && ajustes.duracionMaxima == otros.duracionMaxima &&
+                   ajustes.esPublica == otros.esPublica && ajustes.sistemaDeArchivos == otros.sistemaDeArchivos &&
+                   mismaCarpeta;
         }
 
         QString carpeta;

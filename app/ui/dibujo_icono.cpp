@@ -1,82 +1,55 @@
 #include "ui/dibujo_icono.h"
 
 #include "servicios/icono_entrada.h"
+#include "ui/decodificador_de_iconos.h"
 #include "ui/iconos.h"
 #include "ui/tema.h"
 
-#include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
+#include <type_traits>
+
 namespace {
 
-constexpr int anchoDeImagen = 18;
 constexpr int ladoDeLlave = 20;
 
-// The widest picture in the file: an ICO holds one per size. Null when the file is not an image.
-QImage decodificar(const QString& ruta) {
-    QImageReader lector(ruta);
-    lector.setDecideFormatFromContent(true);
-    if (!lector.supportsAnimation()) {
-        int mejor = 0;
-        int anchoMejor = -1;
-        for (int i = 0; i < lector.imageCount() && lector.jumpToImage(i); ++i) {
-            if (lector.size().width() > anchoMejor) {
-                anchoMejor = lector.size().width();
-                mejor = i;
-            }
-        }
-        lector.jumpToImage(mejor);
-    }
-    return lector.read();
-}
-
-// The image of "ruta" scaled to the drawn width at "escala" device pixels per pixel. Null when the
-// file is not an image.
-QPixmap imagenEscalada(const QString& ruta, qreal escala) {
-    static QHash<std::pair<QString, qreal>, QPixmap> decodificadas;
-    const std::pair<QString, qreal> clave{ruta, escala};
-    const auto encontrada = decodificadas.constFind(clave);
-    if (encontrada != decodificadas.constEnd())
-        return *encontrada;
-
-    QPixmap escalada;
-    const QImage imagen = decodificar(ruta);
-    if (!imagen.isNull()) {
-        escalada = QPixmap::fromImage(imagen.scaledToWidth(qRound(anchoDeImagen * escala), Qt::SmoothTransformation));
-        escalada.setDevicePixelRatio(escala);
-    }
-    decodificadas.insert(clave, escalada);
-    return escalada;
-}
-
-void dibujarCentrado(QPainter& pintor, const QRect& celda, const QPixmap& pixmap) {
-    const QSize tamano = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize();
+// Draws a pixmap or an image centred in "celda" at its own size, clipped to the cell.
+template <typename Dibujo> void dibujarCentrado(QPainter& pintor, const QRect& celda, const Dibujo& dibujo) {
+    const QSize tamano = dibujo.deviceIndependentSize().toSize();
     const QPoint esquina(celda.x() + (celda.width() - tamano.width()) / 2,
                          celda.y() + (celda.height() - tamano.height()) / 2);
     pintor.save();
     pintor.setClipRect(celda, Qt::IntersectClip);
-    pintor.drawPixmap(QRect(esquina, tamano), pixmap);
+    if constexpr (std::is_same_v<Dibujo, QImage>)
+        pintor.drawImage(QRect(esquina, tamano), dibujo);
+    else
+        pintor.drawPixmap(QRect(esquina, tamano), dibujo);
     pintor.restore();
 }
 
 } // namespace
 
-void dibujarIcono(QPainter& pintor, const QRect& celda, const IconoEntrada& icono) {
+bool dibujarIcono(QPainter& pintor, const QRect& celda, const IconoEntrada& icono) {
     const qreal escala = pintor.device()->devicePixelRatioF();
     switch (icono.estado()) {
     case IconoEntrada::Estado::pendiente:
-        return;
+        return false;
     case IconoEntrada::Estado::imagen: {
-        const QPixmap imagen = imagenEscalada(icono.rutaDeImagen(), escala);
-        if (!imagen.isNull())
-            dibujarCentrado(pintor, celda, imagen);
-        return;
+        DecodificadorDeIconos& decodificador = DecodificadorDeIconos::unico();
+        const QImage* imagen = decodificador.imagen(icono.rutaDeImagen(), escala);
+        if (!imagen) {
+            decodificador.pedir(icono.rutaDeImagen(), escala);
+            return false;
+        }
+        if (!imagen->isNull())
+            dibujarCentrado(pintor, celda, *imagen);
+        return true;
     }
     case IconoEntrada::Estado::llave:
         dibujarCentrado(pintor, celda,
                         iconos::pixmap(iconos::Icono::llave, tema::esquema().azulGris, ladoDeLlave, escala));
-        return;
+        return true;
     }
+    return true;
 }
