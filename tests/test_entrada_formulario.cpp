@@ -842,6 +842,33 @@ TEST_P(BotonesConBarra, SiguenALaVistaFueraDeLaBarraYRecibenElClic) {
     EXPECT_TRUE(esperarCierre());
 }
 
+// The default window, never scrolled: "Guardar" shows at the sheet's bottom edge while the URL field has the
+// focus. A bar coming in lifts the content instead of hiding the buttons under the shorter column.
+TEST_F(FormularioPrueba, LaBarraLevantaLosBotonesQueYaSeVeian) {
+    _ventana->resize(1000, 720);
+    ASSERT_TRUE(esperar([&] { return _ventana->size() == QSize(1000, 720); }));
+    abrir();
+    escribir("titulo", QStringLiteral("Banco"));
+    campo("url")->editor()->setFocus(Qt::TabFocusReason);
+    escribir("url", QStringLiteral("banco.es"));
+    ASSERT_EQ(_ventana->childAt(boton("guardar")->mapTo(_ventana.get(), boton("guardar")->rect().center())),
+              boton("guardar"))
+        << "the form no longer starts with its buttons at the bottom edge";
+
+    teclaEnVentana(Qt::Key_Escape);
+    QPointer<BarraDeMensajes> aviso = barra();
+    ASSERT_FALSE(aviso.isNull());
+    ASSERT_TRUE(enSuSitio(aviso));
+    for (const char* nombre : {"cancelar", "guardar"}) {
+        const QPoint centro = boton(nombre)->mapTo(_ventana.get(), boton(nombre)->rect().center());
+        EXPECT_EQ(_ventana->childAt(centro), boton(nombre)) << nombre;
+    }
+    EXPECT_TRUE(campo("url")->editor()->hasFocus());
+
+    clicEnVentana(boton("guardar"));
+    EXPECT_TRUE(esperarCierre());
+}
+
 INSTANTIATE_TEST_SUITE_P(Ventanas, BotonesConBarra, ::testing::Values(QSize(1000, 720), QSize(800, 600)),
                          [](const auto& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());

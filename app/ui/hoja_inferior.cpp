@@ -333,18 +333,18 @@ void HojaInferior::dejarSitioALosMensajes() {
     if (reserva == _disposicionDeSuperficie->contentsMargins().bottom())
         return;
 
-    // A shorter column keeps in view what was in view at its bottom, and the focused widget if it was in view.
-    // A taller one hides nothing, so it moves nothing.
+    // A shorter column lifts the content, so that what was in view at its bottom (the form's buttons) stays in
+    // view, and then keeps the focused widget in view if it was. A taller one hides nothing, so it moves nothing.
     QScrollBar* vertical = _desplazamiento->verticalScrollBar();
-    const bool alFinal = vertical->value() == vertical->maximum();
     QWidget* foco = QApplication::focusWidget();
     const QWidget* vista = _desplazamiento->viewport();
+    const int altoAntes = vista->height();
     const bool focoALaVista = foco && _desplazamiento->widget()->isAncestorOf(foco) &&
                               vista->rect().contains(QRect(foco->mapTo(vista, QPoint(0, 0)), foco->size()));
     _disposicionDeSuperficie->setContentsMargins(0, alturaZonaAsa, 0, reserva);
     _disposicionDeSuperficie->activate();
-    if (alFinal)
-        vertical->setValue(vertical->maximum());
+    if (const int perdido = altoAntes - vista->height(); perdido > 0)
+        vertical->setValue(vertical->value() + perdido);
     // The margin keeps the frame around a focused editor in view too.
     if (focoALaVista)
         _desplazamiento->ensureWidgetVisible(foco, 0, margenContenido);
