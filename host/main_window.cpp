@@ -1,14 +1,25 @@
 #include "main_window.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLibrary>
 
 #include <stdexcept>
 
-MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags) {}
+MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags) {
+    setWindowTitle(QStringLiteral("Norvalia"));
+    setWindowIcon(icono());
+}
 
 QString MainWindow::rutaPredeterminadaDeApp() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/") + QStringLiteral(NORVALIA_RUTA_APP);
+}
+
+QIcon MainWindow::icono() {
+    QIcon icono;
+    for (const int lado : {16, 32, 48, 128, 256})
+        icono.addFile(QStringLiteral(":/icono/%1.png").arg(lado), QSize(lado, lado));
+    return icono;
 }
 
 void MainWindow::awakeFromNib(const QString& rutaDeApp) {
@@ -18,10 +29,14 @@ void MainWindow::awakeFromNib(const QString& rutaDeApp) {
     const auto puntoDeEntrada = reinterpret_cast<PuntoDeEntrada>(app.resolve("norvalia_main"));
     if (!puntoDeEntrada)
         throw std::runtime_error(app.errorString().toStdString());
-    QWidget* contenido = puntoDeEntrada();
+    instalarContenido(puntoDeEntrada());
+}
 
-    const QRect marco = geometry();
+// Only the size is set again: a geometry set before showing would mark the window as placed by the program, and
+// the window manager would leave it where it was put.
+void MainWindow::instalarContenido(QWidget* contenido) {
+    const QSize tamano = size();
+    setMinimumSize(contenido->minimumSizeHint().expandedTo(contenido->minimumSize()).boundedTo(tamano));
     setCentralWidget(contenido);
-    setWindowTitle(contenido->windowTitle());
-    setGeometry(marco);
+    resize(tamano);
 }
