@@ -1,7 +1,9 @@
 #include "main_window.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QLayout>
 #include <QLibrary>
 
 #include <stdexcept>
@@ -36,7 +38,20 @@ void MainWindow::awakeFromNib(const QString& rutaDeApp) {
 // the window manager would leave it where it was put.
 void MainWindow::instalarContenido(QWidget* contenido) {
     const QSize tamano = size();
-    setMinimumSize(contenido->minimumSizeHint().expandedTo(contenido->minimumSize()).boundedTo(tamano));
     setCentralWidget(contenido);
     resize(tamano);
+    ajustarMinimo();
+}
+
+bool MainWindow::event(QEvent* evento) {
+    if (evento->type() == QEvent::LayoutRequest)
+        ajustarMinimo();
+    return QMainWindow::event(evento);
+}
+
+// An explicit minimum keeps the layout from raising the window's own minimum, and with it the window's size, to
+// the content's.
+void MainWindow::ajustarMinimo() {
+    if (centralWidget())
+        setMinimumSize(layout()->totalMinimumSize().boundedTo(size()));
 }

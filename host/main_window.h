@@ -19,8 +19,8 @@ public:
     void awakeFromNib(const QString& rutaDeApp = rutaPredeterminadaDeApp());
 
     // Makes "contenido" the window's content; the window takes ownership. The window keeps its size and does not
-    // pin its position. Its minimum size is the content's minimum, bounded by that size: a content that asks for
-    // more than the window has does not make the window grow.
+    // pin its position. From then on the window's minimum size follows the content's minimum, bounded by the
+    // window's size: a content that asks for more than the window has does not make the window grow.
     void instalarContenido(QWidget* contenido);
 
     // App's path relative to the executable: the private folder ../lib/norvalia on Linux, the bundle's
@@ -29,4 +29,10 @@ public:
 
     // The application icon, rendered at 16, 32, 48, 128 and 256 px.
     static QIcon icono();
+
+protected:
+    bool event(QEvent* evento) override;
+
+private:
+    void ajustarMinimo();
 };

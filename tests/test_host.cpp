@@ -90,16 +90,22 @@ TEST(MainWindow, ConservaElTamanoSinFijarLaPosicion) {
     QDir::setCurrent(anterior);
 }
 
-TEST(MainWindow, UnContenidoQuePideMasNoAgrandaLaVentana) {
+// The window's minimum follows its content's until the content asks for more than the window has.
+TEST(MainWindow, ElMinimoSigueAlContenidoSinAgrandarLaVentana) {
     MainWindow ventana;
     ventana.resize(1000, 720);
     auto* contenido = new QWidget;
-    contenido->setMinimumSize(1400, 900);
+    contenido->setMinimumSize(300, 200);
     ventana.instalarContenido(contenido);
     ventana.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    EXPECT_EQ(ventana.minimumSize(), QSize(300, 200));
+
+    contenido->setMinimumSize(500, 400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ventana.minimumSize() == QSize(500, 400); }));
+    contenido->setMinimumSize(1400, 900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ventana.minimumSize() == QSize(1000, 720); }));
     EXPECT_EQ(ventana.size(), QSize(1000, 720));
-    EXPECT_EQ(ventana.minimumSize(), QSize(1000, 720));
     EXPECT_FALSE(ventana.testAttribute(Qt::WA_Moved));
 }
 
