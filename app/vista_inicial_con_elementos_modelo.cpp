@@ -45,8 +45,12 @@ int ModeloDeElementos::rowCount(const QModelIndex& padre) const {
 QVariant ModeloDeElementos::data(const QModelIndex& indice, int rol) const {
     if (!indice.isValid() || indice.row() >= rowCount())
         return {};
+    const Elemento& elemento = *_baseDeDatos.elementos()[static_cast<std::size_t>(indice.row())];
     if (rol == Qt::DisplayRole || rol == Qt::AccessibleTextRole)
-        return _baseDeDatos.elementos()[static_cast<std::size_t>(indice.row())]->titulo();
+        return elemento.titulo();
+    // A screen reader cannot see the tree icon that marks a group.
+    if (rol == Qt::AccessibleDescriptionRole && elemento.tipo() == ElementoInicialTipo::grupoDeEntradas)
+        return QStringLiteral("grupo");
     return {};
 }
 

@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication aplicacion(argc, argv);
+    // Lets the desktop match the window with its launcher and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.norvalia.Norvalia"));
     AppDelegate delegado(aplicacion);
     MainWindow ventana;
     ventana.resize(1000, 720);

@@ -11,7 +11,7 @@ paquetes=(
     clang libclang-rt-14-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core
     xvfb xauth xdotool imagemagick
-    dosfstools
+    dosfstools librsvg2-bin desktop-file-utils appstream
 )
 
 faltan=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds (Debug, AddressSanitizer and UndefinedBehaviorSanitizer) and runs the whole test
-# suite through CTest. Before the tests it builds the libFuzzer targets with clang and runs each
-# for a short, bounded time; where clang or its fuzzer runtime is missing it says so and skips them.
+# suite through CTest, then installs the build into a temporary prefix and starts the installed program.
+# Before the tests it builds the libFuzzer targets with clang and runs each for a short, bounded time;
+# where clang or its fuzzer runtime is missing it says so and skips them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +35,7 @@ else
 fi
 
 ctest --test-dir build/debug --output-on-failure --parallel "$(nproc)" "$@"
+./packaging/comprobar_instalacion.sh build/debug
 if [ "$fuzzing_fallido" -ne 0 ]; then
     echo "test.sh: fuzzing found a failure (see above)" >&2
     exit 1

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,6 +68,45 @@ TEST(MainWindow, CargaAppYConservaElMarco) {
         EXPECT_EQ(ventana.geometry(), marco);
     }
     QDir::setCurrent(anterior);
+}
+
+// Started at its size, with the title and icon the desktop shows, and placed by the window manager.
+TEST(MainWindow, ConservaElTamanoSinFijarLaPosicion) {
+    QTemporaryDir dir;
+    const QString anterior = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        MainWindow ventana;
+        ventana.resize(1000, 720);
+        ventana.awakeFromNib(QStringLiteral(NORVALIA_APP));
+        EXPECT_EQ(ventana.size(), QSize(1000, 720));
+        EXPECT_FALSE(ventana.testAttribute(Qt::WA_Moved));
+        EXPECT_EQ(ventana.windowTitle(), QStringLiteral("Norvalia"));
+        const QList<QSize> tamanos = ventana.windowIcon().availableSizes();
+        for (const int lado : {16, 32, 48, 128, 256})
+            EXPECT_TRUE(tamanos.contains(QSize(lado, lado))) << lado;
+        EXPECT_FALSE(ventana.windowIcon().pixmap(16).toImage().isNull());
+    }
+    QDir::setCurrent(anterior);
+}
+
+// The window's minimum follows its content's until the content asks for more than the window has.
+TEST(MainWindow, ElMinimoSigueAlContenidoSinAgrandarLaVentana) {
+    MainWindow ventana;
+    ventana.resize(1000, 720);
+    auto* contenido = new QWidget;
+    contenido->setMinimumSize(300, 200);
+    ventana.instalarContenido(contenido);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    EXPECT_EQ(ventana.minimumSize(), QSize(300, 200));
+
+    contenido->setMinimumSize(500, 400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ventana.minimumSize() == QSize(500, 400); }));
+    contenido->setMinimumSize(1400, 900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ventana.minimumSize() == QSize(1000, 720); }));
+    EXPECT_EQ(ventana.size(), QSize(1000, 720));
+    EXPECT_FALSE(ventana.testAttribute(Qt::WA_Moved));
 }
 
 TEST(MainWindow, BibliotecaAusenteEsUnError) {

@@ -3,6 +3,8 @@
 #include "ui/iconos.h"
 #include "ui/tema.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -51,14 +53,33 @@ QColor colorDeTexto(const QColor& fondo) {
     return contraste(fondo, claro) >= contraste(fondo, oscuro) ? claro : oscuro;
 }
 
+// Screen readers present a bar as an alert.
+QAccessibleInterface* interfazAccesible(const QString& clase, QObject* objeto) {
+    if (clase == QLatin1String("BarraDeMensajes") && objeto && objeto->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(objeto), QAccessible::AlertMessage);
+    return nullptr;
+}
+
+// Before the first bar exists, so that its interface comes from here.
+void instalarInterfazAccesible() {
+    static const bool instalada = [] {
+        QAccessible::installFactory(interfazAccesible);
+        return true;
+    }();
+    Q_UNUSED(instalada);
+}
+
 } // namespace
 
 BarraDeMensajes* BarraDeMensajes::mostrar(QWidget* anfitrion, const QString& texto, const QColor& fondo) {
+    instalarInterfazAccesible();
     const QList<BarraDeMensajes*> anteriores = anfitrion->findChildren<BarraDeMensajes*>(Qt::FindDirectChildrenOnly);
     qDeleteAll(anteriores);
     auto* barra = new BarraDeMensajes(anfitrion, texto, fondo);
     barra->show();
     barra->raise();
+    QAccessibleEvent anuncio(barra, QAccessible::Alert);
+    QAccessible::updateAccessibility(&anuncio);
     barra->_animacion->setStartValue(0.0);
     barra->_animacion->setEndValue(1.0);
     barra->_animacion->setDuration(duracionEntrada);
@@ -91,6 +112,7 @@ BarraDeMensajes::BarraDeMensajes(QWidget* anfitrion, const QString& texto, const
     setObjectName(QStringLiteral("barraDeMensajes"));
     // Presses on the bar must not reach what lies under it (a sheet would start a drag).
     setAttribute(Qt::WA_NoMousePropagation);
+    setAccessibleName(texto);
     const QColor tinta = colorDeTexto(fondo);
 
     _texto->setObjectName(QStringLiteral("textoMensaje"));

@@ -20,7 +20,8 @@ public:
     enum class Tipo { informacion, alerta };
 
     // Shows "texto" on "fondo" at the bottom of "anfitrion", replacing the bar that "anfitrion" shows already.
-    // The bar belongs to "anfitrion" and deletes itself once it has hidden.
+    // The bar belongs to "anfitrion" and deletes itself once it has hidden. Screen readers see it as an alert named
+    // by its text, announced as it is shown.
     static BarraDeMensajes* mostrar(QWidget* anfitrion, const QString& texto, const QColor& fondo);
     static BarraDeMensajes* mostrar(QWidget* anfitrion, const QString& texto, Tipo tipo);
 

@@ -3,11 +3,14 @@
 #include "ui/barra_mensajes.h"
 #include "ui/tema.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QEasingCurve>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -96,12 +99,37 @@ private:
     QWidget* _zona;
 };
 
+// Screen readers present the sheet as a dialog.
+QAccessibleInterface* interfazAccesible(const QString& clase, QObject* objeto) {
+    if (clase == QLatin1String("HojaInferior") && objeto && objeto->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(objeto), QAccessible::Dialog);
+    return nullptr;
+}
+
+// Before the first sheet exists, so that its interface comes from here.
+void instalarInterfazAccesible() {
+    static const bool instalada = [] {
+        QAccessible::installFactory(interfazAccesible);
+        return true;
+    }();
+    Q_UNUSED(instalada);
+}
+
+QString nombreAccesible(const QWidget* contenido) {
+    if (!contenido->windowTitle().isEmpty())
+        return contenido->windowTitle();
+    const auto* encabezado = contenido->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    return encabezado ? encabezado->text() : QString();
+}
+
 } // namespace
 
 HojaInferior* HojaInferior::abrir(QWidget* ventana, QWidget* contenido) {
+    instalarInterfazAccesible();
     // Read before the content is reparented: reparenting clears its focus child.
     QWidget* elegido = contenido->focusWidget();
     auto* hoja = new HojaInferior(ventana->window(), contenido);
+    hoja->setAccessibleName(nombreAccesible(contenido));
     hoja->show();
     hoja->raise();
     if (elegido)

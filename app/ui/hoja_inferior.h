@@ -29,6 +29,8 @@ public:
     // "contenido". The keyboard focus goes to the widget that "contenido" chose with setFocus(), else to its first
     // widget that takes Tab focus; it returns to the previous focus widget when the sheet closes.
     // On Escape the sheet first sends "contenido" a QCloseEvent, and stays open if the content ignores it.
+    // Screen readers see the sheet as a dialog named after the content's window title or, without one, after the
+    // content's first own QLabel, its heading.
     // Returns at once; the sheet deletes itself after it has closed.
     static HojaInferior* abrir(QWidget* ventana, QWidget* contenido);
 
