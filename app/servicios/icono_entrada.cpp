@@ -101,7 +101,7 @@ private:
 
 // What is wrong with an address that did not parse, quoting no part of it: Qt's own text quotes the
 // whole URL, a password included, and names the offending character.
-QString claseDeError(const QUrl& direccion) {
+[[maybe_unused]] QString claseDeError(const QUrl& direccion) {
     static const QRegularExpression cita(QStringLiteral(" \\(character '.*' not permitted\\)"));
     const QString texto = direccion.errorString();
     return texto.left(std::max<qsizetype>(texto.indexOf(QStringLiteral("; source was")), 0)).remove(cita);
