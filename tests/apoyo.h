@@ -95,6 +95,7 @@ private:
     mutable QMutex _cerrojo;
     std::map<Llamada, Regla> _fallos;
     std::map<Llamada, int> _llamadas;
+};
 
 // How far the process's resident memory rose during its lifetime, from the kernel's high-water mark,
 // which it resets at construction (Linux).
