@@ -40,7 +40,7 @@ TEST(ListaDeIconos, LaFilaSeRepintaCuandoLaImagenEstaDecodificada) {
     ModeloDeElementos modelo(base);
     QListView vista;
     vista.setModel(&modelo);
-    vista.setItemDelegate(new DelegadoDeElementos(modelo, &vista));
+    vista.setItemDelegate(new DelegadoDeElementos(&vista));
     // The order of what happens to row 0: "d" for its image decoded, "r" for a repaint asked.
     QString sucesos;
     QObject::connect(&DecodificadorDeIconos::unico(), &DecodificadorDeIconos::decodificada, &vista,
