@@ -117,16 +117,21 @@ void PaginaInicialConElementos::construir() {
 }
 
 void PaginaInicialConElementos::abrirBusqueda(const QString& texto) {
+    auto* linea = qobject_cast<QLineEdit*>(_busqueda->editor());
     if (_barraDeBusqueda->isHidden()) {
         _desplazamientoPrevio = _lista->verticalScrollBar()->value();
         _barraDeBusqueda->show();
         _busqueda->establecerTexto(texto);
     } else if (!texto.isEmpty()) {
         _busqueda->establecerTexto(_busqueda->texto() + texto);
-    } else if (auto* linea = qobject_cast<QLineEdit*>(_busqueda->editor())) {
-        linea->selectAll();
     }
-    _busqueda->editor()->setFocus(Qt::ShortcutFocusReason);
+    // Other reason than Tab or shortcut: the line edit would select its text, and a typed character be
+    // replaced by the next one.
+    linea->setFocus(Qt::OtherFocusReason);
+    if (texto.isEmpty())
+        linea->selectAll();
+    else
+        linea->end(false);
 }
 
 void PaginaInicialConElementos::cerrarBusqueda() {
