@@ -77,8 +77,7 @@ PaginaInicialConElementos::PaginaInicialConElementos(EstadoGeneral& estado, Edit
     _lista->setContextMenuPolicy(Qt::NoContextMenu);
     _modelo = new ModeloDeElementos(estado.baseDeDatosActual(), this);
     _modelo->establecerEscala(devicePixelRatioF());
-    _filtro = new FiltroDeElementos(this);
-    _filtro->setSourceModel(_modelo);
+    _filtro = new FiltroDeElementos(*_modelo, this);
     _lista->setModel(_filtro);
     _lista->setItemDelegate(new DelegadoDeElementos(_lista));
     _lista->installEventFilter(this);
@@ -120,6 +119,7 @@ void PaginaInicialConElementos::abrirBusqueda(const QString& texto) {
     auto* linea = qobject_cast<QLineEdit*>(_busqueda->editor());
     if (_barraDeBusqueda->isHidden()) {
         _desplazamientoPrevio = _lista->verticalScrollBar()->value();
+        _filaPrevia = _elemento(_lista->currentIndex().row());
         _barraDeBusqueda->show();
         _busqueda->establecerTexto(texto);
     } else if (!texto.isEmpty()) {
@@ -137,7 +137,11 @@ void PaginaInicialConElementos::abrirBusqueda(const QString& texto) {
 void PaginaInicialConElementos::cerrarBusqueda() {
     _busqueda->establecerTexto(QString());
     _barraDeBusqueda->hide();
+    layout()->activate();
     _lista->doItemsLayout();
+    if (_filaPrevia >= 0 && _filaPrevia < _modelo->rowCount())
+        _lista->selectionModel()->setCurrentIndex(_filtro->mapFromSource(_modelo->index(_filaPrevia)),
+                                                  QItemSelectionModel::NoUpdate);
     _lista->verticalScrollBar()->setValue(_desplazamientoPrevio);
     _lista->mostrarAnilloDeFoco(true);
     _lista->setFocus(Qt::OtherFocusReason);

@@ -60,8 +60,8 @@ public:
     // Shows the search field holding "texto" and gives it the focus. Already shown: only the focus,
     // with the text selected when "texto" is empty.
     void abrirBusqueda(const QString& texto = {});
-    // Empties and hides the search field; the whole list is back, scrolled as before the search,
-    // with the keyboard focus.
+    // Empties and hides the search field; the whole list is back, scrolled and with the current row
+    // as before the search, and has the keyboard focus.
     void cerrarBusqueda();
 
 protected:
@@ -91,7 +91,9 @@ private:
     QWidget* _barraDeBusqueda;
     CampoDeTexto* _busqueda;
     QWidget* _sinCoincidencias;
+    // The list's scroll and current element when the search was opened.
     int _desplazamientoPrevio = 0;
+    int _filaPrevia = -1;
     QTimer* _pulsacionLarga;
     int _filaPulsada = -1;
     QPoint _inicioPulsacion;

@@ -3,7 +3,9 @@
 #include "ui/plegado.h"
 #include "vista_inicial_con_elementos_modelo.h"
 
-FiltroDeElementos::FiltroDeElementos(QObject* parent) : QSortFilterProxyModel(parent) {
+FiltroDeElementos::FiltroDeElementos(ModeloDeElementos& modelo, QObject* parent)
+    : QSortFilterProxyModel(parent), _modelo(modelo) {
+    setSourceModel(&modelo);
     // The folded texts change only when the source resets; a repainted icon never refilters.
     setDynamicSortFilter(false);
 }
@@ -17,9 +19,6 @@ void FiltroDeElementos::establecerBusqueda(const QString& busqueda) {
     invalidate();
 }
 
-bool FiltroDeElementos::filterAcceptsRow(int fila, const QModelIndex& padre) const {
-    if (_plegada.isEmpty())
-        return true;
-    const QModelIndex celda = sourceModel()->index(fila, 0, padre);
-    return sourceModel()->data(celda, ModeloDeElementos::rolTextoPlegado).toString().contains(_plegada);
+bool FiltroDeElementos::filterAcceptsRow(int fila, const QModelIndex&) const {
+    return _plegada.isEmpty() || _modelo.textoPlegado(fila).contains(_plegada);
 }

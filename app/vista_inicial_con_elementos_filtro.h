@@ -4,14 +4,16 @@
 #include <QSortFilterProxyModel>
 #include <QString>
 
-// Passes the rows whose folded searchable text (ModeloDeElementos::rolTextoPlegado) contains the
-// folded search text, in the source's order; every row while the search is empty. The source is
-// read again when it resets, with the same search.
+class ModeloDeElementos;
+
+// Passes the rows of "modelo" whose folded searchable text (ModeloDeElementos::textoPlegado)
+// contains the folded search text, in the model's order; every row while the search is empty. The
+// model is read again when it resets, with the same search. "modelo" must outlive the filter.
 class FiltroDeElementos : public QSortFilterProxyModel {
     Q_OBJECT
 
 public:
-    explicit FiltroDeElementos(QObject* parent = nullptr);
+    explicit FiltroDeElementos(ModeloDeElementos& modelo, QObject* parent = nullptr);
 
     // Filters by "busqueda", as typed.
     void establecerBusqueda(const QString& busqueda);
@@ -21,6 +23,7 @@ protected:
     bool filterAcceptsRow(int fila, const QModelIndex& padre) const override;
 
 private:
+    const ModeloDeElementos& _modelo;
     QString _busqueda;
     QString _plegada;
 };

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int ladoDeArbol = 20;
 
-QString textoPlegado(const Elemento& elemento) {
+QString plegarElemento(const Elemento& elemento) {
     if (elemento.tipo() != ElementoInicialTipo::entrada || !elemento.entrada)
         return plegar(elemento.titulo());
     const Entrada& e = *elemento.entrada;
@@ -46,7 +46,7 @@ void ModeloDeElementos::construir() {
         const Elemento& el = *elementos[i];
         if (el.tipo() == ElementoInicialTipo::entrada && el.entrada)
             _iconos[i] = el.entrada->icono();
-        _plegados[i] = textoPlegado(el);
+        _plegados[i] = plegarElemento(el);
     }
     endResetModel();
 }
@@ -83,8 +83,6 @@ QVariant ModeloDeElementos::data(const QModelIndex& indice, int rol) const {
         return _iconos[static_cast<std::size_t>(fila)] ? QVariant() : QVariant(QStringLiteral("grupo"));
     case Qt::DecorationRole:
         return _decoracion(fila);
-    case rolTextoPlegado:
-        return _plegados[static_cast<std::size_t>(fila)];
     default:
         return {};
     }

@@ -22,14 +22,10 @@ class IconoEntrada;
 //   pending. Asking for a pending display watches it: the row gets one dataChanged for
 //   Qt::DecorationRole when it is ready (looked up and, for an image, decoded). Rows never asked for
 //   cost nothing, and their images are decoded when first asked for.
-// - rolTextoPlegado: the folded (see plegar) title, user name, e-mail and URL of an entry, one per
-//   line; a group's folded title.
 class ModeloDeElementos : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    static constexpr int rolTextoPlegado = Qt::UserRole + 1;
-
     explicit ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* parent = nullptr);
 
     // Reads the document's elements again.
@@ -45,6 +41,10 @@ public:
 
     // The entry's icon display at "fila", or nothing for a group.
     const IconoEntrada* icono(int fila) const;
+
+    // What a search looks into at "fila": the folded (see plegar) title, user name, e-mail and URL
+    // of an entry, one per line; a group's folded title. "fila" must be a row of the model.
+    const QString& textoPlegado(int fila) const { return _plegados[static_cast<std::size_t>(fila)]; }
 
 private:
     QVariant _decoracion(int fila) const;

@@ -40,8 +40,7 @@ TEST(ListaDeIconos, LaFilaSeRepintaCuandoLaImagenEstaDecodificada) {
     base.guardarEntrada(trabajo.datos(QStringLiteral("icn")), entrada);
 
     ModeloDeElementos modelo(base);
-    FiltroDeElementos filtro;
-    filtro.setSourceModel(&modelo);
+    FiltroDeElementos filtro(modelo);
     QListView vista;
     vista.setModel(&filtro);
     vista.setItemDelegate(new DelegadoDeElementos(&vista));

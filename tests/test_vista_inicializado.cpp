@@ -343,6 +343,8 @@ TEST_F(InicioPrueba, UnCaracterEnLaListaAbreLaBusquedaYEscapeLaDeshace) {
         agregar(QStringLiteral("Entrada %1").arg(n));
     abrir();
     enfocarLista();
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(lista(), Qt::Key_Down);
     lista()->verticalScrollBar()->setValue(500);
 
     QTest::keyClick(lista(), Qt::Key_3);
@@ -358,6 +360,7 @@ TEST_F(InicioPrueba, UnCaracterEnLaListaAbreLaBusquedaYEscapeLaDeshace) {
     EXPECT_EQ(titulosVisibles().size(), 40);
     EXPECT_TRUE(lista()->hasFocus());
     EXPECT_EQ(lista()->verticalScrollBar()->value(), 500);
+    EXPECT_EQ(lista()->currentIndex().row(), 12);
 }
 
 TEST_F(InicioPrueba, ElMenuDeUnaFilaFiltradaActuaSobreSuElemento) {
