@@ -24,8 +24,7 @@ QString plegarElemento(const Elemento& elemento) {
         return plegar(elemento.titulo());
     const Entrada& e = *elemento.entrada;
     const QChar separador = QLatin1Char('\n');
-    return plegar(e.titulo) + separador + plegar(e.nombreDeUsuario) + separador + plegar(e.correoElectronico) +
-           separador + plegar(e.url);
+    return plegar(e.titulo + separador + e.nombreDeUsuario + separador + e.correoElectronico + separador + e.url);
 }
 
 } // namespace
@@ -41,12 +40,11 @@ void ModeloDeElementos::construir() {
     _dejarDeVigilar();
     const auto& elementos = _baseDeDatos.elementos();
     _iconos.assign(elementos.size(), nullptr);
-    _plegados.resize(elementos.size());
+    _plegados.clear();
     for (std::size_t i = 0; i < elementos.size(); ++i) {
         const Elemento& el = *elementos[i];
         if (el.tipo() == ElementoInicialTipo::entrada && el.entrada)
             _iconos[i] = el.entrada->icono();
-        _plegados[i] = plegarElemento(el);
     }
     endResetModel();
 }
@@ -90,6 +88,16 @@ QVariant ModeloDeElementos::data(const QModelIndex& indice, int rol) const {
 
 const IconoEntrada* ModeloDeElementos::icono(int fila) const {
     return fila >= 0 && fila < rowCount() ? _iconos[static_cast<std::size_t>(fila)].get() : nullptr;
+}
+
+const QString& ModeloDeElementos::textoPlegado(int fila) const {
+    if (_plegados.empty()) {
+        const auto& elementos = _baseDeDatos.elementos();
+        _plegados.reserve(elementos.size());
+        for (const auto& elemento : elementos)
+            _plegados.push_back(plegarElemento(*elemento));
+    }
+    return _plegados[static_cast<std::size_t>(fila)];
 }
 
 QVariant ModeloDeElementos::_decoracion(int fila) const {

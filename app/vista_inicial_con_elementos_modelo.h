@@ -13,8 +13,8 @@ class BaseDeDatos;
 class IconoEntrada;
 
 // One row per element of the document, in order; the one source of what a row shows. Building it
-// reads every entry's icon display once, which starts the lookups, and folds each element's
-// searchable text once. Roles:
+// reads every entry's icon display once, which starts the lookups; each element's searchable text
+// is folded once per build, when a search first asks for it. Roles:
 // - Qt::DisplayRole and Qt::AccessibleTextRole: the element's title; Qt::AccessibleDescriptionRole:
 //   "grupo" for a group.
 // - Qt::DecorationRole: the leading icon ready to draw at the model's scale, a QImage or a QPixmap
@@ -43,8 +43,9 @@ public:
     const IconoEntrada* icono(int fila) const;
 
     // What a search looks into at "fila": the folded (see plegar) title, user name, e-mail and URL
-    // of an entry, one per line; a group's folded title. "fila" must be a row of the model.
-    const QString& textoPlegado(int fila) const { return _plegados[static_cast<std::size_t>(fila)]; }
+    // of an entry, one per line; a group's folded title. "fila" must be a row of the model. The first
+    // call after a build folds every element's text.
+    const QString& textoPlegado(int fila) const;
 
 private:
     QVariant _decoracion(int fila) const;
@@ -56,7 +57,8 @@ private:
 
     const BaseDeDatos& _baseDeDatos;
     std::vector<std::shared_ptr<IconoEntrada>> _iconos;
-    std::vector<QString> _plegados;
+    // Empty until a search asks; a cache of the const textoPlegado() calls.
+    mutable std::vector<QString> _plegados;
     qreal _escala = 1.0;
     QPixmap _arbol;
     // Rows waiting for their display's lookup or image, with the connection that repaints them. A

@@ -1,5 +1,6 @@
 #include "ui/plegado.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -23,16 +24,31 @@ const QString& plegadoDe(QChar c) {
 } // namespace
 
 QString plegar(const QString& texto) {
-    QString plegado;
-    plegado.reserve(texto.size());
-    for (const QChar c : texto) {
+    // Written in place: most letters fold to one, and appending letter by letter costs as much as the
+    // rest of building the home list.
+    QString plegado(texto.size(), Qt::Uninitialized);
+    QChar* destino = plegado.data();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
         const char16_t u = c.unicode();
-        if (u < 0x80)
-            plegado.append(QChar(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u));
-        else if (c.isSurrogate())
-            plegado.append(c);
-        else
-            plegado.append(plegadoDe(c));
+        if (u < 0x80) {
+            destino[n++] = QChar(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
+            continue;
+        }
+        if (c.isSurrogate()) {
+            destino[n++] = c;
+            continue;
+        }
+        const QString& letra = plegadoDe(c);
+        const qsizetype necesario = n + letra.size() + (texto.size() - i - 1);
+        if (necesario > plegado.size()) {
+            plegado.resize(necesario);
+            destino = plegado.data();
+        }
+        std::copy(letra.cbegin(), letra.cend(), destino + n);
+        n += letra.size();
     }
+    plegado.truncate(n);
     return plegado;
 }
