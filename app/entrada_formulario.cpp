@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -162,6 +163,16 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
 
     connect(cancelar, &QPushButton::clicked, this, &EntradaFormulario::_cerrar);
     connect(guardar, &QPushButton::clicked, this, &EntradaFormulario::_guardar);
+
+    // Enter in a single-line field saves, as do Ctrl+Enter (from the notes too) and Ctrl+S.
+    for (CampoDeTexto* campo : {_titulo, _nombreDeUsuario, _clave, _confirmacion, _correoElectronico, _url})
+        connect(campo, &CampoDeTexto::enviado, this, &EntradaFormulario::_guardar);
+    for (const QKeySequence& teclas : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
+                                       QKeySequence(QKeySequence::Save)}) {
+        auto* atajo = new QShortcut(teclas, this);
+        atajo->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(atajo, &QShortcut::activated, this, &EntradaFormulario::_guardar);
+    }
 }
 
 std::optional<QString> EntradaFormulario::validarTitulo() const {

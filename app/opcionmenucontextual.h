@@ -1,13 +1,10 @@
-// The options of an element's context menu. The records build lists of options (QtCore only); the
-// row look of an option is defined with the widgets (opcionmenucontextual.cpp). UI thread.
+// The options of an element's context menu, as the records build them: a value and its text form
+// (QtCore only). How an option looks in a menu is chosen with the widgets (ui/aspecto_de_opcion.h).
 #pragma once
 
 #include <QString>
 
 #include <vector>
-
-class QColor;
-class QIcon;
 
 enum class OpcionDeMenuContextualValor {
     copiarUsuario,
@@ -49,18 +46,11 @@ inline QString textoDe(OpcionDeMenuContextualValor valor) {
            (nombre ? QString::fromLatin1(nombre) : QString::number(static_cast<int>(valor)));
 }
 
-
 class OpcionDeMenuContextual {
 public:
     explicit OpcionDeMenuContextual(OpcionDeMenuContextualValor valor) : _valor(valor) {}
 
     OpcionDeMenuContextualValor valor() const { return _valor; }
-
-    // The menu row: the icon in its colour, a blank and the label. A value outside the table gets a
-    // black filled circle and "[94584367] ---", and a log line.
-    QIcon icono() const;
-    QColor color() const;
-    QString etiqueta() const;
 
 private:
     OpcionDeMenuContextualValor _valor;

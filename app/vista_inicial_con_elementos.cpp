@@ -2,15 +2,23 @@
 
 #include "estado.h"
 #include "registro.h"
+#include "ui/aspecto_de_opcion.h"
 #include "ui/barra_mensajes.h"
+#include "ui/campo_texto.h"
 #include "ui/portapapeles.h"
 #include "ui/tema.h"
+#include "vista_inicial_con_elementos_filtro.h"
+#include "vista_inicial_con_elementos_lista.h"
 #include "vista_inicial_con_elementos_modelo.h"
+#include "vista_inicial_sin_elementos.h"
 
 #include <QGuiApplication>
-#include <QListView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,7 +54,20 @@ QString estiloDeMenu() {
 PaginaInicialConElementos::PaginaInicialConElementos(EstadoGeneral& estado, EditarEntrada editarEntrada,
                                                      QWidget* parent)
     : QWidget(parent), _estado(&estado), _editarEntrada(std::move(editarEntrada)) {
-    _lista = new QListView(this);
+    _barraDeBusqueda = new QWidget(this);
+    CampoDeTexto::Opciones opcionesDeBusqueda;
+    opcionesDeBusqueda.etiqueta = QStringLiteral("Buscar");
+    opcionesDeBusqueda.icono = iconos::Icono::buscar;
+    _busqueda = new CampoDeTexto(opcionesDeBusqueda, _barraDeBusqueda);
+    _busqueda->setObjectName(QStringLiteral("busqueda"));
+    auto* capaDeBusqueda = new QVBoxLayout(_barraDeBusqueda);
+    capaDeBusqueda->setContentsMargins(24, 8, 24, 8);
+    capaDeBusqueda->addWidget(_busqueda);
+    _barraDeBusqueda->hide();
+    _busqueda->editor()->installEventFilter(this);
+    connect(_busqueda, &CampoDeTexto::textoCambiado, this, &PaginaInicialConElementos::_filtrar);
+
+    _lista = new ListaDeElementos(this);
     _lista->setObjectName(QStringLiteral("listaDeElementos"));
     _lista->setFrameShape(QFrame::NoFrame);
     _lista->setUniformItemSizes(true);
@@ -55,9 +76,22 @@ PaginaInicialConElementos::PaginaInicialConElementos(EstadoGeneral& estado, Edit
     _lista->setMouseTracking(true);
     _lista->setContextMenuPolicy(Qt::NoContextMenu);
     _modelo = new ModeloDeElementos(estado.baseDeDatosActual(), this);
-    _lista->setModel(_modelo);
-    _lista->setItemDelegate(new DelegadoDeElementos(*_modelo, _lista));
+    _modelo->establecerEscala(devicePixelRatioF());
+    _filtro = new FiltroDeElementos(*_modelo, this);
+    _lista->setModel(_filtro);
+    _lista->setItemDelegate(new DelegadoDeElementos(_lista));
+    _lista->installEventFilter(this);
     _lista->viewport()->installEventFilter(this);
+
+    _sinCoincidencias =
+        new PaginaInicialSinElementos(QStringLiteral("No hay entradas que coincidan con la búsqueda"), this);
+    _sinCoincidencias->setObjectName(QStringLiteral("sinCoincidencias"));
+    _sinCoincidencias->hide();
+    setTabOrder(_busqueda->editor(), _lista);
+
+    auto* buscar = new QShortcut(QKeySequence::Find, this);
+    buscar->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(buscar, &QShortcut::activated, this, [this] { abrirBusqueda(); });
 
     _pulsacionLarga = new QTimer(this);
     _pulsacionLarga->setSingleShot(true);
@@ -66,18 +100,84 @@ PaginaInicialConElementos::PaginaInicialConElementos(EstadoGeneral& estado, Edit
 
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 8, 0, 8);
+    capa->setSpacing(0);
+    capa->addWidget(_barraDeBusqueda);
     capa->addWidget(_lista);
+    capa->addWidget(_sinCoincidencias);
 }
 
-void PaginaInicialConElementos::construir() { _modelo->construir(); }
+QListView* PaginaInicialConElementos::lista() const {
+    return _lista;
+}
+
+void PaginaInicialConElementos::construir() {
+    _modelo->construir();
+    _mostrarSinCoincidencias();
+}
+
+void PaginaInicialConElementos::abrirBusqueda(const QString& texto) {
+    auto* linea = qobject_cast<QLineEdit*>(_busqueda->editor());
+    if (_barraDeBusqueda->isHidden()) {
+        _desplazamientoPrevio = _lista->verticalScrollBar()->value();
+        _filaPrevia = _elemento(_lista->currentIndex().row());
+        _barraDeBusqueda->show();
+        _busqueda->establecerTexto(texto);
+    } else if (!texto.isEmpty()) {
+        _busqueda->establecerTexto(_busqueda->texto() + texto);
+    }
+    // Other reason than Tab or shortcut: the line edit would select its text, and a typed character be
+    // replaced by the next one.
+    linea->setFocus(Qt::OtherFocusReason);
+    if (texto.isEmpty())
+        linea->selectAll();
+    else
+        linea->end(false);
+}
+
+void PaginaInicialConElementos::cerrarBusqueda() {
+    _busqueda->establecerTexto(QString());
+    _barraDeBusqueda->hide();
+    layout()->activate();
+    _lista->doItemsLayout();
+    if (_filaPrevia >= 0 && _filaPrevia < _modelo->rowCount())
+        _lista->selectionModel()->setCurrentIndex(_filtro->mapFromSource(_modelo->index(_filaPrevia)),
+                                                  QItemSelectionModel::NoUpdate);
+    _lista->verticalScrollBar()->setValue(_desplazamientoPrevio);
+    _lista->mostrarAnilloDeFoco(true);
+    _lista->setFocus(Qt::OtherFocusReason);
+}
+
+void PaginaInicialConElementos::_filtrar(const QString& texto) {
+    _filtro->establecerBusqueda(texto);
+    _mostrarSinCoincidencias();
+}
+
+void PaginaInicialConElementos::_mostrarSinCoincidencias() {
+    const bool nada = !_filtro->busqueda().isEmpty() && _filtro->rowCount() == 0;
+    _sinCoincidencias->setVisible(nada);
+    _lista->setVisible(!nada);
+}
+
+int PaginaInicialConElementos::_elemento(int fila) const {
+    return _filtro->mapToSource(_filtro->index(fila, 0)).row();
+}
 
 bool PaginaInicialConElementos::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _busqueda->editor()) {
+        if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
+            cerrarBusqueda();
+            return true;
+        }
+        return QWidget::eventFilter(objeto, evento);
+    }
+    if (objeto == _lista)
+        return evento->type() == QEvent::KeyPress && _teclaEnLista(*static_cast<QKeyEvent*>(evento));
     if (objeto != _lista->viewport())
         return QWidget::eventFilter(objeto, evento);
     switch (evento->type()) {
     case QEvent::MouseButtonPress: {
         auto* raton = static_cast<QMouseEvent*>(evento);
-        const int fila = _lista->indexAt(raton->position().toPoint()).row();
+        const int fila = _elemento(_lista->indexAt(raton->position().toPoint()).row());
         const QPointF enVentana = _lista->viewport()->mapTo(window(), raton->position());
         _filaPulsada = fila;
         if (raton->button() == Qt::RightButton) {
@@ -100,7 +200,7 @@ bool PaginaInicialConElementos::eventFilter(QObject* objeto, QEvent* evento) {
     case QEvent::MouseButtonRelease: {
         auto* raton = static_cast<QMouseEvent*>(evento);
         _pulsacionLarga->stop();
-        const int fila = _lista->indexAt(raton->position().toPoint()).row();
+        const int fila = _elemento(_lista->indexAt(raton->position().toPoint()).row());
         if (raton->button() == Qt::RightButton && fila >= 0 && fila == _filaPulsada)
             mostrarMenuDeEntrada(fila);
         return false;
@@ -120,7 +220,55 @@ void PaginaInicialConElementos::registrarPosicionDeCursorL(const QPointF& posici
     update();
 }
 
+bool PaginaInicialConElementos::_teclaEnLista(const QKeyEvent& tecla) {
+    const Qt::KeyboardModifiers modificadores = tecla.modifiers() & ~Qt::KeypadModifier;
+    const QModelIndex actual = _lista->currentIndex();
+    const int indice = actual.isValid() ? _elemento(actual.row()) : -1;
+    const bool control = modificadores == Qt::ControlModifier;
+    const bool menu =
+        (modificadores == Qt::NoModifier &&
+         (tecla.key() == Qt::Key_Return || tecla.key() == Qt::Key_Enter || tecla.key() == Qt::Key_Menu)) ||
+        (modificadores == Qt::ShiftModifier && tecla.key() == Qt::Key_F10);
+    if (menu) {
+        _lista->mostrarAnilloDeFoco(true);
+        if (indice >= 0) {
+            const QRect fila = _lista->visualRect(actual);
+            _mostrarMenuEn(indice, _lista->viewport()->mapTo(window(), QPointF(fila.left(), fila.center().y())));
+        }
+        return true;
+    }
+    if (tecla.matches(QKeySequence::Copy) || (control && tecla.key() == Qt::Key_B) ||
+        (control && tecla.key() == Qt::Key_U)) {
+        _lista->mostrarAnilloDeFoco(true);
+        const OpcionDeMenuContextualValor valor = tecla.key() == Qt::Key_B ? OpcionDeMenuContextualValor::copiarUsuario
+                                                  : tecla.key() == Qt::Key_U ? OpcionDeMenuContextualValor::copiarURL
+                                                                             : OpcionDeMenuContextualValor::copiarClave;
+        if (indice >= 0)
+            _copiar(indice, valor);
+        return true;
+    }
+    if (control && tecla.key() == Qt::Key_E) {
+        _lista->mostrarAnilloDeFoco(true);
+        const auto& elementos = _estado->baseDeDatosActual().elementos();
+        if (indice >= 0 && elementos[static_cast<std::size_t>(indice)]->tipo() == ElementoInicialTipo::entrada)
+            _editarEntrada(indice);
+        return true;
+    }
+    const QString texto = tecla.text();
+    const bool escribe = !texto.isEmpty() && texto.at(0).isPrint() &&
+                         !(modificadores & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (escribe) {
+        abrirBusqueda(texto);
+        return true;
+    }
+    return false;
+}
+
 void PaginaInicialConElementos::mostrarMenuDeEntrada(int indice) {
+    _mostrarMenuEn(indice, _posicion);
+}
+
+void PaginaInicialConElementos::_mostrarMenuEn(int indice, QPointF posicionEnVentana) {
     const auto& elementos = _estado->baseDeDatosActual().elementos();
     if (indice < 0 || static_cast<std::size_t>(indice) >= elementos.size())
         return;
@@ -128,15 +276,17 @@ void PaginaInicialConElementos::mostrarMenuDeEntrada(int indice) {
     menu->setObjectName(QStringLiteral("menuContextual"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(estiloDeMenu());
-    for (const OpcionDeMenuContextual& opcion : elementos[static_cast<std::size_t>(indice)]->opcionesDeMenuContextual()) {
-        QAction* accion = menu->addAction(opcion.icono(), QStringLiteral(" ") + opcion.etiqueta());
+    for (const OpcionDeMenuContextual& opcion :
+         elementos[static_cast<std::size_t>(indice)]->opcionesDeMenuContextual()) {
+        const AspectoDeOpcion aspecto = aspectoDe(opcion.valor());
+        QAction* accion = menu->addAction(aspecto.icono, QStringLiteral(" ") + aspecto.etiqueta);
         accion->setData(static_cast<int>(opcion.valor()));
     }
     connect(menu, &QMenu::triggered, this, [this, indice](QAction* accion) {
         _actuar(indice, static_cast<OpcionDeMenuContextualValor>(accion->data().toInt()));
     });
     QWidget* capa = window();
-    const Anclaje anclaje = anclajeDesde(_posicion, capa->size());
+    const Anclaje anclaje = anclajeDesde(posicionEnVentana, capa->size());
     menu->popup(capa->mapToGlobal(posicionDeMenu(anclaje, capa->size(), menu->sizeHint())));
 }
 
@@ -164,4 +314,12 @@ void PaginaInicialConElementos::_actuar(int indice, OpcionDeMenuContextualValor 
         return;
     }
     REGISTRO(QStringLiteral("[673489673] Caso inesperado. Resultado: ") + textoDe(valor));
+}
+
+void PaginaInicialConElementos::_copiar(int indice, OpcionDeMenuContextualValor valor) {
+    const Elemento& elemento = *_estado->baseDeDatosActual().elementos()[static_cast<std::size_t>(indice)];
+    if (elemento.tipo() != ElementoInicialTipo::entrada || !elemento.entrada ||
+        elemento.textoParaCopiar(valor).isEmpty())
+        return;
+    _actuar(indice, valor);
 }

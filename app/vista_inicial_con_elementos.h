@@ -1,4 +1,5 @@
-// The home screen's list of elements, with its context menu. UI thread.
+// The home screen's list of elements, with its context menu, its search field and its keyboard
+// use. UI thread.
 #pragma once
 
 #include "opcionmenucontextual.h"
@@ -9,8 +10,12 @@
 
 #include <functional>
 
+class CampoDeTexto;
 class EstadoGeneral;
+class FiltroDeElementos;
+class ListaDeElementos;
 class ModeloDeElementos;
+class QKeyEvent;
 class QListView;
 class QTimer;
 
@@ -38,15 +43,26 @@ public:
 
     PaginaInicialConElementos(EstadoGeneral& estado, EditarEntrada editarEntrada, QWidget* parent = nullptr);
 
-    // Reads the elements again, after a notification of the state.
+    // Reads the elements again, after a notification of the state. A search in progress stays, and
+    // filters the new elements.
     void construir();
 
     QPointF ultimaPosicion() const { return _posicion; }
-    QListView* lista() const { return _lista; }
+    // The list's rows are the filter's: map a row with filtro() to its place in the elements.
+    QListView* lista() const;
+    FiltroDeElementos* filtro() const { return _filtro; }
+    CampoDeTexto* busqueda() const { return _busqueda; }
 
-    // Opens the context menu of the element at "indice" at the last recorded pointer position; the
-    // choice is carried out when the menu closes.
+    // Opens the context menu of the element at "indice" (its place in the elements) at the last
+    // recorded pointer position; the choice is carried out when the menu closes.
     void mostrarMenuDeEntrada(int indice);
+
+    // Shows the search field holding "texto" and gives it the focus. Already shown: only the focus,
+    // with the text selected when "texto" is empty.
+    void abrirBusqueda(const QString& texto = {});
+    // Empties and hides the search field; the whole list is back, scrolled and with the current row
+    // as before the search, and has the keyboard focus.
+    void cerrarBusqueda();
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -54,13 +70,30 @@ protected:
 private:
     void registrarPosicionDeCursorS(const QPointF& posicionEnVentana);
     void registrarPosicionDeCursorL(const QPointF& posicionEnVentana);
+    void _mostrarMenuEn(int indice, QPointF posicionEnVentana);
     void _actuar(int indice, OpcionDeMenuContextualValor valor);
+    // Copies the field of the entry at "indice" and shows the message; nothing for a group or an
+    // empty field.
+    void _copiar(int indice, OpcionDeMenuContextualValor valor);
+    // The place in the elements of the list's row "fila", or -1.
+    int _elemento(int fila) const;
+    // A key pressed in the list; true when it was used here.
+    bool _teclaEnLista(const QKeyEvent& tecla);
+    void _filtrar(const QString& texto);
+    void _mostrarSinCoincidencias();
 
     EstadoGeneral* _estado;
     EditarEntrada _editarEntrada;
     QPointF _posicion;
-    QListView* _lista;
+    ListaDeElementos* _lista;
     ModeloDeElementos* _modelo;
+    FiltroDeElementos* _filtro;
+    QWidget* _barraDeBusqueda;
+    CampoDeTexto* _busqueda;
+    QWidget* _sinCoincidencias;
+    // The list's scroll and current element when the search was opened.
+    int _desplazamientoPrevio = 0;
+    int _filaPrevia = -1;
     QTimer* _pulsacionLarga;
     int _filaPulsada = -1;
     QPoint _inicioPulsacion;

@@ -5,31 +5,58 @@
 #include "ui/decodificador_de_iconos.h"
 #include "ui/dibujo_icono.h"
 #include "ui/iconos.h"
+#include "ui/plegado.h"
 #include "ui/tema.h"
 
-#include <QApplication>
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <utility>
 
+namespace {
+
+constexpr int ladoDeArbol = 20;
+
+QString plegarElemento(const Elemento& elemento) {
+    if (elemento.tipo() != ElementoInicialTipo::entrada || !elemento.entrada)
+        return plegar(elemento.titulo());
+    const Entrada& e = *elemento.entrada;
+    const QChar separador = QLatin1Char('\n');
+    return plegar(e.titulo + separador + e.nombreDeUsuario + separador + e.correoElectronico + separador + e.url);
+}
+
+} // namespace
+
 ModeloDeElementos::ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* parent)
-    : QAbstractListModel(parent), _baseDeDatos(baseDeDatos) {
+    : QAbstractListModel(parent), _baseDeDatos(baseDeDatos),
+      _arbol(iconos::pixmap(iconos::Icono::arbol, tema::esquema().azulGris, ladoDeArbol, _escala)) {
     construir();
 }
 
 void ModeloDeElementos::construir() {
     beginResetModel();
-    for (const QMetaObject::Connection& conexion : std::as_const(_vigiladas))
-        disconnect(conexion);
-    _vigiladas.clear();
+    _dejarDeVigilar();
     const auto& elementos = _baseDeDatos.elementos();
     _iconos.assign(elementos.size(), nullptr);
+    _plegados.clear();
     for (std::size_t i = 0; i < elementos.size(); ++i) {
         const Elemento& el = *elementos[i];
         if (el.tipo() == ElementoInicialTipo::entrada && el.entrada)
             _iconos[i] = el.entrada->icono();
     }
     endResetModel();
+}
+
+void ModeloDeElementos::establecerEscala(qreal escala) {
+    if (escala == _escala)
+        return;
+    _escala = escala;
+    _arbol = iconos::pixmap(iconos::Icono::arbol, tema::esquema().azulGris, ladoDeArbol, _escala);
+    _dejarDeVigilar();
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
 }
 
 QModelIndex ModeloDeElementos::index(int fila, int columna, const QModelIndex& padre) const {
@@ -45,44 +72,69 @@ int ModeloDeElementos::rowCount(const QModelIndex& padre) const {
 QVariant ModeloDeElementos::data(const QModelIndex& indice, int rol) const {
     if (!indice.isValid() || indice.row() >= rowCount())
         return {};
-    const Elemento& elemento = *_baseDeDatos.elementos()[static_cast<std::size_t>(indice.row())];
-    if (rol == Qt::DisplayRole || rol == Qt::AccessibleTextRole)
+    const int fila = indice.row();
+    const Elemento& elemento = *_baseDeDatos.elementos()[static_cast<std::size_t>(fila)];
+    switch (rol) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
         return elemento.titulo();
     // A screen reader cannot see the tree icon that marks a group.
-    if (rol == Qt::AccessibleDescriptionRole && elemento.tipo() == ElementoInicialTipo::grupoDeEntradas)
-        return QStringLiteral("grupo");
-    return {};
+    case Qt::AccessibleDescriptionRole:
+        return elemento.tipo() == ElementoInicialTipo::grupoDeEntradas ? QVariant(QStringLiteral("grupo")) : QVariant();
+    case Qt::DecorationRole:
+        return _decoracion(fila);
+    default:
+        return {};
+    }
 }
 
 const IconoEntrada* ModeloDeElementos::icono(int fila) const {
     return fila >= 0 && fila < rowCount() ? _iconos[static_cast<std::size_t>(fila)].get() : nullptr;
 }
 
-void ModeloDeElementos::repintarAlTerminar(int fila, qreal escala) {
+const QString& ModeloDeElementos::textoPlegado(int fila) const {
+    if (_plegados.empty()) {
+        const auto& elementos = _baseDeDatos.elementos();
+        _plegados.reserve(elementos.size());
+        for (const auto& elemento : elementos)
+            _plegados.push_back(plegarElemento(*elemento));
+    }
+    return _plegados[static_cast<std::size_t>(fila)];
+}
+
+QVariant ModeloDeElementos::_decoracion(int fila) const {
     const IconoEntrada* icono = this->icono(fila);
-    if (!icono || _vigiladas.contains(fila))
+    if (!icono)
+        return _arbol;
+    QVariant dibujo = dibujoDeIcono(*icono, _escala);
+    if (!dibujo.isValid())
+        _vigilar(fila);
+    return dibujo;
+}
+
+void ModeloDeElementos::_vigilar(int fila) const {
+    const IconoEntrada* icono = this->icono(fila);
+    if (_vigiladas.contains(fila))
         return;
     if (icono->estado() == IconoEntrada::Estado::imagen) {
-        if (!DecodificadorDeIconos::unico().imagen(icono->rutaDeImagen(), escala))
-            _esperarImagen(fila, icono->rutaDeImagen(), escala);
+        _esperarImagen(fila, icono->rutaDeImagen());
         return;
     }
-    if (icono->estado() != IconoEntrada::Estado::pendiente)
-        return;
-    _vigiladas.insert(fila, connect(icono, &IconoEntrada::cambiado, this, [this, fila, icono, escala] {
+    _vigiladas.insert(fila, connect(icono, &IconoEntrada::cambiado, this, [this, fila, icono] {
                           disconnect(_vigiladas.take(fila));
                           DecodificadorDeIconos& decodificador = DecodificadorDeIconos::unico();
                           if (icono->estado() == IconoEntrada::Estado::imagen &&
-                              !decodificador.imagen(icono->rutaDeImagen(), escala)) {
-                              decodificador.pedir(icono->rutaDeImagen(), escala);
-                              _esperarImagen(fila, icono->rutaDeImagen(), escala);
+                              !decodificador.imagen(icono->rutaDeImagen(), _escala)) {
+                              decodificador.pedir(icono->rutaDeImagen(), _escala);
+                              _esperarImagen(fila, icono->rutaDeImagen());
                               return;
                           }
                           _repintar(fila);
                       }));
 }
 
-void ModeloDeElementos::_esperarImagen(int fila, const QString& ruta, qreal escala) {
+void ModeloDeElementos::_esperarImagen(int fila, const QString& ruta) const {
+    const qreal escala = _escala;
     _vigiladas.insert(fila, connect(&DecodificadorDeIconos::unico(), &DecodificadorDeIconos::decodificada, this,
                                     [this, fila, ruta, escala](const QString& decodificada, qreal suEscala) {
                                         if (decodificada != ruta || suEscala != escala)
@@ -92,13 +144,34 @@ void ModeloDeElementos::_esperarImagen(int fila, const QString& ruta, qreal esca
                                     }));
 }
 
-void ModeloDeElementos::_repintar(int fila) {
+void ModeloDeElementos::_repintar(int fila) const {
     const QModelIndex celda = index(fila);
-    Q_EMIT dataChanged(celda, celda, {Qt::DecorationRole});
+    Q_EMIT const_cast<ModeloDeElementos*>(this)->dataChanged(celda, celda, {Qt::DecorationRole});
 }
 
-DelegadoDeElementos::DelegadoDeElementos(ModeloDeElementos& modelo, QObject* parent)
-    : QStyledItemDelegate(parent), _modelo(modelo) {}
+void ModeloDeElementos::_dejarDeVigilar() {
+    for (const QMetaObject::Connection& conexion : std::as_const(_vigiladas))
+        disconnect(conexion);
+    _vigiladas.clear();
+}
+
+namespace {
+
+QFont fuenteDeTitulo(const QStyleOptionViewItem& opcion) {
+    QFont fuente = opcion.font;
+    fuente.setPointSizeF(fuente.pointSizeF() * 1.1);
+    return fuente;
+}
+
+QRect celdaDeIcono(const QRect& fila) {
+    return {QPoint(fila.left() + 24, fila.center().y() - tamanoDeCeldaDeIcono.height() / 2), tamanoDeCeldaDeIcono};
+}
+
+QRect rectanguloDeTitulo(const QRect& fila) {
+    return fila.adjusted(celdaDeIcono(fila).right() + 20, 0, -24, 0);
+}
+
+} // namespace
 
 void DelegadoDeElementos::paint(QPainter* pintor, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const {
     const tema::Esquema& colores = tema::esquema();
@@ -110,23 +183,18 @@ void DelegadoDeElementos::paint(QPainter* pintor, const QStyleOptionViewItem& op
         realce.setAlphaF(0.06);
         pintor->fillRect(fila, realce);
     }
-
-    const QRect celda(QPoint(fila.left() + 24, fila.center().y() - tamanoDeCeldaDeIcono.height() / 2),
-                      tamanoDeCeldaDeIcono);
-    if (const IconoEntrada* icono = _modelo.icono(indice.row())) {
-        if (!dibujarIcono(*pintor, celda, *icono))
-            _modelo.repintarAlTerminar(indice.row(), pintor->device()->devicePixelRatioF());
-    } else {
-        const QPixmap arbol =
-            iconos::pixmap(iconos::Icono::arbol, colores.azulGris, 20, pintor->device()->devicePixelRatioF());
-        pintor->drawPixmap(celda.center() - QPoint(10, 10) + QPoint(1, 1), arbol);
+    if ((opcion.state & QStyle::State_HasFocus) && (opcion.state & QStyle::State_KeyboardFocusChange)) {
+        pintor->setPen(QPen(colores.primario, 2));
+        pintor->setBrush(Qt::NoBrush);
+        pintor->drawRoundedRect(QRectF(fila).adjusted(4, 2, -4, -2), 6, 6);
     }
 
-    QFont fuente = opcion.font;
-    fuente.setPointSizeF(fuente.pointSizeF() * 1.1);
+    dibujarCentrado(*pintor, celdaDeIcono(fila), indice.data(Qt::DecorationRole));
+
+    const QFont fuente = fuenteDeTitulo(opcion);
     pintor->setFont(fuente);
     pintor->setPen(colores.sobreSuperficie);
-    const QRect texto = fila.adjusted(celda.right() + 20, 0, -24, 0);
+    const QRect texto = rectanguloDeTitulo(fila);
     const QString titulo = QFontMetrics(fuente).elidedText(indice.data().toString(), Qt::ElideRight, texto.width());
     pintor->drawText(texto, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, titulo);
     pintor->restore();
@@ -134,4 +202,17 @@ void DelegadoDeElementos::paint(QPainter* pintor, const QStyleOptionViewItem& op
 
 QSize DelegadoDeElementos::sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex&) const {
     return {opcion.rect.width(), altoDeFila};
+}
+
+bool DelegadoDeElementos::helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
+                                    const QModelIndex& indice) {
+    if (evento->type() != QEvent::ToolTip || !indice.isValid())
+        return QStyledItemDelegate::helpEvent(evento, vista, opcion, indice);
+    const QString titulo = indice.data().toString();
+    const int ancho = rectanguloDeTitulo(opcion.rect).width();
+    if (QFontMetrics(fuenteDeTitulo(opcion)).elidedText(titulo, Qt::ElideRight, ancho) != titulo)
+        QToolTip::showText(evento->globalPos(), titulo, vista, opcion.rect);
+    else
+        QToolTip::hideText();
+    return true;
 }

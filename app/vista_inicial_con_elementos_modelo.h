@@ -3,6 +3,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <memory>
@@ -11,10 +12,16 @@
 class BaseDeDatos;
 class IconoEntrada;
 
-// One row per element of the document, in order. Building it reads every entry's icon display once,
-// which starts the lookups. A row is repainted when its display is ready to draw (looked up and, for
-// an image, decoded) only if the row was painted while it was not: rows never on screen need no
-// repaint and cost nothing, and their images are decoded when they are first painted.
+// One row per element of the document, in order; the one source of what a row shows. Building it
+// reads every entry's icon display once, which starts the lookups; each element's searchable text
+// is folded once per build, when a search first asks for it. Roles:
+// - Qt::DisplayRole and Qt::AccessibleTextRole: the element's title; Qt::AccessibleDescriptionRole:
+//   "grupo" for a group.
+// - Qt::DecorationRole: the leading icon ready to draw at the model's scale, a QImage or a QPixmap
+//   (see dibujoDeIcono; a group gets the tree icon), or no value while the entry's display is
+//   pending. Asking for a pending display watches it: the row gets one dataChanged for
+//   Qt::DecorationRole when it is ready (looked up and, for an image, decoded). Rows never asked for
+//   cost nothing, and their images are decoded when first asked for.
 class ModeloDeElementos : public QAbstractListModel {
     Q_OBJECT
 
@@ -24,6 +31,9 @@ public:
     // Reads the document's elements again.
     void construir();
 
+    // The device pixels per pixel at which icons are served; a change repaints every row.
+    void establecerEscala(qreal escala);
+
     // No checks through the virtual row and column counts: the view asks for every row at each layout.
     QModelIndex index(int fila, int columna = 0, const QModelIndex& padre = {}) const override;
     int rowCount(const QModelIndex& padre = {}) const override;
@@ -32,33 +42,43 @@ public:
     // The entry's icon display at "fila", or nothing for a group.
     const IconoEntrada* icono(int fila) const;
 
-    // Repaints "fila" once when its display is ready to draw at "escala": when its lookup has ended
-    // and, for an image, the image has been decoded (the decoding starts as soon as the lookup ends).
-    // Nothing if it is ready already. The painter calls it for each display it drew pending.
-    void repintarAlTerminar(int fila, qreal escala);
+    // What a search looks into at "fila": the folded (see plegar) title, user name, e-mail and URL
+    // of an entry, one per line; a group's folded title. "fila" must be a row of the model. The first
+    // call after a build folds every element's text.
+    const QString& textoPlegado(int fila) const;
 
 private:
-    void _esperarImagen(int fila, const QString& ruta, qreal escala);
-    void _repintar(int fila);
+    QVariant _decoracion(int fila) const;
+    // Repaints "fila" once when its pending display is ready.
+    void _vigilar(int fila) const;
+    void _esperarImagen(int fila, const QString& ruta) const;
+    void _repintar(int fila) const;
+    void _dejarDeVigilar();
 
     const BaseDeDatos& _baseDeDatos;
     std::vector<std::shared_ptr<IconoEntrada>> _iconos;
-    // Rows waiting for their display's lookup or image, with the connection that repaints them.
-    QHash<int, QMetaObject::Connection> _vigiladas;
+    // Empty until a search asks; a cache of the const textoPlegado() calls.
+    mutable std::vector<QString> _plegados;
+    qreal _escala = 1.0;
+    QPixmap _arbol;
+    // Rows waiting for their display's lookup or image, with the connection that repaints them. A
+    // cache of the const data() calls.
+    mutable QHash<int, QMetaObject::Connection> _vigiladas;
 };
 
-// Paints a row: the leading icon (the entry's display, or the tree icon for a group) and the title.
+// Paints a row from its index alone: the leading icon, the title cut with "…" when too long (the
+// whole title in a tooltip then), and, while the list shows its keyboard focus, a ring round the
+// current row.
 class DelegadoDeElementos : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
     static constexpr int altoDeFila = 56;
 
-    explicit DelegadoDeElementos(ModeloDeElementos& modelo, QObject* parent = nullptr);
+    using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* pintor, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override;
     QSize sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override;
-
-private:
-    ModeloDeElementos& _modelo;
+    bool helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
+                   const QModelIndex& indice) override;
 };

@@ -7,6 +7,8 @@
 #include "vista_inicial_con_elementos.h"
 #include "vista_inicial_sin_elementos.h"
 
+#include <QListView>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWidget* parent)
@@ -17,6 +19,9 @@ PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWid
     _agregar = new BotonFlotante(iconos::Icono::mas, QStringLiteral("Agregar nueva entrada"), this);
     _agregar->setObjectName(QStringLiteral("agregar"));
     connect(_agregar, &QAbstractButton::clicked, this, [this] { abrirDialogo(); });
+    auto* nueva = new QShortcut(QKeySequence::New, this);
+    nueva->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(nueva, &QShortcut::activated, this, [this] { abrirDialogo(); });
     connect(&_estado, &EstadoGeneral::notificacion, this, &PaginaInicialInicializado::_construir);
     _construir();
 }
@@ -45,6 +50,8 @@ void PaginaInicialInicializado::_construir() {
     layout()->addWidget(vista);
     vista->show();
     _agregar->raise();
+    if (_conElementos)
+        setTabOrder(_conElementos->lista(), _agregar);
 }
 
 void PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
@@ -53,7 +60,8 @@ void PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
 
 void PaginaInicialInicializado::editarEntrada(int indice) {
     const auto& elementos = _estado.baseDeDatosActual().elementos();
-    if (indice < 0 || static_cast<std::size_t>(indice) >= elementos.size() || !elementos[static_cast<std::size_t>(indice)]->entrada)
+    if (indice < 0 || static_cast<std::size_t>(indice) >= elementos.size() ||
+        !elementos[static_cast<std::size_t>(indice)]->entrada)
         return;
     abrirDialogo(elementos[static_cast<std::size_t>(indice)]->entrada);
 }

@@ -1,5 +1,5 @@
-// Home screen: the element list or, for an empty database, a hint; and the floating add button.
-// UI thread.
+// Home screen: the element list or, for an empty database, a hint; and the floating add button,
+// which Ctrl+N also presses while the focus is on the home screen. UI thread.
 #pragma once
 
 #include <QWidget>

@@ -4,12 +4,16 @@
 
 #include <QLabel>
 
-PaginaInicialSinElementos::PaginaInicialSinElementos(QWidget* parent) : QWidget(parent) {
-    auto* texto = new QLabel(QStringLiteral("Agregue una entrada pulsando el botón de abajo a la derecha"), this);
-    texto->setObjectName(QStringLiteral("sugerencia"));
-    texto->setContentsMargins(20, 20, 20, 20);
-    QFont fuente = texto->font();
+PaginaInicialSinElementos::PaginaInicialSinElementos(QWidget* parent)
+    : PaginaInicialSinElementos(QStringLiteral("Agregue una entrada pulsando el botón de abajo a la derecha"), parent) {
+}
+
+PaginaInicialSinElementos::PaginaInicialSinElementos(const QString& texto, QWidget* parent) : QWidget(parent) {
+    auto* etiqueta = new QLabel(texto, this);
+    etiqueta->setObjectName(QStringLiteral("sugerencia"));
+    etiqueta->setContentsMargins(20, 20, 20, 20);
+    QFont fuente = etiqueta->font();
     fuente.setPointSize(18);
-    texto->setFont(fuente);
-    textos::centrarEnBloque(this, texto, 600);
+    etiqueta->setFont(fuente);
+    textos::centrarEnBloque(this, etiqueta, 600);
 }

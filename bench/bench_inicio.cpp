@@ -1,11 +1,14 @@
-// The home screen offscreen: from the state's notification to the first painted frame, and one
-// scroll step, for lists of 100 and 10,000 entries whose icons are already cached.
+// The home screen offscreen: from the state's notification to the first painted frame, one scroll
+// step, and one keystroke in the search field with the repaint that follows, for lists of 100 and
+// 10,000 entries whose icons are already cached.
 
 #include "basededatos.h"
 #include "datos_bench.h"
 #include "estado.h"
 #include "servicios/cifrado.h"
+#include "ui/campo_texto.h"
 #include "vista_inicial.h"
+#include "vista_inicial_con_elementos.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -14,6 +17,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -54,8 +59,9 @@ public:
         const QByteArray ahora = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
         for (int o = 0; o < origenes; ++o) {
             const QByteArray origen = QStringLiteral("https://sitio%1.example").arg(o).toUtf8();
-            const QString nombre = rutas.directorioDeIconos + QStringLiteral("/") +
-                                   QString::fromLatin1(QCryptographicHash::hash(origen, QCryptographicHash::Md5).toHex());
+            const QString nombre =
+                rutas.directorioDeIconos + QStringLiteral("/") +
+                QString::fromLatin1(QCryptographicHash::hash(origen, QCryptographicHash::Md5).toHex());
             escribir(nombre, bytes);
             escribir(nombre + QStringLiteral("f"), ahora);
         }
@@ -121,8 +127,64 @@ void BM_PasoDeDesplazamiento(benchmark::State& state) {
     }
 }
 
+// Keystrokes that alternately add and remove the last character of a search: "banc" ↔ "banco"
+// keeps about one row in eight, "" ↔ "a" swaps the whole list for nearly all of it.
+void BM_TeclaDeBusqueda(benchmark::State& state) {
+    Escenario escenario(static_cast<int>(state.range(0)));
+    Pantalla pantalla;
+    pantalla.estado.notificar();
+    esperarIconos();
+    auto* lista = pantalla.pagina.findChild<PaginaInicialConElementos*>();
+    const QString base = state.range(1) == 0 ? QStringLiteral("banc") : QString();
+    const QString letra = state.range(1) == 0 ? QStringLiteral("o") : QStringLiteral("a");
+    lista->abrirBusqueda(base);
+    auto* campo = qobject_cast<QLineEdit*>(lista->busqueda()->editor());
+    QCoreApplication::sendPostedEvents();
+    pantalla.pagina.repaint();
+    bool anadir = true;
+    for (auto _ : state) {
+        QKeyEvent tecla(QEvent::KeyPress, anadir ? Qt::Key_unknown : Qt::Key_Backspace, Qt::NoModifier,
+                        anadir ? letra : QString());
+        QApplication::sendEvent(campo, &tecla);
+        QCoreApplication::sendPostedEvents();
+        pantalla.pagina.repaint();
+        anadir = !anadir;
+    }
+    state.counters["filas"] = lista->lista()->model()->rowCount();
+}
+
+// The first character typed into the list after the elements were read: it opens the search, folds
+// every element's searchable text once and filters.
+void BM_PrimeraTeclaDeBusqueda(benchmark::State& state) {
+    Escenario escenario(static_cast<int>(state.range(0)));
+    Pantalla pantalla;
+    pantalla.estado.notificar();
+    esperarIconos();
+    auto* lista = pantalla.pagina.findChild<PaginaInicialConElementos*>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        lista->cerrarBusqueda();
+        pantalla.estado.notificar();
+        QCoreApplication::sendPostedEvents();
+        pantalla.pagina.repaint();
+        state.ResumeTiming();
+        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        QApplication::sendEvent(lista->lista(), &tecla);
+        QCoreApplication::sendPostedEvents();
+        pantalla.pagina.repaint();
+    }
+    state.counters["filas"] = lista->lista()->model()->rowCount();
+}
+
 } // namespace
 
+BENCHMARK(BM_PrimeraTeclaDeBusqueda)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TeclaDeBusqueda)
+    ->Args({100, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_PrimerCuadro)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PasoDeDesplazamiento)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -1,10 +1,12 @@
 // The home screen's list and the site icons: a row drawn while its icon is pending is drawn again
-// once the icon is final, which for an image means decoded, never before.
+// once the icon is final, which for an image means decoded, never before; through the search filter,
+// as the home screen shows it.
 #include "apoyo.h"
 #include "basededatos.h"
 #include "servicios/icono_entrada.h"
 #include "servidor_http_prueba.h"
 #include "ui/decodificador_de_iconos.h"
+#include "vista_inicial_con_elementos_filtro.h"
 #include "vista_inicial_con_elementos_modelo.h"
 
 #include <QBuffer>
@@ -38,14 +40,15 @@ TEST(ListaDeIconos, LaFilaSeRepintaCuandoLaImagenEstaDecodificada) {
     base.guardarEntrada(trabajo.datos(QStringLiteral("icn")), entrada);
 
     ModeloDeElementos modelo(base);
+    FiltroDeElementos filtro(modelo);
     QListView vista;
-    vista.setModel(&modelo);
-    vista.setItemDelegate(new DelegadoDeElementos(modelo, &vista));
+    vista.setModel(&filtro);
+    vista.setItemDelegate(new DelegadoDeElementos(&vista));
     // The order of what happens to row 0: "d" for its image decoded, "r" for a repaint asked.
     QString sucesos;
     QObject::connect(&DecodificadorDeIconos::unico(), &DecodificadorDeIconos::decodificada, &vista,
                      [&] { sucesos += QLatin1Char('d'); });
-    QObject::connect(&modelo, &QAbstractItemModel::dataChanged, &vista, [&](const QModelIndex& desde) {
+    QObject::connect(&filtro, &QAbstractItemModel::dataChanged, &vista, [&](const QModelIndex& desde) {
         sucesos += desde.row() == 0 ? QLatin1Char('r') : QLatin1Char('?');
     });
     vista.resize(300, 200);

@@ -1,9 +1,7 @@
 #include "apoyo.h"
 #include "elemento.h"
 #include "opcionmenucontextual.h"
-
-#include <QColor>
-#include <QIcon>
+#include "ui/aspecto_de_opcion.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +22,9 @@ struct CasoDeOpciones {
     std::vector<V> esperadas;
 };
 
-void PrintTo(const CasoDeOpciones& c, std::ostream* os) { *os << c.nombre; }
+void PrintTo(const CasoDeOpciones& c, std::ostream* os) {
+    *os << c.nombre;
+}
 
 } // namespace
 
@@ -44,11 +44,22 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, OpcionesDeEntrada,
     ::testing::Values(
         CasoDeOpciones{"todosVacios", {}, {}, {}, {}, {}, {V::editarEntrada}},
-        CasoDeOpciones{"todosLlenos", QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("e"), QStringLiteral("w"),
-                       QStringLiteral("n"),
-                       {V::copiarUsuario, V::copiarClave, V::copiarCorreo, V::copiarURL, V::copiarNotas, V::editarEntrada}},
+        CasoDeOpciones{
+            "todosLlenos",
+            QStringLiteral("u"),
+            QStringLiteral("c"),
+            QStringLiteral("e"),
+            QStringLiteral("w"),
+            QStringLiteral("n"),
+            {V::copiarUsuario, V::copiarClave, V::copiarCorreo, V::copiarURL, V::copiarNotas, V::editarEntrada}},
         CasoDeOpciones{"usuarioDeBlancos", QStringLiteral("   "), {}, {}, {}, {}, {V::copiarUsuario, V::editarEntrada}},
-        CasoDeOpciones{"huecos", {}, QStringLiteral("c"), {}, QStringLiteral("w"), {}, {V::copiarClave, V::copiarURL, V::editarEntrada}},
+        CasoDeOpciones{"huecos",
+                       {},
+                       QStringLiteral("c"),
+                       {},
+                       QStringLiteral("w"),
+                       {},
+                       {V::copiarClave, V::copiarURL, V::editarEntrada}},
         CasoDeOpciones{"soloNotas", {}, {}, {}, {}, QStringLiteral("\n"), {V::copiarNotas, V::editarEntrada}}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
@@ -98,10 +109,10 @@ struct CasoDeFila {
 class FilaDeOpcion : public ::testing::TestWithParam<CasoDeFila> {};
 
 TEST_P(FilaDeOpcion, ColorYEtiquetaDeLaTabla) {
-    const OpcionDeMenuContextual opcion(GetParam().valor);
-    EXPECT_EQ(opcion.color().rgba(), GetParam().color);
-    EXPECT_EQ(opcion.etiqueta(), QString::fromUtf8(GetParam().etiqueta));
-    EXPECT_FALSE(opcion.icono().isNull());
+    const AspectoDeOpcion aspecto = aspectoDe(GetParam().valor);
+    EXPECT_EQ(aspecto.color.rgba(), GetParam().color);
+    EXPECT_EQ(aspecto.etiqueta, QString::fromUtf8(GetParam().etiqueta));
+    EXPECT_FALSE(aspecto.icono.isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabla, FilaDeOpcion,
@@ -111,12 +122,13 @@ INSTANTIATE_TEST_SUITE_P(Tabla, FilaDeOpcion,
                                            CasoDeFila{V::copiarURL, 0xFF07FFF3, "Copiar dirección URL"},
                                            CasoDeFila{V::copiarNotas, 0xFF07FFC1, "Copiar notas"},
                                            CasoDeFila{V::editarEntrada, 0xFF5E5E5E, "Editar entrada"},
-                                           CasoDeFila{V::editarGrupoDeEntradas, 0xFF5E5E5E, "Editar grupo de entradas"}));
+                                           CasoDeFila{V::editarGrupoDeEntradas, 0xFF5E5E5E,
+                                                      "Editar grupo de entradas"}));
 
 TEST(FilaDeOpcion, ValorFueraDeLaTabla) {
     CapturaDeRegistro captura;
-    const OpcionDeMenuContextual opcion(static_cast<V>(9));
-    EXPECT_EQ(opcion.etiqueta(), QStringLiteral("[94584367] ---"));
-    EXPECT_EQ(opcion.color().rgba(), 0xFF000000);
+    const AspectoDeOpcion aspecto = aspectoDe(static_cast<V>(9));
+    EXPECT_EQ(aspecto.etiqueta, QStringLiteral("[94584367] ---"));
+    EXPECT_EQ(aspecto.color.rgba(), 0xFF000000);
     EXPECT_EQ(captura.lineas().first(), QStringLiteral("[94584367] Valor inesperado: OpcionDeMenuContextualValor.9"));
 }

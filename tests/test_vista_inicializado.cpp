@@ -6,17 +6,26 @@
 #include "ui/barra_mensajes.h"
 #include "ui/boton_flotante.h"
 #include "ui/hoja_inferior.h"
+#include "ui/campo_texto.h"
+#include "ui/plegado.h"
 #include "vista_inicial_con_elementos.h"
+#include "vista_inicial_con_elementos_filtro.h"
+#include "vista_inicial_con_elementos_lista.h"
 #include "vista_inicial_inicializado.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +63,53 @@ protected:
         _inicio->resize(_ventana.size());
         _ventana.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
+    }
+
+    // Opens the home screen over a document given as the JSON of its elements.
+    void abrirCon(const QString& elementos) {
+        escribirArchivo(_estado->rutaDeBaseDeDatosPrincipal(),
+                        cifrado::cifrar(claveMaestra(), QStringLiteral(R"({"elementos":[%1]})").arg(elementos)));
+        _estado = std::make_unique<EstadoGeneral>();
+        _estado->baseDeDatosActual().inicializar(_estado->rutaDeDirectorioDeIconos());
+        abrir();
+    }
+
+    // Gives the list the keyboard focus, as Tab does.
+    void enfocarLista() {
+        QApplication::setActiveWindow(&_ventana);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+        lista()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(lista()->hasFocus());
+    }
+
+    PaginaInicialConElementos* conElementos() const { return _inicio->conElementos(); }
+    ListaDeElementos* lista() const { return qobject_cast<ListaDeElementos*>(conElementos()->lista()); }
+    QLineEdit* campoDeBusqueda() const { return qobject_cast<QLineEdit*>(conElementos()->busqueda()->editor()); }
+
+    // The titles of the rows the list shows, top to bottom.
+    QStringList titulosVisibles() const {
+        QStringList t;
+        const QAbstractItemModel* modelo = lista()->model();
+        for (int fila = 0; fila < modelo->rowCount(); ++fila)
+            t << modelo->index(fila, 0).data().toString();
+        return t;
+    }
+
+    QWidget* sinCoincidencias() const {
+        return conElementos()->findChild<QWidget*>(QStringLiteral("sinCoincidencias"));
+    }
+
+    void buscar(const QString& texto) {
+        QTest::keyClick(lista(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(campoDeBusqueda()->hasFocus());
+        // Key by key; QTest::keyClicks takes ASCII only.
+        for (const QChar c : texto)
+            QTest::sendKeyEvent(QTest::Click, campoDeBusqueda(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    QMenu* menuAbierto() const {
+        EXPECT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
 
     QWidget* viewport() const { return _inicio->conElementos()->lista()->viewport(); }
@@ -206,4 +262,304 @@ TEST_F(InicioPrueba, UnGrupoSoloOfreceEditarGrupoQueNoHaceNada) {
     EXPECT_EQ(_ventana.findChild<EntradaFormulario*>(), nullptr);
     EXPECT_EQ(barra(), nullptr);
     EXPECT_EQ(cifrado::descifrar(claveMaestra(), leerArchivo(_estado->rutaDeBaseDeDatosPrincipal())), json);
+}
+
+// Search.
+
+TEST(Plegado, IgnoraMayusculasYAcentos) {
+    EXPECT_EQ(plegar(QStringLiteral("bañó")), plegar(QStringLiteral("BANO")));
+    EXPECT_EQ(plegar(QStringLiteral("Ñandú Müller ÉCOLE")), QStringLiteral("nandu muller ecole"));
+    EXPECT_EQ(plegar(QStringLiteral("ﬁcha")), QStringLiteral("ficha"));
+    EXPECT_EQ(plegar(QStringLiteral("Sitio-1.EXAMPLE")), QStringLiteral("sitio-1.example"));
+}
+
+namespace {
+
+// An entry with every field given, a group, and an entry with the search terms only in its
+// password and notes.
+const QString documentoDeBusqueda = QStringLiteral(
+    R"({"tipo":"entrada","grupoDeEntradas":null,"entrada":{"identificador":"e1","titulo":"Baño público",)"
+    R"("nombreDeUsuario":"ana","clave":"secreto","correoElectronico":"ana@correo.es","url":"https://agua.example",)"
+    R"("notas":"nota oculta","grupo":""}},)"
+    R"({"tipo":"grupoDeEntradas","entrada":null,"grupoDeEntradas":{"identificador":"g1","titulo":"Trabajo"}},)"
+    R"({"tipo":"entrada","grupoDeEntradas":null,"entrada":{"identificador":"e2","titulo":"Correo Ñandú",)"
+    R"("nombreDeUsuario":"BENITO","clave":"clave","correoElectronico":"","url":"https://nandu.example/entrar",)"
+    R"("notas":"","grupo":""}})");
+
+struct CasoDeBusqueda {
+    const char* busqueda;
+    std::vector<const char*> titulos;
+};
+
+class Busqueda : public InicioPrueba, public ::testing::WithParamInterface<CasoDeBusqueda> {};
+
+} // namespace
+
+TEST_P(Busqueda, FiltraPorTituloUsuarioCorreoYUrlEnElOrdenDelDocumento) {
+    abrirCon(documentoDeBusqueda);
+    enfocarLista();
+    buscar(QString::fromUtf8(GetParam().busqueda));
+    QStringList esperados;
+    for (const char* t : GetParam().titulos)
+        esperados << QString::fromUtf8(t);
+    EXPECT_EQ(titulosVisibles(), esperados);
+    EXPECT_EQ(sinCoincidencias()->isVisible(), esperados.isEmpty());
+    EXPECT_EQ(lista()->isVisible(), !esperados.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Coincidencias, Busqueda,
+    ::testing::Values(CasoDeBusqueda{"bañó", {"Baño público"}}, CasoDeBusqueda{"BANO", {"Baño público"}},
+                      CasoDeBusqueda{"PÚBLICO", {"Baño público"}}, CasoDeBusqueda{"ñandu", {"Correo Ñandú"}},
+                      CasoDeBusqueda{"benito", {"Correo Ñandú"}}, CasoDeBusqueda{"@correo.es", {"Baño público"}},
+                      CasoDeBusqueda{"agua.example", {"Baño público"}}, CasoDeBusqueda{"entrar", {"Correo Ñandú"}},
+                      CasoDeBusqueda{"trabajo", {"Trabajo"}},
+                      CasoDeBusqueda{"a", {"Baño público", "Trabajo", "Correo Ñandú"}}, CasoDeBusqueda{"secreto", {}},
+                      CasoDeBusqueda{"oculta", {}}, CasoDeBusqueda{"ana agua", {}}));
+
+TEST_F(InicioPrueba, SinCoincidenciasMuestraElAvisoConElEstiloDeLaSugerencia) {
+    agregar(QStringLiteral("Banco"));
+    abrir();
+    enfocarLista();
+    buscar(QStringLiteral("zzz"));
+    ASSERT_TRUE(sinCoincidencias()->isVisible());
+    auto* aviso = sinCoincidencias()->findChild<QLabel*>(QStringLiteral("sugerencia"));
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_EQ(aviso->text(), QStringLiteral("No hay entradas que coincidan con la búsqueda"));
+    EXPECT_EQ(aviso->font().pointSize(), 18);
+    EXPECT_FALSE(lista()->isVisible());
+}
+
+TEST_F(InicioPrueba, SinBusquedaNoHayCampoNiAviso) {
+    agregar(QStringLiteral("Banco"));
+    abrir();
+    EXPECT_FALSE(conElementos()->busqueda()->isVisible());
+    EXPECT_FALSE(sinCoincidencias()->isVisible());
+    EXPECT_EQ(lista()->geometry().top(), 8);
+}
+
+TEST_F(InicioPrueba, UnCaracterEnLaListaAbreLaBusquedaYEscapeLaDeshace) {
+    for (int n = 0; n < 40; ++n)
+        agregar(QStringLiteral("Entrada %1").arg(n));
+    abrir();
+    enfocarLista();
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(lista(), Qt::Key_Down);
+    lista()->verticalScrollBar()->setValue(500);
+
+    QTest::keyClick(lista(), Qt::Key_3);
+    ASSERT_TRUE(conElementos()->busqueda()->isVisible());
+    EXPECT_TRUE(campoDeBusqueda()->hasFocus());
+    EXPECT_EQ(campoDeBusqueda()->text(), QStringLiteral("3"));
+    QTest::keyClick(campoDeBusqueda(), Qt::Key_9);
+    EXPECT_EQ(titulosVisibles(), QStringList{QStringLiteral("Entrada 39")});
+
+    QTest::keyClick(campoDeBusqueda(), Qt::Key_Escape);
+    EXPECT_FALSE(conElementos()->busqueda()->isVisible());
+    EXPECT_EQ(campoDeBusqueda()->text(), QString());
+    EXPECT_EQ(titulosVisibles().size(), 40);
+    EXPECT_TRUE(lista()->hasFocus());
+    EXPECT_EQ(lista()->verticalScrollBar()->value(), 500);
+    EXPECT_EQ(lista()->currentIndex().row(), 12);
+}
+
+TEST_F(InicioPrueba, ElMenuDeUnaFilaFiltradaActuaSobreSuElemento) {
+    for (const char* titulo : {"Uno", "Dos", "Tres"})
+        agregar(QString::fromLatin1(titulo))->clave = QStringLiteral("clave de ") + QString::fromLatin1(titulo);
+    abrir();
+    enfocarLista();
+    buscar(QStringLiteral("tres"));
+    ASSERT_EQ(titulosVisibles(), QStringList{QStringLiteral("Tres")});
+    elegir(menuConClicSecundario(0), 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("clave de Tres"));
+
+    elegir(menuConClicSecundario(0), 5);
+    auto* formulario = _ventana.findChild<EntradaFormulario*>();
+    ASSERT_NE(formulario, nullptr);
+    EXPECT_EQ(formulario->entrada()->titulo, QStringLiteral("Tres"));
+}
+
+TEST_F(InicioPrueba, GuardarDuranteUnaBusquedaLaMantieneAlDia) {
+    auto uno = agregar(QStringLiteral("Uno"));
+    agregar(QStringLiteral("Dos"));
+    abrir();
+    enfocarLista();
+    buscar(QStringLiteral("uno"));
+    ASSERT_EQ(titulosVisibles(), QStringList{QStringLiteral("Uno")});
+
+    agregar(QStringLiteral("Uno más"));
+    EXPECT_EQ(titulosVisibles(), (QStringList{QStringLiteral("Uno"), QStringLiteral("Uno más")}));
+    uno->titulo = QStringLiteral("Primero");
+    ASSERT_EQ(_estado->guardarEntrada(uno), std::nullopt);
+    EXPECT_EQ(titulosVisibles(), QStringList{QStringLiteral("Uno más")});
+    EXPECT_EQ(campoDeBusqueda()->text(), QStringLiteral("uno"));
+    EXPECT_TRUE(conElementos()->busqueda()->isVisible());
+}
+
+// Keyboard.
+
+TEST_F(InicioPrueba, LaFilaActualSeMueveConLasTeclasYSoloElTecladoMuestraElAnillo) {
+    for (int n = 0; n < 30; ++n)
+        agregar(QStringLiteral("Entrada %1").arg(n));
+    abrir();
+    enfocarLista();
+    EXPECT_EQ(lista()->currentIndex().row(), 0);
+    EXPECT_TRUE(lista()->anilloDeFoco());
+    const std::vector<std::pair<Qt::Key, int>> pasos = {
+        {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_End, 29}, {Qt::Key_Home, 0}};
+    for (const auto& [tecla, fila] : pasos) {
+        QTest::keyClick(lista(), tecla);
+        EXPECT_EQ(lista()->currentIndex().row(), fila) << tecla;
+    }
+    QTest::keyClick(lista(), Qt::Key_PageDown);
+    const int trasPagina = lista()->currentIndex().row();
+    EXPECT_GT(trasPagina, 3);
+    QTest::keyClick(lista(), Qt::Key_PageUp);
+    EXPECT_LT(lista()->currentIndex().row(), trasPagina);
+
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, centroDeFila(2));
+    EXPECT_FALSE(lista()->anilloDeFoco());
+    QTest::keyClick(lista(), Qt::Key_Down);
+    EXPECT_TRUE(lista()->anilloDeFoco());
+}
+
+class MenuPorTeclado : public InicioPrueba,
+                       public ::testing::WithParamInterface<std::pair<Qt::Key, Qt::KeyboardModifiers>> {};
+
+TEST_P(MenuPorTeclado, AbreElMenuDeLaFilaActualEnSuBordeIzquierdo) {
+    agregar(QStringLiteral("Uno"));
+    agregar(QStringLiteral("Dos"));
+    abrir();
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_Down);
+    QTest::keyClick(lista(), GetParam().first, GetParam().second);
+    QMenu* menu = menuAbierto();
+    ASSERT_NE(menu, nullptr);
+    const QRect fila = lista()->visualRect(lista()->model()->index(1, 0));
+    const QPointF punto = viewport()->mapTo(&_ventana, QPointF(fila.left(), fila.center().y()));
+    const QPoint esperado = posicionDeMenu(anclajeDesde(punto, _ventana.size()), _ventana.size(), menu->sizeHint());
+    EXPECT_EQ(menu->pos(), _ventana.mapToGlobal(esperado));
+    elegir(menu, 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("p4ss ñ"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Teclas, MenuPorTeclado,
+                         ::testing::Values(std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                           std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
+                                           std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                           std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}));
+
+struct CasoDeAtajo {
+    Qt::Key tecla;
+    int fila;
+    const char* copiado; // nothing copied when null
+};
+
+class AtajoDeCopia : public InicioPrueba, public ::testing::WithParamInterface<CasoDeAtajo> {};
+
+TEST_P(AtajoDeCopia, CopiaElCampoDeLaEntradaActualONada) {
+    abrirCon(documentoDeBusqueda);
+    enfocarLista();
+    for (int i = 0; i < GetParam().fila; ++i)
+        QTest::keyClick(lista(), Qt::Key_Down);
+    QGuiApplication::clipboard()->setText(QStringLiteral("previo"));
+    QTest::keyClick(lista(), GetParam().tecla, Qt::ControlModifier);
+    if (GetParam().copiado) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(GetParam().copiado));
+        ASSERT_NE(barra(), nullptr);
+        EXPECT_EQ(barra()->texto(), QStringLiteral("¡Copiado al portapapeles!"));
+    } else {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("previo"));
+        EXPECT_EQ(barra(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Campos, AtajoDeCopia,
+                         ::testing::Values(CasoDeAtajo{Qt::Key_C, 0, "secreto"}, CasoDeAtajo{Qt::Key_B, 0, "ana"},
+                                           CasoDeAtajo{Qt::Key_U, 0, "https://agua.example"},
+                                           CasoDeAtajo{Qt::Key_C, 1, nullptr}, CasoDeAtajo{Qt::Key_B, 1, nullptr},
+                                           CasoDeAtajo{Qt::Key_U, 2, "https://nandu.example/entrar"}));
+
+TEST_F(InicioPrueba, CtrlEAbreLaEntradaActualYCtrlNUnaNueva) {
+    agregar(QStringLiteral("Uno"));
+    auto dos = agregar(QStringLiteral("Dos"));
+    abrir();
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_Down);
+    QTest::keyClick(lista(), Qt::Key_E, Qt::ControlModifier);
+    auto* formulario = _ventana.findChild<EntradaFormulario*>();
+    ASSERT_NE(formulario, nullptr);
+    EXPECT_EQ(formulario->entrada(), dos);
+    HojaInferior::de(formulario)->cerrar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _ventana.findChild<EntradaFormulario*>() == nullptr; }));
+
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_N, Qt::ControlModifier);
+    formulario = _ventana.findChild<EntradaFormulario*>();
+    ASSERT_NE(formulario, nullptr);
+    EXPECT_EQ(formulario->entrada()->titulo, QString());
+}
+
+class IntroGuarda : public InicioPrueba, public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
+
+TEST_P(IntroGuarda, DesdeElCampo) {
+    auto entrada = agregar(QStringLiteral("Uno"));
+    abrir();
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_E, Qt::ControlModifier);
+    auto* formulario = _ventana.findChild<EntradaFormulario*>();
+    ASSERT_NE(formulario, nullptr);
+    auto* titulo = formulario->findChild<CampoDeTexto*>(QStringLiteral("titulo"));
+    ASSERT_NE(titulo, nullptr);
+    titulo->establecerTexto(QStringLiteral("Cambiado"));
+    QWidget* editor = formulario->findChild<CampoDeTexto*>(QString::fromLatin1(GetParam().first))->editor();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Return, GetParam().second ? Qt::ControlModifier : Qt::NoModifier);
+    EXPECT_EQ(entrada->titulo, QStringLiteral("Cambiado"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _ventana.findChild<EntradaFormulario*>() == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Campos, IntroGuarda,
+                         ::testing::Values(std::pair{"titulo", false}, std::pair{"correoElectronico", false},
+                                           std::pair{"clave", false}, std::pair{"notas", true},
+                                           std::pair{"url", true}));
+
+TEST_F(InicioPrueba, IntroEnLasNotasAnadeUnaLinea) {
+    auto entrada = agregar(QStringLiteral("Uno"));
+    abrir();
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_E, Qt::ControlModifier);
+    auto* notas = _ventana.findChild<CampoDeTexto*>(QStringLiteral("notas"));
+    ASSERT_NE(notas, nullptr);
+    notas->editor()->setFocus();
+    QTest::keyClick(notas->editor(), Qt::Key_Return);
+    EXPECT_EQ(entrada->notas, QStringLiteral("uno\ndos"));
+    EXPECT_NE(_ventana.findChild<EntradaFormulario*>(), nullptr);
+}
+
+TEST_F(InicioPrueba, ElOrdenDeTabulacionEsBusquedaListaYBotonAgregar) {
+    agregar(QStringLiteral("Uno"));
+    abrir();
+    enfocarLista();
+    buscar(QStringLiteral("u"));
+    QTest::keyClick(campoDeBusqueda(), Qt::Key_Tab);
+    EXPECT_TRUE(lista()->hasFocus());
+    QTest::keyClick(lista(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), _inicio->findChild<BotonFlotante*>(QStringLiteral("agregar")));
+}
+
+TEST_F(InicioPrueba, UnTituloCortadoSeLeeEnteroEnElTooltip) {
+    const QString largo = QStringLiteral("Un título muy largo ").repeated(12);
+    agregar(QStringLiteral("Corto"));
+    agregar(largo);
+    abrir();
+    const auto pedirTooltip = [&](int fila) {
+        QHelpEvent ayuda(QEvent::ToolTip, centroDeFila(fila), viewport()->mapToGlobal(centroDeFila(fila)));
+        QApplication::sendEvent(viewport(), &ayuda);
+    };
+    pedirTooltip(1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), largo);
+    pedirTooltip(0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
 }

@@ -5,51 +5,60 @@
 #include "ui/iconos.h"
 #include "ui/tema.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
-
-#include <type_traits>
 
 namespace {
 
 constexpr int ladoDeLlave = 20;
 
-// Draws a pixmap or an image centred in "celda" at its own size, clipped to the cell.
-template <typename Dibujo> void dibujarCentrado(QPainter& pintor, const QRect& celda, const Dibujo& dibujo) {
-    const QSize tamano = dibujo.deviceIndependentSize().toSize();
-    const QPoint esquina(celda.x() + (celda.width() - tamano.width()) / 2,
-                         celda.y() + (celda.height() - tamano.height()) / 2);
-    pintor.save();
-    pintor.setClipRect(celda, Qt::IntersectClip);
-    if constexpr (std::is_same_v<Dibujo, QImage>)
-        pintor.drawImage(QRect(esquina, tamano), dibujo);
-    else
-        pintor.drawPixmap(QRect(esquina, tamano), dibujo);
-    pintor.restore();
+QPoint esquinaCentrada(const QRect& celda, QSize tamano) {
+    return {celda.x() + (celda.width() - tamano.width()) / 2, celda.y() + (celda.height() - tamano.height()) / 2};
 }
 
 } // namespace
 
-bool dibujarIcono(QPainter& pintor, const QRect& celda, const IconoEntrada& icono) {
-    const qreal escala = pintor.device()->devicePixelRatioF();
+QVariant dibujoDeIcono(const IconoEntrada& icono, qreal escala) {
     switch (icono.estado()) {
     case IconoEntrada::Estado::pendiente:
-        return false;
+        return {};
     case IconoEntrada::Estado::imagen: {
         DecodificadorDeIconos& decodificador = DecodificadorDeIconos::unico();
         const QImage* imagen = decodificador.imagen(icono.rutaDeImagen(), escala);
         if (!imagen) {
             decodificador.pedir(icono.rutaDeImagen(), escala);
-            return false;
+            return {};
         }
-        if (!imagen->isNull())
-            dibujarCentrado(pintor, celda, *imagen);
-        return true;
+        return *imagen;
     }
     case IconoEntrada::Estado::llave:
-        dibujarCentrado(pintor, celda,
-                        iconos::pixmap(iconos::Icono::llave, tema::esquema().azulGris, ladoDeLlave, escala));
-        return true;
+        return iconos::pixmap(iconos::Icono::llave, tema::esquema().azulGris, ladoDeLlave, escala);
     }
+    return {};
+}
+
+void dibujarCentrado(QPainter& pintor, const QRect& celda, const QVariant& dibujo) {
+    pintor.save();
+    pintor.setClipRect(celda, Qt::IntersectClip);
+    if (dibujo.typeId() == QMetaType::QImage) {
+        const QImage imagen = dibujo.value<QImage>();
+        if (!imagen.isNull()) {
+            const QSize tamano = imagen.deviceIndependentSize().toSize();
+            pintor.drawImage(QRect(esquinaCentrada(celda, tamano), tamano), imagen);
+        }
+    } else if (dibujo.typeId() == QMetaType::QPixmap) {
+        const QPixmap pixmap = dibujo.value<QPixmap>();
+        const QSize tamano = pixmap.deviceIndependentSize().toSize();
+        pintor.drawPixmap(QRect(esquinaCentrada(celda, tamano), tamano), pixmap);
+    }
+    pintor.restore();
+}
+
+bool dibujarIcono(QPainter& pintor, const QRect& celda, const IconoEntrada& icono) {
+    const QVariant dibujo = dibujoDeIcono(icono, pintor.device()->devicePixelRatioF());
+    if (!dibujo.isValid())
+        return false;
+    dibujarCentrado(pintor, celda, dibujo);
     return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QSize>
+#include <QVariant>
 
 class IconoEntrada;
 class QPainter;
@@ -10,9 +11,17 @@ class QRect;
 // The place of the icon at the start of a list row: the size of a standard icon.
 inline constexpr QSize tamanoDeCeldaDeIcono{24, 24};
 
-// Draws "icono" centred in "celda": the cached image 18 pixels wide with its height in proportion
-// (clipped to the cell), or the key icon, 20 pixels, blue-grey. A file that is refused or does not
-// decode as an image leaves the place empty. Returns false, having drawn nothing, while the display
-// is still pending for the painter: its lookup runs, or its image is being decoded at the painter's
-// pixel ratio (the decoding starts here if it has not yet).
+// What "icono" draws at "escala" device pixels per pixel: the cached image 18 pixels wide with its
+// height in proportion (a QImage; a null one for a file that is refused or does not decode, which
+// leaves the place empty), or the key icon, 20 pixels, blue-grey (a QPixmap). No value while the
+// display is still pending at that scale: its lookup runs, or its image is being decoded (the
+// decoding starts here if it has not yet).
+QVariant dibujoDeIcono(const IconoEntrada& icono, qreal escala);
+
+// Draws "dibujo", a QImage or a QPixmap, centred in "celda" at its own size, clipped to the cell.
+// Anything else draws nothing.
+void dibujarCentrado(QPainter& pintor, const QRect& celda, const QVariant& dibujo);
+
+// Draws "icono" centred in "celda" at the painter's pixel ratio. Returns false, having drawn
+// nothing, while the display is pending (see dibujoDeIcono).
 bool dibujarIcono(QPainter& pintor, const QRect& celda, const IconoEntrada& icono);

@@ -1,0 +1,27 @@
+// The list view of the home screen's elements. UI thread.
+#pragma once
+
+#include <QListView>
+
+// A list view that shows its keyboard focus only while the keyboard is in use: the current row's
+// ring is drawn (State_KeyboardFocusChange with State_HasFocus) from a key press or a focus by Tab,
+// Backtab or shortcut until the next mouse press. The first row becomes current when the list takes
+// the focus without one.
+class ListaDeElementos : public QListView {
+    Q_OBJECT
+
+public:
+    explicit ListaDeElementos(QWidget* parent = nullptr);
+
+    bool anilloDeFoco() const { return _anilloDeFoco; }
+    void mostrarAnilloDeFoco(bool mostrar);
+
+protected:
+    void initViewItemOption(QStyleOptionViewItem* opcion) const override;
+    void focusInEvent(QFocusEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    void mousePressEvent(QMouseEvent* evento) override;
+
+private:
+    bool _anilloDeFoco = false;
+};
