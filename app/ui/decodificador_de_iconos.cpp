@@ -126,7 +126,14 @@ void DecodificadorDeIconos::pedir(const QString& ruta, qreal escala) {
         imagen.setDevicePixelRatio(escala);
         return imagen;
     }).then(this, [this, clave](const QImage& imagen) {
-        _imagenes.insert(clave, imagen);
-        Q_EMIT decodificada(clave.first, clave.second);
+        // A decode that ended before this continuation was attached runs it inside pedir(); the
+        // result is still announced from the event loop, once the caller has had its turn to listen.
+        QMetaObject::invokeMethod(
+            this,
+            [this, clave, imagen] {
+                _imagenes.insert(clave, imagen);
+                Q_EMIT decodificada(clave.first, clave.second);
+            },
+            Qt::QueuedConnection);
     });
 }

@@ -41,7 +41,7 @@ public:
     void pedir(const QString& ruta, qreal escala);
 
 Q_SIGNALS:
-    // The image of "ruta" at "escala" is ready. UI thread.
+    // The image of "ruta" at "escala" is ready. UI thread; always from the event loop, never inside pedir().
     void decodificada(const QString& ruta, qreal escala);
 
 private:
