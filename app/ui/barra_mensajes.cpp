@@ -1,10 +1,10 @@
 #include "ui/barra_mensajes.h"
 
 #include "ui/iconos.h"
+#include "ui/accesibilidad.h"
 #include "ui/tema.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -53,26 +53,11 @@ QColor colorDeTexto(const QColor& fondo) {
     return contraste(fondo, claro) >= contraste(fondo, oscuro) ? claro : oscuro;
 }
 
-// Screen readers present a bar as an alert.
-QAccessibleInterface* interfazAccesible(const QString& clase, QObject* objeto) {
-    if (clase == QLatin1String("BarraDeMensajes") && objeto && objeto->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(objeto), QAccessible::AlertMessage);
-    return nullptr;
-}
-
-// Before the first bar exists, so that its interface comes from here.
-void instalarInterfazAccesible() {
-    static const bool instalada = [] {
-        QAccessible::installFactory(interfazAccesible);
-        return true;
-    }();
-    Q_UNUSED(instalada);
-}
-
 } // namespace
 
 BarraDeMensajes* BarraDeMensajes::mostrar(QWidget* anfitrion, const QString& texto, const QColor& fondo) {
-    instalarInterfazAccesible();
+    // Screen readers present the bar as an alert.
+    accesibilidad::registrarRol("BarraDeMensajes", QAccessible::AlertMessage);
     const QList<BarraDeMensajes*> anteriores = anfitrion->findChildren<BarraDeMensajes*>(Qt::FindDirectChildrenOnly);
     qDeleteAll(anteriores);
     auto* barra = new BarraDeMensajes(anfitrion, texto, fondo);

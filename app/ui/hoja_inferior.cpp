@@ -1,10 +1,10 @@
 #include "ui/hoja_inferior.h"
 
 #include "ui/barra_mensajes.h"
+#include "ui/accesibilidad.h"
 #include "ui/tema.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -99,22 +99,6 @@ private:
     QWidget* _zona;
 };
 
-// Screen readers present the sheet as a dialog.
-QAccessibleInterface* interfazAccesible(const QString& clase, QObject* objeto) {
-    if (clase == QLatin1String("HojaInferior") && objeto && objeto->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(objeto), QAccessible::Dialog);
-    return nullptr;
-}
-
-// Before the first sheet exists, so that its interface comes from here.
-void instalarInterfazAccesible() {
-    static const bool instalada = [] {
-        QAccessible::installFactory(interfazAccesible);
-        return true;
-    }();
-    Q_UNUSED(instalada);
-}
-
 QString nombreAccesible(const QWidget* contenido) {
     if (!contenido->windowTitle().isEmpty())
         return contenido->windowTitle();
@@ -125,7 +109,8 @@ QString nombreAccesible(const QWidget* contenido) {
 } // namespace
 
 HojaInferior* HojaInferior::abrir(QWidget* ventana, QWidget* contenido) {
-    instalarInterfazAccesible();
+    // Screen readers present the sheet as a dialog.
+    accesibilidad::registrarRol("HojaInferior", QAccessible::Dialog);
     // Read before the content is reparented: reparenting clears its focus child.
     QWidget* elegido = contenido->focusWidget();
     auto* hoja = new HojaInferior(ventana->window(), contenido);
