@@ -20,6 +20,7 @@
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
+#include <boost/json/value.hpp>
 
 namespace {
 
@@ -33,14 +34,15 @@ public:
         const RutasDeDatos rutas = rutasDeDatos(_dir.path());
         QDir().mkpath(rutas.directorioDeIconos);
         claveMaestra() = QStringLiteral("clave de prueba");
-        Json lista = Json::array();
+        boost::json::array lista;
         for (int n = 0; n < cantidad; ++n) {
             auto e = datos_bench::entrada(n, rutas.directorioDeIconos);
             e->url = QStringLiteral("https://sitio%1.example").arg(n % origenes);
-            lista.push_back(Json{{"tipo", "entrada"}, {"entrada", e->toJson()}, {"grupoDeEntradas", nullptr}});
+            lista.push_back(
+                boost::json::object{{"tipo", "entrada"}, {"entrada", e->toJson()}, {"grupoDeEntradas", nullptr}});
         }
         escribir(rutas.baseDeDatosPrincipal,
-                 cifrado::cifrarBytes(claveMaestra(), json::serializar(Json{{"elementos", lista}})));
+                 cifrado::cifrarBytes(claveMaestra(), json::serializar(boost::json::object{{"elementos", lista}})));
         escribir(rutas.archivoDeConfiguracion,
                  "{\"basesDeDatos\":[{\"ruta\":\"" + rutas.baseDeDatosPrincipal.toUtf8() + "\"}]}");
         QImage imagen(32, 32, QImage::Format_ARGB32);
@@ -54,8 +56,9 @@ public:
         const QByteArray ahora = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
         for (int o = 0; o < origenes; ++o) {
             const QByteArray origen = QStringLiteral("https://sitio%1.example").arg(o).toUtf8();
-            const QString nombre = rutas.directorioDeIconos + QStringLiteral("/") +
-                                   QString::fromLatin1(QCryptographicHash::hash(origen, QCryptographicHash::Md5).toHex());
+            const QString nombre =
+                rutas.directorioDeIconos + QStringLiteral("/") +
+                QString::fromLatin1(QCryptographicHash::hash(origen, QCryptographicHash::Md5).toHex());
             escribir(nombre, bytes);
             escribir(nombre + QStringLiteral("f"), ahora);
         }
