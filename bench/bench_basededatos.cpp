@@ -18,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
-#include <nlohmann/json.hpp>
 #include <simdjson.h>
 
 #include <chrono>
@@ -205,14 +204,8 @@ void Serializar(benchmark::State& estado) {
     estado.counters["frente_a_boost"] = nuestro / limite;
 }
 
-// The JSON libraries considered, on the plaintext of the same document: parse alone, and
-// serialise a tree already built.
-void AnalizarNlohmann(benchmark::State& estado) {
-    const QByteArray& claro = almacen(static_cast<int>(estado.range(0))).claro;
-    for (auto _ : estado)
-        benchmark::DoNotOptimize(nlohmann::ordered_json::parse(claro.constBegin(), claro.constEnd()));
-}
-
+// Reference points on the plaintext of the same document: each library's parse alone, and
+// Boost.JSON's serialize of a tree already built.
 void AnalizarBoost(benchmark::State& estado) {
     const QByteArray& claro = almacen(static_cast<int>(estado.range(0))).claro;
     for (auto _ : estado)
@@ -230,13 +223,6 @@ void AnalizarSimdjson(benchmark::State& estado) {
     }
 }
 
-void SerializarNlohmann(benchmark::State& estado) {
-    const QByteArray& claro = almacen(static_cast<int>(estado.range(0))).claro;
-    const auto arbol = nlohmann::ordered_json::parse(claro.constBegin(), claro.constEnd());
-    for (auto _ : estado)
-        benchmark::DoNotOptimize(arbol.dump());
-}
-
 void SerializarBoost(benchmark::State& estado) {
     const QByteArray& claro = almacen(static_cast<int>(estado.range(0))).claro;
     const boost::json::value arbol = boost::json::parse({claro.constData(), static_cast<std::size_t>(claro.size())});
@@ -251,13 +237,12 @@ void CifrarDocumento(benchmark::State& estado) {
     estado.SetBytesProcessed(estado.iterations() * claro.size());
 }
 
-// The atomic write with the same read-back check as guardarEnDisco (decrypt and compare).
+// The atomic write with the same read-back check as guardarEnDisco (the ciphertext read back).
 void EscribirYSincronizar(benchmark::State& estado) {
     const Almacen& a = almacen(static_cast<int>(estado.range(0)));
     for (auto _ : estado) {
-        archivo::escribirAtomico(
-            *SistemaDeArchivos::real(), a.ruta, a.datosCifrados, archivo::Modo::reemplazar,
-            [&](const QByteArray& leido) { return cifrado::descifrarBytes(clave, leido) == a.claro; });
+        archivo::escribirAtomico(*SistemaDeArchivos::real(), a.ruta, a.datosCifrados, archivo::Modo::reemplazar,
+                                 [&](const QByteArray& leido) { return leido == a.datosCifrados; });
     }
     estado.SetBytesProcessed(estado.iterations() * a.datosCifrados.size());
 }
@@ -274,10 +259,8 @@ BENCHMARK(Guardar)->Apply(tamanos)->UseManualTime()->MinTime(2);
 BENCHMARK(Serializar)->Apply(tamanos)->UseManualTime();
 BENCHMARK(CifrarDocumento)->Apply(tamanos);
 BENCHMARK(EscribirYSincronizar)->Apply(tamanos)->UseRealTime();
-BENCHMARK(AnalizarNlohmann)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AnalizarBoost)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AnalizarSimdjson)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SerializarNlohmann)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SerializarBoost)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's real time per iteration and counters, by "name/argument".
