@@ -7,35 +7,10 @@
 
 #include <QScopeGuard>
 
+#include <boost/json/value.hpp>
+
 #include <algorithm>
-
-namespace {
-
-// Overwrites every string value in the tree in place. The keys are field names, never secrets.
-void borrarTextos(Json& valor) {
-    if (valor.is_string()) {
-        std::string& texto = valor.get_ref<std::string&>();
-        cifrado::borrar(texto.data(), texto.size());
-    } else if (valor.is_structured()) {
-        for (Json& miembro : valor)
-            borrarTextos(miembro);
-    }
-}
-
-// Appends to "texto" and grows it the way QByteArray would, but wipes each buffer it leaves behind.
-void anadirSinCopias(QByteArray& texto, const QByteArray& trozo) {
-    const qsizetype necesario = texto.size() + trozo.size();
-    if (necesario > texto.capacity()) {
-        QByteArray mayor;
-        mayor.reserve(std::max(necesario, 2 * texto.capacity()));
-        mayor.append(texto);
-        cifrado::borrar(texto);
-        texto = std::move(mayor);
-    }
-    texto.append(trozo);
-}
-
-} // namespace
+#include <utility>
 
 QString& claveMaestra() {
     static QString clave;
@@ -54,11 +29,12 @@ void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos) {
 
 std::vector<std::unique_ptr<Elemento>>
 BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos) const {
-    const QByteArray datosCifrados = archivo::leerTodo(*_sistema, _ruta);
+    QByteArray datosCifrados = archivo::leerTodo(*_sistema, _ruta);
     QByteArray texto;
     const auto borrarTexto = qScopeGuard([&] { cifrado::borrar(texto); });
     try {
-        texto = cifrado::descifrarBytes(claveMaestra(), datosCifrados);
+        // The ciphertext goes once decrypted: the parse then holds one copy of the text fewer.
+        texto = cifrado::descifrarBytes(claveMaestra(), std::exchange(datosCifrados, QByteArray()));
     } catch (const Fallo& f) {
         if (f.tipo() == Fallo::Tipo::relleno)
             throw Fallo(Fallo::Tipo::relleno, QStringLiteral("Contraseña no válida"));
@@ -71,26 +47,11 @@ BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos)
         texto = reemplazado.toUtf8();
         cifrado::borrar(reemplazado);
     }
-    Json documento = json::analizar(texto);
-    const auto borrarDocumento = qScopeGuard([&] { borrarTextos(documento); });
-    if (!documento.is_object())
-        throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto"));
-    const auto lista = documento.find("elementos");
-    if (lista == documento.end() || !lista->is_array())
-        throw Fallo(Fallo::Tipo::tipoDeDato,
-                    QStringLiteral("Tipo de dato incorrecto en \"elementos\": se esperaba una lista"));
-    std::vector<std::unique_ptr<Elemento>> elementos;
-    elementos.reserve(lista->size());
-    for (Json& item : *lista) {
-        if (!item.is_object())
-            throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto"));
-        elementos.push_back(Elemento::fromJson(rutaDeDirectorioDeIconos, item));
-        // Freed once read: the elements then reuse its memory, and the whole JSON tree and the
-        // whole list of elements are never held at once.
-        borrarTextos(item);
-        item = nullptr;
-    }
-    return elementos;
+    const json::Documento documento(texto);
+    _tamanoDelTexto = texto.size();
+    cifrado::borrar(texto);
+    texto = QByteArray();
+    return leerElementos(rutaDeDirectorioDeIconos, documento.raiz());
 }
 
 void BaseDeDatos::guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::shared_ptr<Entrada> entrada) {
@@ -98,8 +59,8 @@ void BaseDeDatos::guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::s
         return el->entrada && el->entrada->identificador == entrada->identificador;
     });
     const bool nueva = coincide == _elementos.end();
-    Json instantanea;
-    const auto borrarInstantanea = qScopeGuard([&] { borrarTextos(instantanea); });
+    boost::json::value instantanea;
+    const auto borrarInstantanea = qScopeGuard([&] { json::borrarTextos(instantanea); });
     std::size_t posicion = 0;
     if (nueva) {
         _elementos.push_back(std::make_unique<Elemento>(std::move(entrada)));
@@ -115,49 +76,67 @@ void BaseDeDatos::guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::s
         if (nueva)
             _elementos.pop_back();
         else
-            _elementos[posicion]->entrada = Entrada::fromJson(rutaDeDirectorioDeIconos, instantanea);
+            _elementos[posicion]->entrada = Entrada::fromJson(rutaDeDirectorioDeIconos, instantanea.get_object());
         throw;
     }
 }
 
 void BaseDeDatos::guardarEnDisco() {
-    QByteArray claro = serializar();
-    const auto borrarClaro = qScopeGuard([&] { cifrado::borrar(claro); });
-    const QString clave = claveMaestra();
-    const QByteArray datosCifrados = cifrado::cifrarBytes(clave, claro);
+    QByteArray datosCifrados;
+    {
+        QByteArray claro = serializar();
+        const auto borrarClaro = qScopeGuard([&] { cifrado::borrar(claro); });
+        datosCifrados = cifrado::cifrarBytes(claveMaestra(), claro);
+    }
+    // The plaintext is gone before the write: the same key and IV encrypt a text to the same bytes,
+    // so the read-back check compares ciphertexts, and only two copies of the document are held.
     archivo::crearCarpetasPadre(*_sistema, _ruta);
-    archivo::escribirAtomico(*_sistema, _ruta, datosCifrados, archivo::Modo::reemplazar, [&](const QByteArray& leido) {
-        try {
-            QByteArray releido = cifrado::descifrarBytes(clave, leido);
-            const bool igual = releido == claro;
-            cifrado::borrar(releido);
-            return igual;
-        } catch (const Fallo&) {
-            return false;
-        }
-    });
+    archivo::escribirAtomico(*_sistema, _ruta, datosCifrados, archivo::Modo::reemplazar,
+                             [&](const QByteArray& leido) { return leido == datosCifrados; });
 }
 
 QByteArray BaseDeDatos::serializar() const {
-    QByteArray texto("{\"elementos\":[");
+    // Room for the text as long as it was last time and an entry or two more, so that the buffer
+    // is seldom outgrown and copied.
+    json::Escritor escritor(_tamanoDelTexto + _tamanoDelTexto / 16);
+    escritor.literal(R"({"elementos":[)");
     for (std::size_t i = 0; i < _elementos.size(); ++i) {
-        Json objeto = _elementos[i]->toJson();
-        QByteArray trozo = json::serializar(objeto);
-        borrarTextos(objeto);
         if (i > 0)
-            anadirSinCopias(texto, QByteArrayLiteral(","));
-        anadirSinCopias(texto, trozo);
-        cifrado::borrar(trozo);
+            escritor.literal(",");
+        _elementos[i]->escribirJson(escritor);
     }
-    anadirSinCopias(texto, QByteArrayLiteral("]}"));
+    escritor.literal("]}");
+    QByteArray texto = escritor.tomar();
+    _tamanoDelTexto = texto.size();
     return texto;
 }
 
-Json BaseDeDatos::toJson() const {
-    Json lista = Json::array();
+boost::json::object BaseDeDatos::toJson() const {
+    boost::json::array lista;
+    lista.reserve(_elementos.size());
     for (const auto& el : _elementos)
-        lista.push_back(el->toJson());
-    Json j = Json::object();
-    j["elementos"] = std::move(lista);
+        lista.emplace_back(el->toJson());
+    boost::json::object j;
+    j.emplace("elementos", std::move(lista));
     return j;
+}
+
+std::vector<std::unique_ptr<Elemento>> BaseDeDatos::leerElementos(const QString& rutaDeDirectorioDeIconos,
+                                                                  const boost::json::value& documento) {
+    const boost::json::object* raiz = documento.if_object();
+    if (!raiz)
+        throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto"));
+    const auto lista = raiz->find("elementos");
+    if (lista == raiz->end() || !lista->value().is_array())
+        throw Fallo(Fallo::Tipo::tipoDeDato,
+                    QStringLiteral("Tipo de dato incorrecto en \"elementos\": se esperaba una lista"));
+    std::vector<std::unique_ptr<Elemento>> elementos;
+    elementos.reserve(lista->value().get_array().size());
+    for (const boost::json::value& item : lista->value().get_array()) {
+        const boost::json::object* objeto = item.if_object();
+        if (!objeto)
+            throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto"));
+        elementos.push_back(Elemento::fromJson(rutaDeDirectorioDeIconos, *objeto));
+    }
+    return elementos;
 }

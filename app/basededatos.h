@@ -27,7 +27,7 @@ public:
     // Reads and decrypts the file under claveMaestra once; does nothing when already loaded.
     // Throws Fallo "Contraseña no válida" when the padding shows a wrong password, and the
     // underlying Fallo otherwise. A failed load leaves the document as it was. The decrypted text
-    // and the parsed tree are wiped before they are freed.
+    // and every block of the parsed tree are wiped before they are freed.
     void inicializar(const QString& rutaDeDirectorioDeIconos);
 
     // Adds "entrada", or puts it in place of the stored entry with the same identifier, then
@@ -35,14 +35,21 @@ public:
     void guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::shared_ptr<Entrada> entrada);
 
     // Writes the whole document, encrypted under claveMaestra, by atomic replacement of the file; a
-    // symbolic link at "ruta" stays a link to the new file. Every buffer of plaintext it makes is wiped.
+    // symbolic link at "ruta" stays a link to the new file. Every buffer of plaintext it makes is
+    // wiped, and freed before the file is written.
     void guardarEnDisco();
 
-    Json toJson() const;
+    boost::json::object toJson() const;
 
-    // The compact UTF-8 JSON text of toJson(), byte for byte, written one element at a time so
-    // that the whole document's JSON tree is never held in memory.
+    // The compact UTF-8 JSON text of toJson(), byte for byte, written straight from the elements:
+    // no JSON tree is built. Every buffer it outgrows is wiped; the caller wipes the result.
     QByteArray serializar() const;
+
+    // The elements of a parsed document, in order: the load's last step. Throws
+    // Fallo::Tipo::tipoDeDato when the top level is not an object, "elementos" is missing or not an
+    // array, or an item is not an object, and the Fallo of Elemento::fromJson for an item it rejects.
+    static std::vector<std::unique_ptr<Elemento>> leerElementos(const QString& rutaDeDirectorioDeIconos,
+                                                                const boost::json::value& documento);
 
 private:
     std::vector<std::unique_ptr<Elemento>> _leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos) const;
@@ -51,4 +58,6 @@ private:
     std::vector<std::unique_ptr<Elemento>> _elementos;
     bool _cargada = false;
     std::shared_ptr<SistemaDeArchivos> _sistema;
+    // The length of the JSON text last read or written, to size the next serialisation's buffer.
+    mutable qsizetype _tamanoDelTexto = 0;
 };

@@ -7,9 +7,11 @@
 
 #include <QDateTime>
 
-Json ConfiguracionBaseDeDatos::toJson() const {
-    Json j = Json::object();
-    j["ruta"] = json::utf8(ruta);
+#include <boost/json/value.hpp>
+
+boost::json::object ConfiguracionBaseDeDatos::toJson() const {
+    boost::json::object j;
+    j.emplace("ruta", json::valorDeTexto(ruta));
     return j;
 }
 
@@ -38,23 +40,26 @@ void Configuracion::inicializar(const QString& ruta) {
 }
 
 void Configuracion::leerDesdeArchivo(const QString& ruta) {
-    const Json raiz = json::analizar(archivo::leerTodo(*_sistema, ruta));
-    const auto lista = raiz.is_object() ? raiz.find("basesDeDatos") : raiz.end();
-    if (!raiz.is_object() || lista == raiz.end() || !lista->is_array())
+    const json::Documento documento(archivo::leerTodo(*_sistema, ruta));
+    const boost::json::object* raiz = documento.raiz().if_object();
+    const boost::json::value* lista = raiz ? raiz->if_contains("basesDeDatos") : nullptr;
+    if (!lista || !lista->is_array())
         throw Fallo(Fallo::Tipo::tipoDeDato,
                     QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto con la lista \"basesDeDatos\""));
-    for (const Json& item : *lista) {
-        if (!item.is_object())
+    for (const boost::json::value& item : lista->get_array()) {
+        const boost::json::object* objeto = item.if_object();
+        if (!objeto)
             throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto: se esperaba un objeto"));
-        const auto valor = item.find("ruta");
-        if (valor == item.end() || !valor->is_string()) {
+        const boost::json::value* valor = objeto->if_contains("ruta");
+        if (!valor || !valor->is_string()) {
             REGISTRO(QStringLiteral("[8762305236] tipo de dato inesperado: ") +
-                     (valor == item.end() ? QStringLiteral("null") : json::nombreDeTipo(*valor)));
+                     (valor ? json::nombreDeTipo(*valor) : QStringLiteral("null")));
             throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("[8762305236]"));
         }
-        if (valor->get_ref<const std::string&>().empty())
+        const boost::json::string& texto = valor->get_string();
+        if (texto.empty())
             throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("[8762305235]"));
-        _basesDeDatos.emplace_back(QString::fromStdString(valor->get<std::string>()));
+        _basesDeDatos.emplace_back(QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())));
     }
 }
 
@@ -96,11 +101,11 @@ void Configuracion::crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion
     }
 }
 
-Json Configuracion::toJson() const {
-    Json lista = Json::array();
+boost::json::object Configuracion::toJson() const {
+    boost::json::array lista;
     for (const auto& bd : _basesDeDatos)
-        lista.push_back(bd.toJson());
-    Json j = Json::object();
-    j["basesDeDatos"] = std::move(lista);
+        lista.emplace_back(bd.toJson());
+    boost::json::object j;
+    j.emplace("basesDeDatos", std::move(lista));
     return j;
 }

@@ -13,7 +13,7 @@
 class ConfiguracionBaseDeDatos {
 public:
     explicit ConfiguracionBaseDeDatos(QString ruta) : ruta(std::move(ruta)) {}
-    Json toJson() const;
+    boost::json::object toJson() const;
 
     QString ruta;
 };
@@ -43,7 +43,7 @@ public:
     void crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion, const QString& rutaDeBaseDeDatos,
                                    const QString& clave);
 
-    Json toJson() const;
+    boost::json::object toJson() const;
 
 private:
     std::optional<QString> _mensajeDeError;

@@ -3,6 +3,8 @@
 #include "fallo.h"
 #include "registro.h"
 
+#include <boost/json/value.hpp>
+
 QString textoDe(ElementoInicialTipo tipo) {
     switch (tipo) {
     case ElementoInicialTipo::entrada:
@@ -19,46 +21,62 @@ Elemento::Elemento(std::shared_ptr<Entrada> e) : _tipo(ElementoInicialTipo::entr
 
 namespace {
 
-const Json& objetoDe(const Json& objeto, const char* clave) {
+const boost::json::object& objetoDe(const boost::json::object& objeto, const char* clave) {
     const auto it = objeto.find(clave);
-    if (it == objeto.end() || !it->is_object())
-        throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto en \"%1\": se esperaba un objeto")
-                                                 .arg(QLatin1String(clave)));
-    return *it;
+    if (it == objeto.end() || !it->value().is_object())
+        throw Fallo(
+            Fallo::Tipo::tipoDeDato,
+            QStringLiteral("Tipo de dato incorrecto en \"%1\": se esperaba un objeto").arg(QLatin1String(clave)));
+    return it->value().get_object();
 }
 
 } // namespace
 
-std::unique_ptr<Elemento> Elemento::fromJson(const QString& rutaDeDirectorioDeIconos, const Json& objeto) {
+std::unique_ptr<Elemento> Elemento::fromJson(const QString& rutaDeDirectorioDeIconos,
+                                             const boost::json::object& objeto) {
     const auto tipo = objeto.find("tipo");
-    const bool esTexto = tipo != objeto.end() && tipo->is_string();
-    if (esTexto && *tipo == "entrada") {
+    const boost::json::string* texto = tipo != objeto.end() ? tipo->value().if_string() : nullptr;
+    if (texto && *texto == "entrada") {
         std::unique_ptr<Elemento> el(new Elemento(ElementoInicialTipo::entrada));
         el->entrada = Entrada::fromJson(rutaDeDirectorioDeIconos, objetoDe(objeto, "entrada"));
         return el;
     }
-    if (esTexto && *tipo == "grupoDeEntradas") {
+    if (texto && *texto == "grupoDeEntradas") {
         std::unique_ptr<Elemento> el(new Elemento(ElementoInicialTipo::grupoDeEntradas));
         el->grupoDeEntradas = GrupoDeEntradas::fromJson(objetoDe(objeto, "grupoDeEntradas"));
         return el;
     }
     // A value that is not a text is named by its kind only: it may hold anything from the file.
     const QString valor = tipo == objeto.end() ? QStringLiteral("null")
-                          : esTexto            ? QString::fromStdString(tipo->get<std::string>())
-                                               : json::nombreDeTipo(*tipo);
+                          : texto              ? QString::fromUtf8(texto->data(), static_cast<qsizetype>(texto->size()))
+                                               : json::nombreDeTipo(tipo->value());
     REGISTRO(QStringLiteral("[745923523] Tipo de elemento desconocido: ") + valor);
     throw Fallo(Fallo::Tipo::general, QStringLiteral("[745923523]"));
 }
 
-Json Elemento::toJson() const {
-    Json j = Json::object();
-    // Room for the three keys up front: growing an ordered_json object copies, not moves, the
-    // values already in it, and the entry's object would be copied whole.
-    j.get_ref<Json::object_t&>().reserve(3);
+boost::json::object Elemento::toJson() const {
+    boost::json::object j;
+    j.reserve(3);
     j["tipo"] = _tipo == ElementoInicialTipo::entrada ? "entrada" : "grupoDeEntradas";
-    j["entrada"] = entrada ? entrada->toJson() : Json(nullptr);
-    j["grupoDeEntradas"] = grupoDeEntradas ? grupoDeEntradas->toJson() : Json(nullptr);
+    j["entrada"] = entrada ? boost::json::value(entrada->toJson()) : boost::json::value(nullptr);
+    j["grupoDeEntradas"] =
+        grupoDeEntradas ? boost::json::value(grupoDeEntradas->toJson()) : boost::json::value(nullptr);
     return j;
+}
+
+void Elemento::escribirJson(json::Escritor& escritor) const {
+    escritor.literal(_tipo == ElementoInicialTipo::entrada ? R"({"tipo":"entrada","entrada":)"
+                                                           : R"({"tipo":"grupoDeEntradas","entrada":)");
+    if (entrada)
+        entrada->escribirJson(escritor);
+    else
+        escritor.literal("null");
+    escritor.literal(R"(,"grupoDeEntradas":)");
+    if (grupoDeEntradas)
+        grupoDeEntradas->escribirJson(escritor);
+    else
+        escritor.literal("null");
+    escritor.literal("}");
 }
 
 QString Elemento::titulo() const {

@@ -23,8 +23,11 @@ public:
 
     // Throws Fallo: "[745923523]" for an unknown kind, Fallo::Tipo::tipoDeDato for a record that
     // is missing or malformed.
-    static std::unique_ptr<Elemento> fromJson(const QString& rutaDeDirectorioDeIconos, const Json& objeto);
-    Json toJson() const;
+    static std::unique_ptr<Elemento> fromJson(const QString& rutaDeDirectorioDeIconos,
+                                              const boost::json::object& objeto);
+    boost::json::object toJson() const;
+    // Writes the compact text of toJson() without building it.
+    void escribirJson(json::Escritor& escritor) const;
 
     // The title shown in the home list.
     QString titulo() const;

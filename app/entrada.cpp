@@ -4,13 +4,15 @@
 #include "registro.h"
 #include "utilidades.h"
 
+#include <boost/json/value.hpp>
+
 Entrada::Entrada(QString rutaDeDirectorioDeIconos)
     : identificador(aleatorio()), _rutaDeDirectorioDeIconos(std::move(rutaDeDirectorioDeIconos)) {}
 
 Entrada::Entrada(SinIdentificador, QString rutaDeDirectorioDeIconos)
     : _rutaDeDirectorioDeIconos(std::move(rutaDeDirectorioDeIconos)) {}
 
-std::shared_ptr<Entrada> Entrada::fromJson(const QString& rutaDeDirectorioDeIconos, const Json& objeto) {
+std::shared_ptr<Entrada> Entrada::fromJson(const QString& rutaDeDirectorioDeIconos, const boost::json::object& objeto) {
     std::shared_ptr<Entrada> e(new Entrada(SinIdentificador{}, rutaDeDirectorioDeIconos));
     e->identificador = json::texto(objeto, "identificador");
     e->grupo = json::texto(objeto, "grupo");
@@ -23,19 +25,38 @@ std::shared_ptr<Entrada> Entrada::fromJson(const QString& rutaDeDirectorioDeIcon
     return e;
 }
 
-Json Entrada::toJson() const {
-    Json j = Json::object();
-    // Growing an ordered object copies the values already in it.
-    j.get_ref<Json::object_t&>().reserve(8);
-    j["identificador"] = json::utf8(identificador);
-    j["grupo"] = json::utf8(grupo);
-    j["titulo"] = json::utf8(titulo);
-    j["nombreDeUsuario"] = json::utf8(nombreDeUsuario);
-    j["clave"] = json::utf8(clave);
-    j["correoElectronico"] = json::utf8(correoElectronico);
-    j["url"] = json::utf8(url);
-    j["notas"] = json::utf8(notas);
+boost::json::object Entrada::toJson() const {
+    boost::json::object j;
+    j.reserve(8);
+    j.emplace("identificador", json::valorDeTexto(identificador));
+    j.emplace("grupo", json::valorDeTexto(grupo));
+    j.emplace("titulo", json::valorDeTexto(titulo));
+    j.emplace("nombreDeUsuario", json::valorDeTexto(nombreDeUsuario));
+    j.emplace("clave", json::valorDeTexto(clave));
+    j.emplace("correoElectronico", json::valorDeTexto(correoElectronico));
+    j.emplace("url", json::valorDeTexto(url));
+    j.emplace("notas", json::valorDeTexto(notas));
     return j;
+}
+
+void Entrada::escribirJson(json::Escritor& escritor) const {
+    escritor.literal(R"({"identificador":)");
+    escritor.texto(identificador);
+    escritor.literal(R"(,"grupo":)");
+    escritor.texto(grupo);
+    escritor.literal(R"(,"titulo":)");
+    escritor.texto(titulo);
+    escritor.literal(R"(,"nombreDeUsuario":)");
+    escritor.texto(nombreDeUsuario);
+    escritor.literal(R"(,"clave":)");
+    escritor.texto(clave);
+    escritor.literal(R"(,"correoElectronico":)");
+    escritor.texto(correoElectronico);
+    escritor.literal(R"(,"url":)");
+    escritor.texto(url);
+    escritor.literal(R"(,"notas":)");
+    escritor.texto(notas);
+    escritor.literal("}");
 }
 
 std::shared_ptr<IconoEntrada> Entrada::icono() const {

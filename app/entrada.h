@@ -20,8 +20,11 @@ public:
 
     // Reads the eight keys of the stored form; throws Fallo::Tipo::tipoDeDato when one is missing,
     // null or not a string. Other keys are ignored.
-    static std::shared_ptr<Entrada> fromJson(const QString& rutaDeDirectorioDeIconos, const Json& objeto);
-    Json toJson() const;
+    static std::shared_ptr<Entrada> fromJson(const QString& rutaDeDirectorioDeIconos,
+                                             const boost::json::object& objeto);
+    boost::json::object toJson() const;
+    // Writes the compact text of toJson() without building it.
+    void escribirJson(json::Escritor& escritor) const;
 
     const QString& rutaDeDirectorioDeIconos() const { return _rutaDeDirectorioDeIconos; }
 

@@ -1,17 +1,27 @@
 #include "grupodeentradas.h"
 
-std::unique_ptr<GrupoDeEntradas> GrupoDeEntradas::fromJson(const Json& objeto) {
+#include <boost/json/value.hpp>
+
+std::unique_ptr<GrupoDeEntradas> GrupoDeEntradas::fromJson(const boost::json::object& objeto) {
     auto g = std::make_unique<GrupoDeEntradas>();
     g->identificador = json::texto(objeto, "identificador");
     g->titulo = json::texto(objeto, "titulo");
     return g;
 }
 
-Json GrupoDeEntradas::toJson() const {
-    Json j = Json::object();
-    j["identificador"] = json::utf8(identificador);
-    j["titulo"] = json::utf8(titulo);
+boost::json::object GrupoDeEntradas::toJson() const {
+    boost::json::object j;
+    j.emplace("identificador", json::valorDeTexto(identificador));
+    j.emplace("titulo", json::valorDeTexto(titulo));
     return j;
+}
+
+void GrupoDeEntradas::escribirJson(json::Escritor& escritor) const {
+    escritor.literal(R"({"identificador":)");
+    escritor.texto(identificador);
+    escritor.literal(R"(,"titulo":)");
+    escritor.texto(titulo);
+    escritor.literal("}");
 }
 
 OpcionesDeMenuContextual GrupoDeEntradas::opcionesDeMenuContextual() const {

@@ -11,8 +11,10 @@
 class GrupoDeEntradas {
 public:
     // Throws Fallo::Tipo::tipoDeDato when "identificador" or "titulo" is missing or not a string.
-    static std::unique_ptr<GrupoDeEntradas> fromJson(const Json& objeto);
-    Json toJson() const;
+    static std::unique_ptr<GrupoDeEntradas> fromJson(const boost::json::object& objeto);
+    boost::json::object toJson() const;
+    // Writes the compact text of toJson() without building it.
+    void escribirJson(json::Escritor& escritor) const;
 
     // A group offers only "edit group".
     OpcionesDeMenuContextual opcionesDeMenuContextual() const;

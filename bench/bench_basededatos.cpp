@@ -2,7 +2,10 @@
 // new entry, and the three stages of a save on their own. Files live in a temporary folder on the
 // disk that holds /tmp; reads come from the page cache, writes are synced.
 //
-// After the runs the program prints the goals as ratios measured in this same run.
+// The limits beside them: an unlock against reading, decrypting and parsing the same file with
+// simdjson's DOM parser alone; the serialise step against Boost.JSON's serialize of the same document
+// already held as a tree. After the runs the program prints the goals as ratios measured in this
+// same run.
 #include "archivo.h"
 #include "basededatos.h"
 #include "datos_bench.h"
@@ -14,12 +17,12 @@
 #include <openssl/evp.h>
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+#include <boost/json.hpp>
+#include <simdjson.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <malloc.h>
@@ -92,30 +95,43 @@ template <class Accion> void anotarMemoria(benchmark::State& estado, Accion&& ac
     estado.counters["retenida_MiB"] = (kib("VmRSS") - antes) / 1024;
 }
 
-// The limit for unlocking: read the file, decrypt it with EVP and parse it with nlohmann-json,
-// building nothing else.
-nlohmann::json leerConNlohmann(const QString& ruta) {
-    std::ifstream f(QFile::encodeName(ruta).toStdString(), std::ios::binary);
-    std::string datos((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+// Decrypts "datos" in place with EVP AES-256-CTR under the benchmark's password and returns the
+// plaintext's length, padding removed.
+std::size_t descifrarEnSuSitio(char* datos, std::size_t tamano) {
     const cifrado::ClaveYVector kv = cifrado::claveYVector(clave);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    auto* p = reinterpret_cast<unsigned char*>(datos.data());
+    auto* p = reinterpret_cast<unsigned char*>(datos);
     int n = 0;
     if (!ctx ||
         EVP_DecryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr,
                            reinterpret_cast<const unsigned char*>(kv.clave.constData()),
                            reinterpret_cast<const unsigned char*>(kv.vector.constData())) != 1 ||
-        EVP_DecryptUpdate(ctx, p, &n, p, static_cast<int>(datos.size())) != 1)
+        EVP_DecryptUpdate(ctx, p, &n, p, static_cast<int>(tamano)) != 1)
         throw std::runtime_error("EVP AES-256-CTR");
     EVP_CIPHER_CTX_free(ctx);
-    datos.resize(datos.size() - static_cast<unsigned char>(datos.back()));
-    return nlohmann::json::parse(datos);
+    return tamano - static_cast<unsigned char>(datos[tamano - 1]);
+}
+
+// The limit for unlocking: read the file, decrypt it with EVP and parse it with simdjson's DOM
+// parser, building nothing else. The parser is reused, as simdjson intends.
+std::size_t leerConSimdjson(const QString& ruta, simdjson::dom::parser& analizador) {
+    std::ifstream f(QFile::encodeName(ruta).toStdString(), std::ios::binary | std::ios::ate);
+    const auto tamano = static_cast<std::size_t>(f.tellg());
+    f.seekg(0);
+    simdjson::padded_string datos(tamano);
+    f.read(datos.data(), static_cast<std::streamsize>(tamano));
+    const std::size_t claro = descifrarEnSuSitio(datos.data(), tamano);
+    simdjson::dom::element documento;
+    if (analizador.parse(datos.data(), claro, false).get(documento) != simdjson::SUCCESS)
+        throw std::runtime_error("simdjson");
+    return documento["elementos"].get_array().size();
 }
 
 // Unlock: a fresh document reads, decrypts and parses the file into its elements. Each iteration
-// also runs the nlohmann-json limit; "frente_a_nlohmann" is our time divided by the limit's.
+// also runs the simdjson limit; "frente_a_simdjson" is our time divided by the limit's.
 void Desbloquear(benchmark::State& estado) {
     Almacen& a = almacen(static_cast<int>(estado.range(0)));
+    simdjson::dom::parser analizador;
     double nuestro = 0;
     double limite = 0;
     for (auto _ : estado) {
@@ -128,11 +144,11 @@ void Desbloquear(benchmark::State& estado) {
         bd.reset();
 
         const auto t1 = Reloj::now();
-        nlohmann::json documento = leerConNlohmann(a.ruta);
+        const std::size_t elementos = leerConSimdjson(a.ruta, analizador);
         limite += segundosDesde(t1);
-        benchmark::DoNotOptimize(documento);
+        benchmark::DoNotOptimize(elementos);
     }
-    estado.counters["frente_a_nlohmann"] = nuestro / limite;
+    estado.counters["frente_a_simdjson"] = nuestro / limite;
     estado.SetItemsProcessed(estado.iterations() * estado.range(0));
     std::unique_ptr<BaseDeDatos> bd;
     anotarMemoria(estado, [&] {
@@ -158,14 +174,60 @@ void Guardar(benchmark::State& estado) {
         }
     }
     anotarMemoria(estado, [&] { a.cargada->guardarEntrada(iconos, datos_bench::entrada(siguiente, iconos)); });
+    estado.counters["pico_frente_a_json"] = estado.counters["pico_MiB"].value * 1024 * 1024 / a.claro.size();
     a.restaurar();
 }
 
-// The three stages of guardarEnDisco, each on its own.
+// The three stages of guardarEnDisco, each on its own. Each iteration of the serialise step also
+// runs Boost.JSON's serialize of the same document held as a tree; "frente_a_boost" is our time
+// divided by that limit's.
 void Serializar(benchmark::State& estado) {
-    const BaseDeDatos& bd = *almacen(static_cast<int>(estado.range(0))).cargada;
+    const Almacen& a = almacen(static_cast<int>(estado.range(0)));
+    const boost::json::value arbol =
+        boost::json::parse({a.claro.constData(), static_cast<std::size_t>(a.claro.size())});
+    double nuestro = 0;
+    double limite = 0;
+    for (auto _ : estado) {
+        const auto t0 = Reloj::now();
+        QByteArray texto = a.cargada->serializar();
+        const double t = segundosDesde(t0);
+        estado.SetIterationTime(t);
+        nuestro += t;
+        benchmark::DoNotOptimize(texto);
+        texto = QByteArray();
+
+        const auto t1 = Reloj::now();
+        std::string referencia = boost::json::serialize(arbol);
+        limite += segundosDesde(t1);
+        benchmark::DoNotOptimize(referencia);
+    }
+    estado.counters["frente_a_boost"] = nuestro / limite;
+}
+
+// Reference points on the plaintext of the same document: each library's parse alone, and
+// Boost.JSON's serialize of a tree already built.
+void AnalizarBoost(benchmark::State& estado) {
+    const QByteArray& claro = almacen(static_cast<int>(estado.range(0))).claro;
     for (auto _ : estado)
-        benchmark::DoNotOptimize(bd.serializar());
+        benchmark::DoNotOptimize(boost::json::parse({claro.constData(), static_cast<std::size_t>(claro.size())}));
+}
+
+void AnalizarSimdjson(benchmark::State& estado) {
+    const simdjson::padded_string claro(almacen(static_cast<int>(estado.range(0))).claro.toStdString());
+    simdjson::dom::parser analizador;
+    for (auto _ : estado) {
+        simdjson::dom::element documento;
+        if (analizador.parse(claro).get(documento) != simdjson::SUCCESS)
+            throw std::runtime_error("simdjson");
+        benchmark::DoNotOptimize(documento);
+    }
+}
+
+void SerializarBoost(benchmark::State& estado) {
+    const QByteArray& claro = almacen(static_cast<int>(estado.range(0))).claro;
+    const boost::json::value arbol = boost::json::parse({claro.constData(), static_cast<std::size_t>(claro.size())});
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(boost::json::serialize(arbol));
 }
 
 void CifrarDocumento(benchmark::State& estado) {
@@ -175,13 +237,12 @@ void CifrarDocumento(benchmark::State& estado) {
     estado.SetBytesProcessed(estado.iterations() * claro.size());
 }
 
-// The atomic write with the same read-back check as guardarEnDisco (decrypt and compare).
+// The atomic write with the same read-back check as guardarEnDisco (the ciphertext read back).
 void EscribirYSincronizar(benchmark::State& estado) {
     const Almacen& a = almacen(static_cast<int>(estado.range(0)));
     for (auto _ : estado) {
-        archivo::escribirAtomico(
-            *SistemaDeArchivos::real(), a.ruta, a.datosCifrados, archivo::Modo::reemplazar,
-            [&](const QByteArray& leido) { return cifrado::descifrarBytes(clave, leido) == a.claro; });
+        archivo::escribirAtomico(*SistemaDeArchivos::real(), a.ruta, a.datosCifrados, archivo::Modo::reemplazar,
+                                 [&](const QByteArray& leido) { return leido == a.datosCifrados; });
     }
     estado.SetBytesProcessed(estado.iterations() * a.datosCifrados.size());
 }
@@ -195,9 +256,12 @@ void tamanos(benchmark::internal::Benchmark* b) {
 // Two seconds each, so that even 100,000 entries get a few iterations for the ratios.
 BENCHMARK(Desbloquear)->Apply(tamanos)->UseManualTime()->MinTime(2);
 BENCHMARK(Guardar)->Apply(tamanos)->UseManualTime()->MinTime(2);
-BENCHMARK(Serializar)->Apply(tamanos);
+BENCHMARK(Serializar)->Apply(tamanos)->UseManualTime();
 BENCHMARK(CifrarDocumento)->Apply(tamanos);
 BENCHMARK(EscribirYSincronizar)->Apply(tamanos)->UseRealTime();
+BENCHMARK(AnalizarBoost)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(AnalizarSimdjson)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SerializarBoost)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's real time per iteration and counters, by "name/argument".
 class Resultados : public benchmark::ConsoleReporter {
@@ -260,7 +324,11 @@ int main(int argc, char** argv) {
              cociente(resultados.segundos("Desbloquear/100000"), resultados.segundos("Desbloquear/10000")), 11);
     informar("save, 100,000 entries / 10,000 entries",
              cociente(resultados.segundos("Guardar/100000"), resultados.segundos("Guardar/10000")), 11);
-    informar("unlock of 10,000 entries / read+decrypt+nlohmann parse",
-             resultados.contador("Desbloquear/10000", "frente_a_nlohmann"), 2);
+    informar("unlock of 10,000 entries / read+decrypt+simdjson DOM parse",
+             resultados.contador("Desbloquear/10000", "frente_a_simdjson"), 3);
+    informar("serialise of 10,000 entries / Boost.JSON serialize of the tree",
+             resultados.contador("Serializar/10000", "frente_a_boost"), 2);
+    informar("peak memory of a save of 100,000 entries / JSON size",
+             resultados.contador("Guardar/100000", "pico_frente_a_json"), 4);
     return 0;
 }

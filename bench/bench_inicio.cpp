@@ -25,6 +25,7 @@
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
+#include <boost/json/value.hpp>
 
 namespace {
 
@@ -38,14 +39,15 @@ public:
         const RutasDeDatos rutas = rutasDeDatos(_dir.path());
         QDir().mkpath(rutas.directorioDeIconos);
         claveMaestra() = QStringLiteral("clave de prueba");
-        Json lista = Json::array();
+        boost::json::array lista;
         for (int n = 0; n < cantidad; ++n) {
             auto e = datos_bench::entrada(n, rutas.directorioDeIconos);
             e->url = QStringLiteral("https://sitio%1.example").arg(n % origenes);
-            lista.push_back(Json{{"tipo", "entrada"}, {"entrada", e->toJson()}, {"grupoDeEntradas", nullptr}});
+            lista.push_back(
+                boost::json::object{{"tipo", "entrada"}, {"entrada", e->toJson()}, {"grupoDeEntradas", nullptr}});
         }
         escribir(rutas.baseDeDatosPrincipal,
-                 cifrado::cifrarBytes(claveMaestra(), json::serializar(Json{{"elementos", lista}})));
+                 cifrado::cifrarBytes(claveMaestra(), json::serializar(boost::json::object{{"elementos", lista}})));
         escribir(rutas.archivoDeConfiguracion,
                  "{\"basesDeDatos\":[{\"ruta\":\"" + rutas.baseDeDatosPrincipal.toUtf8() + "\"}]}");
         QImage imagen(32, 32, QImage::Format_ARGB32);

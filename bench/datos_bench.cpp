@@ -1,7 +1,6 @@
 #include "datos_bench.h"
 
-#include "elemento.h"
-#include "json.h"
+#include <boost/json.hpp>
 
 #include <array>
 
@@ -58,13 +57,34 @@ std::shared_ptr<Entrada> entrada(int n, const QString& rutaDeDirectorioDeIconos)
     return e;
 }
 
+namespace {
+
+boost::json::string utf8(const QString& texto) {
+    const QByteArray bytes = texto.toUtf8();
+    return boost::json::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
 QByteArray documento(int cantidad) {
-    Json lista = Json::array();
-    for (int n = 0; n < cantidad; ++n)
-        lista.push_back(Elemento(entrada(n, QStringLiteral("/tmp/icn"))).toJson());
-    Json raiz = Json::object();
-    raiz["elementos"] = std::move(lista);
-    return json::serializar(raiz);
+    boost::json::array lista;
+    lista.reserve(static_cast<std::size_t>(cantidad));
+    for (int n = 0; n < cantidad; ++n) {
+        const auto e = entrada(n, QStringLiteral("/tmp/icn"));
+        lista.push_back(boost::json::object{{"tipo", "entrada"},
+                                            {"entrada",
+                                             {{"identificador", utf8(e->identificador)},
+                                              {"grupo", utf8(e->grupo)},
+                                              {"titulo", utf8(e->titulo)},
+                                              {"nombreDeUsuario", utf8(e->nombreDeUsuario)},
+                                              {"clave", utf8(e->clave)},
+                                              {"correoElectronico", utf8(e->correoElectronico)},
+                                              {"url", utf8(e->url)},
+                                              {"notas", utf8(e->notas)}}},
+                                            {"grupoDeEntradas", nullptr}});
+    }
+    const std::string texto = boost::json::serialize(boost::json::object{{"elementos", std::move(lista)}});
+    return QByteArray(texto.data(), static_cast<qsizetype>(texto.size()));
 }
 
 QString texto(qsizetype bytes) {

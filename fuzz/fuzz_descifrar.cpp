@@ -5,8 +5,8 @@
 // the rest is the plaintext, encrypted first, so that every input reaches the parser. Each input
 // must either load or fail with Fallo; a loaded document must write back to JSON that loads to the
 // same document.
+#include "basededatos.h"
 #include "clave_fuzz.h"
-#include "elemento.h"
 #include "fallo.h"
 #include "json.h"
 #include "servicios/cifrado.h"
@@ -22,30 +22,22 @@ const QString iconos = QStringLiteral("/tmp/icn");
 
 using Elementos = std::vector<std::unique_ptr<Elemento>>;
 
-// The load's parse: "elementos" must be an array of objects, each read as an Elemento.
+// The load's parse and read of the elements.
 Elementos leer(const QByteArray& texto) {
-    const Json documento = json::analizar(texto);
-    if (!documento.is_object())
-        throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("no es un objeto"));
-    const auto lista = documento.find("elementos");
-    if (lista == documento.end() || !lista->is_array())
-        throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("sin lista"));
-    Elementos elementos;
-    for (const Json& item : *lista) {
-        if (!item.is_object())
-            throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("no es un objeto"));
-        elementos.push_back(Elemento::fromJson(iconos, item));
-    }
-    return elementos;
+    return BaseDeDatos::leerElementos(iconos, json::Documento(texto).raiz());
 }
 
+// The save's serialisation.
 QByteArray escribir(const Elementos& elementos) {
-    Json lista = Json::array();
-    for (const auto& el : elementos)
-        lista.push_back(el->toJson());
-    Json documento = Json::object();
-    documento["elementos"] = std::move(lista);
-    return json::serializar(documento);
+    json::Escritor escritor;
+    escritor.literal(R"({"elementos":[)");
+    for (std::size_t i = 0; i < elementos.size(); ++i) {
+        if (i > 0)
+            escritor.literal(",");
+        elementos[i]->escribirJson(escritor);
+    }
+    escritor.literal("]}");
+    return escritor.tomar();
 }
 
 } // namespace

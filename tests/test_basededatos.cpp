@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QDir>
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -90,7 +91,7 @@ TEST_F(BaseDeDatosPrueba, AgregaAlFinalYReemplazaEnSuSitio) {
 
     BaseDeDatos leida(ruta());
     leida.inicializar(iconos);
-    EXPECT_EQ(leida.toJson().dump(), bd->toJson().dump());
+    EXPECT_EQ(boost::json::serialize(leida.toJson()), boost::json::serialize(bd->toJson()));
 }
 
 TEST_F(BaseDeDatosPrueba, IdaYVueltaDeTodosLosCamposConTextoNoAscii) {
@@ -123,7 +124,7 @@ TEST_F(BaseDeDatosPrueba, DocumentoGrandeCruzaElAcarreoDelContador) {
     EXPECT_GT(QFileInfo(ruta()).size(), 256 * 16);
     BaseDeDatos leida(ruta());
     leida.inicializar(iconos);
-    EXPECT_EQ(leida.toJson().dump(), bd->toJson().dump());
+    EXPECT_EQ(boost::json::serialize(leida.toJson()), boost::json::serialize(bd->toJson()));
 }
 
 TEST_F(BaseDeDatosPrueba, CargaUnaSolaVez) {
@@ -182,6 +183,26 @@ TEST_P(FormaIncorrecta, FallaYNoCarga) {
     EXPECT_TRUE(bd.elementos().empty());
 }
 
+// Texts that have always loaded: a byte-order mark before the JSON, and anything after a NUL byte.
+class FormaAceptada : public BaseDeDatosPrueba, public ::testing::WithParamInterface<QByteArray> {};
+
+TEST_P(FormaAceptada, Carga) {
+    escribirArchivo(ruta(), cifrado::cifrarBytes(claveMaestra(), GetParam()));
+    BaseDeDatos bd(ruta());
+    bd.inicializar(iconos);
+    EXPECT_TRUE(bd.cargada());
+    EXPECT_EQ(titulos(bd), QStringList{QStringLiteral("t")});
+}
+
+const char documentoTrasNul[] = "{\"elementos\":[{\"tipo\":\"grupoDeEntradas\",\"grupoDeEntradas\":"
+                                "{\"identificador\":\"g\",\"titulo\":\"t\"}}]}\0}}basura";
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FormaAceptada,
+    ::testing::Values("\xEF\xBB\xBF{\"elementos\":[{\"tipo\":\"grupoDeEntradas\",\"grupoDeEntradas\":"
+                      "{\"identificador\":\"g\",\"titulo\":\"t\"}}]}",
+                      QByteArray(documentoTrasNul, sizeof documentoTrasNul - 1)));
+
 INSTANTIATE_TEST_SUITE_P(Casos, FormaIncorrecta,
                          ::testing::Values("[]", "{}", "{\"elementos\":{}}", "{\"elementos\":[1]}",
                                            "{\"elementos\":[{\"tipo\":\"grupoDeEntradas\",\"grupoDeEntradas\":"
@@ -205,7 +226,7 @@ TEST_F(BaseDeDatosPrueba, EscrituraFallidaRestauraLaEntradaReemplazada) {
     auto bd = conTresEntradas();
     const QByteArray antes = leerArchivo(ruta());
     const auto original = bd->elementos()[1]->entrada;
-    const Json valoresOriginales = original->toJson();
+    const boost::json::object valoresOriginales = original->toJson();
     auto sustituta = nueva(QStringLiteral("B2"));
     sustituta->identificador = original->identificador;
 

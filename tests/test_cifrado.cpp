@@ -1,3 +1,5 @@
+#include "apoyo.h"
+#include "basededatos.h"
 #include "fallo.h"
 #include "servicios/cifrado.h"
 
@@ -274,9 +276,36 @@ TEST(Borrado, NadaLiberadoGuardaLaClaveNiElTextoEnClaro) {
     EXPECT_EQ(vigilancia.terminar(), 0);
 }
 
+// The same for a save of an entry and a load of the file it wrote: the serialised text, its JSON
+// escaping, the decrypted text and the parsed tree all go without leaving the secrets behind. The
+// loaded records themselves hold them until the document goes, after the watch.
+TEST(Borrado, NadaLiberadoAlGuardarYCargarGuardaElTextoEnClaro) {
+    const DirectorioDeTrabajo dir;
+    const QString ruta = dir.datos(QStringLiteral("principal.nrvbd"));
+    const QString iconos = QStringLiteral("/tmp/icn");
+    claveMaestra() = QStringLiteral("CLAVE-canario-0123456789abcdef..IV-canario-98765");
+    BaseDeDatos(ruta).guardarEnDisco();
+    BaseDeDatos bd(ruta);
+    bd.inicializar(iconos);
+    auto e = std::make_shared<Entrada>(iconos);
+    e->clave = QStringLiteral("EN-CLARO-canario-clave");
+    e->notas = QStringLiteral("EN-CLARO-canario-notas \"con\" escapes\n\u0001 y ñ");
+    VigilanciaDeLiberaciones vigilancia({"CLAVE-canario-0123456789", "IV-canario-98765", "EN-CLARO-canario"});
+    bd.guardarEntrada(iconos, e);
+    BaseDeDatos leida(ruta);
+    leida.inicializar(iconos);
+    ASSERT_EQ(leida.elementos().size(), 1u);
+    EXPECT_EQ(leida.elementos()[0]->entrada->notas, e->notas);
+    EXPECT_EQ(vigilancia.terminar(), 0);
+}
+
 #else
 
 TEST(Borrado, NadaLiberadoGuardaLaClaveNiElTextoEnClaro) {
+    GTEST_SKIP() << "needs AddressSanitizer's free hook";
+}
+
+TEST(Borrado, NadaLiberadoAlGuardarYCargarGuardaElTextoEnClaro) {
     GTEST_SKIP() << "needs AddressSanitizer's free hook";
 }
 

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <boost/json/value.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,7 @@ bool esAscii(const QString& texto) {
 }
 
 using Llamada = SistemaDeArchivosConFallos::Llamada;
+using Json = boost::json::value;
 
 // Makes every file write of "disco" fail while it lives.
 class FalloDeEscritura {
@@ -220,10 +222,20 @@ protected:
     QByteArray archivoCifrado() const { return leerArchivo(_estado->rutaDeBaseDeDatosPrincipal()); }
 
     Json documentoEnDisco() const {
-        return json::analizar(cifrado::descifrar(claveMaestra(), archivoCifrado()).toUtf8());
+        const json::Documento documento(cifrado::descifrar(claveMaestra(), archivoCifrado()).toUtf8());
+        return Json(documento.raiz(), boost::json::storage_ptr());
     }
 
-    Json entradaEnDisco(std::size_t indice) const { return documentoEnDisco()["elementos"][indice]["entrada"]; }
+    boost::json::object entradaEnDisco(std::size_t indice) const {
+        return documentoEnDisco()
+            .as_object()
+            .at("elementos")
+            .as_array()
+            .at(indice)
+            .as_object()
+            .at("entrada")
+            .as_object();
+    }
 
     const std::vector<std::unique_ptr<Elemento>>& elementos() const { return _estado->baseDeDatosActual().elementos(); }
 
@@ -552,7 +564,7 @@ TEST_F(FormularioPrueba, NuevaEntradaSeAgregaAlFinalYElArchivoLaContiene) {
     EXPECT_EQ(notificaciones.count(), 1);
     ASSERT_EQ(elementos().size(), 2u);
     EXPECT_EQ(elementos()[1]->entrada, entrada) << "the form's own entry is appended";
-    const Json esperado = {{"identificador", json::utf8(entrada->identificador)},
+    const Json esperado = {{"identificador", entrada->identificador.toStdString()},
                            {"grupo", ""},
                            {"titulo", "  Banco  "},
                            {"nombreDeUsuario", "ana"},

@@ -520,12 +520,17 @@ TEST_P(HallazgoDeFuzzingPrueba, LaConfiguracionFallaSinCitarSuContenido) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, HallazgoDeFuzzingPrueba,
     ::testing::Values(
-        // fuzz_descifrar, plaintext path: nlohmann throws out_of_range, not parse_error, for a number
-        // too large for a double, and its message quotes the number.
+        // fuzz_descifrar, plaintext path: a number too large for a double is not a syntax error, and
+        // the first parser's message for it quoted the number.
         HallazgoDeFuzzing{"numeroDesbordado", QByteArray(hallazgoNumeroDesbordado, sizeof hallazgoNumeroDesbordado - 1),
                           QStringLiteral("2e11111")},
         HallazgoDeFuzzing{"numeroDesbordadoDentroDeUnObjeto", "{\"basesDeDatos\":[],\"elementos\":[],\"n\":-7e999}",
-                          QStringLiteral("7e999")}),
+                          QStringLiteral("7e999")},
+        // Deep nesting must fail before the recursive parser runs out of stack.
+        HallazgoDeFuzzing{"cienMilCorchetesAnidados",
+                          "{\"basesDeDatos\":[],\"elementos\":[],\"n\":" + QByteArray(100'000, '[') +
+                              QByteArray(100'000, ']') + "}",
+                          QStringLiteral("[[")}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <boost/json/value.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -3,6 +3,7 @@
 #include "opcionmenucontextual.h"
 #include "ui/aspecto_de_opcion.h"
 
+#include <boost/json/value.hpp>
 #include <gtest/gtest.h>
 
 using V = OpcionDeMenuContextualValor;
@@ -85,7 +86,8 @@ TEST(TextoParaCopiar, CadaCampoTalCualSeGuardo) {
 
 TEST(OpcionesDeGrupo, SoloEditarGrupoYNadaQueCopiar) {
     const auto g = Elemento::fromJson(
-        QString(), Json{{"tipo", "grupoDeEntradas"}, {"grupoDeEntradas", {{"identificador", "g"}, {"titulo", "t"}}}});
+        QString(), boost::json::object{{"tipo", "grupoDeEntradas"},
+                                       {"grupoDeEntradas", {{"identificador", "g"}, {"titulo", "t"}}}});
     EXPECT_EQ(valores(g->opcionesDeMenuContextual()), std::vector<V>{V::editarGrupoDeEntradas});
     CapturaDeRegistro captura;
     EXPECT_EQ(g->textoParaCopiar(V::copiarClave), QString());

@@ -5,16 +5,23 @@
 
 #include <QRegularExpression>
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString carpeta = QStringLiteral("/tmp/iconos");
 
-Json entradaJson() {
-    return Json::parse(R"({"identificador":"Ab3dE9","grupo":"g1","titulo":"Banco ñ","nombreDeUsuario":"ana",
-        "clave":"s3cr€t","correoElectronico":"a@b.es","url":"https://banco.es","notas":"l1\nl2"})");
+using Json = boost::json::value;
+
+boost::json::object entradaJson() {
+    return boost::json::parse(R"({"identificador":"Ab3dE9","grupo":"g1","titulo":"Banco ñ","nombreDeUsuario":"ana",
+        "clave":"s3cr€t","correoElectronico":"a@b.es","url":"https://banco.es","notas":"l1\nl2"})")
+        .as_object();
 }
+
+// Stands for a key left out.
+const Json ausente = boost::json::parse(R"({"ausente":true})");
 
 } // namespace
 
@@ -33,12 +40,12 @@ TEST(Entrada, NuevaTieneIdentificadorYTextosVacios) {
     const Entrada e(carpeta);
     EXPECT_EQ(e.identificador.size(), 6);
     EXPECT_EQ(e.rutaDeDirectorioDeIconos(), carpeta);
-    const Json j = e.toJson();
+    const boost::json::object j = e.toJson();
     std::vector<std::string> claves;
-    for (const auto& [clave, valor] : j.items()) {
-        claves.push_back(clave);
-        if (clave != "identificador") {
-            EXPECT_EQ(valor, "") << clave;
+    for (const auto& miembro : j) {
+        claves.emplace_back(miembro.key());
+        if (miembro.key() != "identificador") {
+            EXPECT_EQ(miembro.value(), "") << miembro.key();
         }
     }
     EXPECT_EQ(claves, (std::vector<std::string>{"identificador", "grupo", "titulo", "nombreDeUsuario", "clave",
@@ -46,7 +53,7 @@ TEST(Entrada, NuevaTieneIdentificadorYTextosVacios) {
 }
 
 TEST(Entrada, IdaYVueltaConservaCamposGrupoYDescartaClavesAjenas) {
-    Json j = entradaJson();
+    boost::json::object j = entradaJson();
     j["extra"] = 5;
     const auto e = Entrada::fromJson(QStringLiteral("/otra"), j);
     EXPECT_EQ(e->grupo, QStringLiteral("g1"));
@@ -54,15 +61,15 @@ TEST(Entrada, IdaYVueltaConservaCamposGrupoYDescartaClavesAjenas) {
     EXPECT_EQ(e->notas, QStringLiteral("l1\nl2"));
     EXPECT_EQ(e->rutaDeDirectorioDeIconos(), QStringLiteral("/otra"));
     EXPECT_EQ(e->toJson(), entradaJson());
-    EXPECT_EQ(e->toJson().dump(), entradaJson().dump());
+    EXPECT_EQ(boost::json::serialize(e->toJson()), boost::json::serialize(entradaJson()));
 }
 
 class EntradaMalFormada : public ::testing::TestWithParam<std::pair<const char*, Json>> {};
 
 TEST_P(EntradaMalFormada, FallaConErrorDeTipo) {
-    Json j = entradaJson();
+    boost::json::object j = entradaJson();
     const auto& [clave, valor] = GetParam();
-    if (valor.is_discarded())
+    if (valor == ausente)
         j.erase(clave);
     else
         j[clave] = valor;
@@ -75,24 +82,27 @@ TEST_P(EntradaMalFormada, FallaConErrorDeTipo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, EntradaMalFormada,
-                         ::testing::Values(std::pair{"notas", Json(Json::value_t::discarded)},
-                                           std::pair{"titulo", Json(3)}, std::pair{"titulo", Json(nullptr)},
-                                           std::pair{"identificador", Json::array()}));
+                         ::testing::Values(std::pair{"notas", ausente}, std::pair{"titulo", Json(3)},
+                                           std::pair{"titulo", Json(nullptr)},
+                                           std::pair{"identificador", Json(boost::json::array())}));
 
 TEST(Elemento, FormasJsonDeEntradaYGrupo) {
-    const auto el = Elemento::fromJson(carpeta, Json{{"tipo", "entrada"}, {"entrada", entradaJson()}});
+    const auto el = Elemento::fromJson(carpeta, {{"tipo", "entrada"}, {"entrada", entradaJson()}});
     EXPECT_EQ(el->tipo(), ElementoInicialTipo::entrada);
     EXPECT_EQ(el->titulo(), QStringLiteral("Banco ñ"));
-    EXPECT_EQ(el->toJson().dump(),
-              Json({{"tipo", "entrada"}, {"entrada", entradaJson()}, {"grupoDeEntradas", nullptr}}).dump());
+    EXPECT_EQ(boost::json::serialize(el->toJson()),
+              boost::json::serialize(
+                  boost::json::object{{"tipo", "entrada"}, {"entrada", entradaJson()}, {"grupoDeEntradas", nullptr}}));
 
-    const Json grupo = {{"tipo", "grupoDeEntradas"},
-                        {"entrada", 7},
-                        {"grupoDeEntradas", {{"identificador", "x"}, {"titulo", "Trabajo"}}}};
+    const boost::json::object grupo = {{"tipo", "grupoDeEntradas"},
+                                       {"entrada", 7},
+                                       {"grupoDeEntradas", {{"identificador", "x"}, {"titulo", "Trabajo"}}}};
     const auto g = Elemento::fromJson(carpeta, grupo);
     EXPECT_EQ(g->tipo(), ElementoInicialTipo::grupoDeEntradas);
     EXPECT_EQ(g->titulo(), QStringLiteral("Trabajo"));
-    EXPECT_EQ(g->toJson().dump(), R"({"tipo":"grupoDeEntradas","entrada":null,"grupoDeEntradas":{"identificador":"x","titulo":"Trabajo"}})");
+    EXPECT_EQ(
+        boost::json::serialize(g->toJson()),
+        R"({"tipo":"grupoDeEntradas","entrada":null,"grupoDeEntradas":{"identificador":"x","titulo":"Trabajo"}})");
 }
 
 TEST(Elemento, TituloVacioDeEntradaSeMuestraVacio) {
@@ -112,8 +122,8 @@ class TipoDesconocido : public ::testing::TestWithParam<std::pair<Json, const ch
 
 TEST_P(TipoDesconocido, FallaConEtiquetaYRegistra) {
     CapturaDeRegistro captura;
-    Json j = {{"entrada", entradaJson()}};
-    if (!GetParam().first.is_discarded())
+    boost::json::object j = {{"entrada", entradaJson()}};
+    if (GetParam().first != ausente)
         j["tipo"] = GetParam().first;
     try {
         (void)Elemento::fromJson(carpeta, j);
@@ -128,17 +138,40 @@ TEST_P(TipoDesconocido, FallaConEtiquetaYRegistra) {
 INSTANTIATE_TEST_SUITE_P(Casos, TipoDesconocido,
                          ::testing::Values(std::pair{Json("Entrada"), "Entrada"}, std::pair{Json("otro"), "otro"},
                                            std::pair{Json(nullptr), "null"}, std::pair{Json(1), "number"},
-                                           std::pair{Json(Json::value_t::discarded), "null"}));
+                                           std::pair{Json(1.5), "number"}, std::pair{Json(true), "boolean"},
+                                           std::pair{ausente, "null"}));
 
 TEST(Elemento, RegistroQueNoEsObjetoFalla) {
-    for (const Json& j : {Json{{"tipo", "entrada"}, {"entrada", nullptr}},
-                          Json{{"tipo", "grupoDeEntradas"}, {"grupoDeEntradas", "x"}},
-                          Json{{"tipo", "grupoDeEntradas"}, {"grupoDeEntradas", {{"identificador", "x"}}}}}) {
+    for (const boost::json::object& j :
+         {boost::json::object{{"tipo", "entrada"}, {"entrada", nullptr}},
+          boost::json::object{{"tipo", "grupoDeEntradas"}, {"grupoDeEntradas", "x"}},
+          boost::json::object{{"tipo", "grupoDeEntradas"}, {"grupoDeEntradas", {{"identificador", "x"}}}}}) {
         try {
             (void)Elemento::fromJson(carpeta, j);
-            ADD_FAILURE() << j.dump();
+            ADD_FAILURE() << boost::json::serialize(j);
         } catch (const Fallo& f) {
-            EXPECT_EQ(f.tipo(), Fallo::Tipo::tipoDeDato) << j.dump();
+            EXPECT_EQ(f.tipo(), Fallo::Tipo::tipoDeDato) << boost::json::serialize(j);
         }
     }
 }
+
+// The writer's escaping against the library's serialisation of the same text as a tree value: control
+// characters, quotes, non-ASCII, a pair and lone surrogates, and a text long enough to grow its buffer.
+class TextoEscrito : public ::testing::TestWithParam<QString> {};
+
+TEST_P(TextoEscrito, IgualQueElValorSerializado) {
+    json::Escritor escritor;
+    escritor.literal("[");
+    escritor.texto(GetParam());
+    escritor.literal("]");
+    boost::json::array esperado;
+    esperado.push_back(json::valorDeTexto(GetParam()));
+    const std::string texto = boost::json::serialize(esperado);
+    EXPECT_EQ(escritor.tomar(), QByteArray::fromStdString(texto));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TextoEscrito,
+                         ::testing::Values(QString(), QStringLiteral("\"\\/\b\f\n\r\t\u0001\u001f\u007f"),
+                                           QStringLiteral("ñ€🐧 \u2028"),
+                                           QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDC00),
+                                           QStringLiteral("fin") + QChar(0xD83D), QString(20'000, QChar(0x1F))));
