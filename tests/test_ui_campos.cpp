@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -353,17 +355,18 @@ TEST_F(Campo, EtiquetaFlotaConTextoOFocoYVuelveAlVaciarse) {
     const QRect enReposo = etiqueta->geometry();
     EXPECT_TRUE(caja->geometry().contains(enReposo)) << "an empty unfocused field shows its label inside the box";
 
+    // The label's rectangle is rounded out to whole pixels, so its centre may sit one pixel off the border.
+    const auto flota = [&] { return std::abs(etiqueta->geometry().center().y() - caja->geometry().top()) <= 1; };
     c->establecerTexto(QStringLiteral("abc"));
-    ASSERT_TRUE(esperar([&] { return etiqueta->geometry().center().y() == caja->geometry().top(); }))
-        << "a filled field floats its label onto the top border";
+    ASSERT_TRUE(esperar(flota)) << "a filled field floats its label onto the top border";
     EXPECT_LT(etiqueta->height(), enReposo.height()) << "the floating label is smaller";
 
     c->establecerTexto(QString());
     EXPECT_TRUE(esperar([&] { return etiqueta->geometry() == enReposo; }));
 
     c->editor()->setFocus();
-    EXPECT_TRUE(esperar([&] { return etiqueta->geometry().center().y() == caja->geometry().top(); }))
-        << "a focused empty field floats its label too";
+    ASSERT_TRUE(esperar([&] { return c->editor()->hasFocus(); }));
+    EXPECT_TRUE(esperar(flota)) << "a focused empty field floats its label too";
 }
 
 TEST_F(Campo, RanuraDeIconoVaciaAlineaLaCajaConLaDeUnCampoConIcono) {
