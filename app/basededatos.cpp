@@ -89,26 +89,31 @@ void BaseDeDatos::guardarEnDisco() {
         datosCifrados = cifrado::cifrarBytes(claveMaestra(), claro);
     }
     // The plaintext is gone before the write: the same key and IV encrypt a text to the same bytes,
-    // so the read-back check compares ciphertexts, and only two copies of the document are held.
+    // so the atomic write's own read-back comparison of the ciphertext is the check, and only two
+    // copies of the document are held.
     archivo::crearCarpetasPadre(*_sistema, _ruta);
-    archivo::escribirAtomico(*_sistema, _ruta, datosCifrados, archivo::Modo::reemplazar,
-                             [&](const QByteArray& leido) { return leido == datosCifrados; });
+    archivo::escribirAtomico(*_sistema, _ruta, datosCifrados, archivo::Modo::reemplazar);
 }
 
 QByteArray BaseDeDatos::serializar() const {
     // Room for the text as long as it was last time and an entry or two more, so that the buffer
     // is seldom outgrown and copied.
-    json::Escritor escritor(_tamanoDelTexto + _tamanoDelTexto / 16);
-    escritor.literal(R"({"elementos":[)");
-    for (std::size_t i = 0; i < _elementos.size(); ++i) {
-        if (i > 0)
-            escritor.literal(",");
-        _elementos[i]->escribirJson(escritor);
-    }
-    escritor.literal("]}");
-    QByteArray texto = escritor.tomar();
+    QByteArray texto = serializarElementos(_elementos, _tamanoDelTexto + _tamanoDelTexto / 16);
     _tamanoDelTexto = texto.size();
     return texto;
+}
+
+QByteArray BaseDeDatos::serializarElementos(const std::vector<std::unique_ptr<Elemento>>& elementos,
+                                            qsizetype reserva) {
+    json::Escritor escritor(reserva);
+    escritor.literal(R"({"elementos":[)");
+    for (std::size_t i = 0; i < elementos.size(); ++i) {
+        if (i > 0)
+            escritor.literal(",");
+        elementos[i]->escribirJson(escritor);
+    }
+    escritor.literal("]}");
+    return escritor.tomar();
 }
 
 boost::json::object BaseDeDatos::toJson() const {

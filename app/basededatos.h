@@ -45,6 +45,10 @@ public:
     // no JSON tree is built. Every buffer it outgrows is wiped; the caller wipes the result.
     QByteArray serializar() const;
 
+    // The document's compact JSON text for "elementos", as serializar() writes it, into a buffer
+    // that starts with room for "reserva" bytes.
+    static QByteArray serializarElementos(const std::vector<std::unique_ptr<Elemento>>& elementos, qsizetype reserva);
+
     // The elements of a parsed document, in order: the load's last step. Throws
     // Fallo::Tipo::tipoDeDato when the top level is not an object, "elementos" is missing or not an
     // array, or an item is not an object, and the Fallo of Elemento::fromJson for an item it rejects.

@@ -29,15 +29,7 @@ Elementos leer(const QByteArray& texto) {
 
 // The save's serialisation.
 QByteArray escribir(const Elementos& elementos) {
-    json::Escritor escritor;
-    escritor.literal(R"({"elementos":[)");
-    for (std::size_t i = 0; i < elementos.size(); ++i) {
-        if (i > 0)
-            escritor.literal(",");
-        elementos[i]->escribirJson(escritor);
-    }
-    escritor.literal("]}");
-    return escritor.tomar();
+    return BaseDeDatos::serializarElementos(elementos, 0);
 }
 
 } // namespace
