@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `norvalia-cli ls` as a whole process, from start to exit, on vaults of 100 and 10,000 generated entries,
-# measured with hyperfine; with keepassxc-cli installed, `keepassxc-cli ls` on the same entries side by side.
+# measured with hyperfine, after the start-up floor (--help); with keepassxc-cli installed, `keepassxc-cli ls` on the
+# same entries side by side.
 # The password is piped on standard input. Builds the Release tree first when it lacks the programs.
 # Usage: bench/cli_ls.sh [RELEASE_BUILD_TREE]   (default build/bench-rel)
 set -euo pipefail
@@ -22,7 +23,11 @@ printf '%s\n' "$clave" >"$tmp/clave"
 printf '%s\n%s\n' "$clave" "$clave" >"$tmp/clave-dos-veces"
 cli="$(cd "$arbol/bin" && pwd)/norvalia-cli"
 
-comandos=()
+# The start-up floor: each program starting and ending without opening a database.
+comandos=(-n "norvalia-cli --help" "$cli --help >/dev/null")
+if command -v keepassxc-cli >/dev/null; then
+    comandos+=(-n "keepassxc-cli --version" "keepassxc-cli --version >/dev/null")
+fi
 for n in 100 10000; do
     "$arbol/bin/generar_boveda" "$tmp/n$n/datos" "$n" "$tmp/n$n.xml" <"$tmp/clave"
     comandos+=(-n "norvalia-cli ls, $n" "cd $tmp/n$n && $cli ls <$tmp/clave >/dev/null")

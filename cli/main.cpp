@@ -81,14 +81,12 @@ int main(int argc, char** argv) {
         return usoIncorrecto;
     }
     const Invocacion& invocacion = analisis.invocacion;
-    if (invocacion.ayuda) {
-        terminal::escribir(ayuda(invocacion.orden));
-        return exito;
-    }
-
     const auto borrarClave = qScopeGuard([] { cifrado::borrar(claveMaestra()); });
     try {
-        ejecutar(invocacion);
+        if (invocacion.ayuda)
+            terminal::escribir(ayuda(invocacion.orden));
+        else
+            ejecutar(invocacion);
         return exito;
     } catch (const FalloDeOrden& f) {
         terminal::escribir(f.texto() + QLatin1Char('\n'), true);

@@ -1,5 +1,7 @@
 #include "terminal.h"
 
+#include "fallo_de_orden.h"
+
 #include "servicios/cifrado.h"
 
 #include <QByteArray>
@@ -49,7 +51,7 @@ public:
     }
     ~SinEco() {
         if (_activo)
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &ajustesOriginales);
+            tcsetattr(STDIN_FILENO, TCSADRAIN, &ajustesOriginales);
         ecoApagado = 0;
         for (std::size_t i = 0; i < senalesQueTerminan.size(); ++i)
             sigaction(senalesQueTerminan[i], &_anteriores[i], nullptr);
@@ -84,11 +86,12 @@ bool esTerminal() {
 
 std::optional<QString> leerLinea(const QString& indicacion, bool secreta) {
     const bool enTerminal = esTerminal();
-    if (enTerminal)
-        escribir(indicacion, true);
+    // Echo goes off before the prompt shows, so that nothing typed after it is ever echoed.
     std::optional<SinEco> sinEco;
     if (enTerminal && secreta)
         sinEco.emplace();
+    if (enTerminal)
+        escribir(indicacion, true);
 
     QByteArray linea;
     linea.reserve(256);
@@ -119,8 +122,11 @@ std::optional<QString> leerLinea(const QString& indicacion, bool secreta) {
 void escribir(const QString& texto, bool aError) {
     const QByteArray utf8 = texto.toUtf8();
     std::FILE* destino = aError ? stderr : stdout;
-    std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), destino);
-    std::fflush(destino);
+    const bool escrito = std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), destino) ==
+                             static_cast<std::size_t>(utf8.size()) &&
+                         std::fflush(destino) == 0;
+    if (!escrito && !aError)
+        throw FalloDeOrden(QStringLiteral("No se pudo escribir la salida."));
 }
 
 } // namespace terminal

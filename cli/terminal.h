@@ -19,7 +19,9 @@ bool esTerminal();
 // wiped once decoded.
 std::optional<QString> leerLinea(const QString& indicacion, bool secreta);
 
-// Writes "texto" to standard output, or to standard error with "aError".
+// Writes "texto" to standard output, or to standard error with "aError". A failed write to standard
+// output (a full disk, a closed file) throws FalloDeOrden, so that a script never takes a cut result
+// for a whole one.
 void escribir(const QString& texto, bool aError = false);
 
 } // namespace terminal

@@ -192,6 +192,8 @@ TEST_F(CliPrueba, ListaEnOrdenConLosGruposTerminadosEnBarra) {
     const Resultado r = ejecutar({QStringLiteral("ls")});
     EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
     EXPECT_EQ(r.salida, QStringLiteral("Banco Andaluz\nCorreo Ñandú\nBanco\nTrabajo/\n"));
+    // No icon was looked up: the lookups' cache folder was never made.
+    EXPECT_FALSE(QFileInfo::exists(datos() + QStringLiteral("/icn")));
 }
 
 TEST_F(CliPrueba, LaClaveSeLeeDeUnaLineaConFinalCrLfYNadaMas) {
@@ -298,6 +300,18 @@ TEST_F(CliPrueba, MuestraLaPrimeraIgualYSinoLaQueContieneSinAcentos) {
     r = ejecutar({QStringLiteral("show"), QStringLiteral("Tienda")});
     EXPECT_EQ(r.codigo, 1);
     EXPECT_TRUE(r.salida.isEmpty());
+}
+
+TEST_F(CliPrueba, UnaSalidaQueNoSePuedeEscribirEsUnFallo) {
+    crearBoveda(tresEntradas);
+    const Resultado r =
+        ejecutar({QStringLiteral("show"), QStringLiteral("-a"), QStringLiteral("clave"), QStringLiteral("Banco")},
+                 claveEnLinea, [] {
+                     const int lleno = ::open("/dev/full", O_WRONLY);
+                     ::dup2(lleno, STDOUT_FILENO);
+                 });
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("No se pudo escribir la salida."));
 }
 
 // --- add -----------------------------------------------------------------------------------------
