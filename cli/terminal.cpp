@@ -43,6 +43,7 @@ public:
         sigemptyset(&accion.sa_mask);
         for (std::size_t i = 0; i < senalesQueTerminan.size(); ++i)
             sigaction(senalesQueTerminan[i], &accion, &_anteriores[i]);
+        _manejadores = true;
         termios sinEco = ajustesOriginales;
         sinEco.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
         sinEco.c_lflag |= ECHONL;
@@ -50,6 +51,8 @@ public:
         _activo = tcsetattr(STDIN_FILENO, TCSAFLUSH, &sinEco) == 0;
     }
     ~SinEco() {
+        if (!_manejadores)
+            return;
         if (_activo)
             tcsetattr(STDIN_FILENO, TCSADRAIN, &ajustesOriginales);
         ecoApagado = 0;
@@ -61,6 +64,7 @@ public:
 
 private:
     std::array<struct sigaction, senalesQueTerminan.size()> _anteriores{};
+    bool _manejadores = false;
     bool _activo = false;
 };
 
