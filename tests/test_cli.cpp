@@ -16,6 +16,7 @@
 
 #include <array>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -120,6 +121,15 @@ protected:
 // The last line that the program wrote to standard error, after any developer-log lines.
 QString ultimaLinea(const QString& texto) {
     return texto.trimmed().split(QLatin1Char('\n')).constLast();
+}
+
+// For the child: no file it writes may grow beyond "bytes"; a write past it fails with EFBIG.
+std::function<void()> limitarArchivos(rlim_t bytes) {
+    return [bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tamano{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &tamano);
+    };
 }
 
 ::testing::AssertionResult esperaUso(const Resultado& r) {
@@ -571,11 +581,8 @@ TEST_F(CliPrueba, ImportacionQueNoSePuedeGuardarDejaLaBovedaComoEstaba) {
     escribirArchivo(archivo(QStringLiteral("origen.csv")), csv);
     // A file size limit just above the vault's: the save of the larger document fails part-way.
     const rlim_t limite = static_cast<rlim_t>(antes.size() + 256);
-    const Resultado r = ejecutar({QStringLiteral("import"), QStringLiteral("origen.csv")}, claveEnLinea, [limite] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit tamano{limite, limite};
-        setrlimit(RLIMIT_FSIZE, &tamano);
-    });
+    const Resultado r =
+        ejecutar({QStringLiteral("import"), QStringLiteral("origen.csv")}, claveEnLinea, limitarArchivos(limite));
     EXPECT_EQ(r.codigo, 1);
     EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("[2861390457] Ocurrió un error"));
     EXPECT_EQ(leerArchivo(boveda()), antes);
@@ -642,11 +649,8 @@ TEST_F(CliPrueba, ExportacionQueNoSePuedeEscribirSeBorra) {
         muchas.push_back(
             {QStringLiteral("Entrada %1").arg(i), QStringLiteral("usuario"), QStringLiteral("clave"), {}, {}, {}, {}});
     crearBoveda(muchas);
-    const Resultado r = ejecutar({QStringLiteral("export"), QStringLiteral("copia.csv")}, claveEnLinea, [] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit tamano{1024, 1024};
-        setrlimit(RLIMIT_FSIZE, &tamano);
-    });
+    const Resultado r =
+        ejecutar({QStringLiteral("export"), QStringLiteral("copia.csv")}, claveEnLinea, limitarArchivos(1024));
     EXPECT_EQ(r.codigo, 1);
     EXPECT_TRUE(ultimaLinea(r.errores).startsWith(QStringLiteral("[5820461937] No se pudo escribir el archivo")))
         << r.errores.toStdString();
