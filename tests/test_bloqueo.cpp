@@ -284,7 +284,7 @@ TEST_F(BloqueoPrueba, LasBusquedasDeIconosEnCursoNoTocanElDocumentoCerrado) {
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Sitio")});
 }
 
-TEST(CerrarBaseDeDatos, SinCargarNoHaceNadaNiNotifica) {
+TEST(Bloquear, SinBaseCargadaNoHaceNadaNiNotifica) {
     const DirectorioDeTrabajo dir;
     EstadoGeneral estado;
     claveMaestra() = QStringLiteral("previa");
