@@ -106,12 +106,11 @@ void BloqueoDeSesion::_cerrarYBloquear() {
     while (QWidget* emergente = QApplication::activePopupWidget())
         if (!emergente->close())
             break;
-    // At once, not sliding out: nothing of the vault stays on screen.
+    // At once, not sliding out: nothing of the vault stays on screen. Deleted before the entries are
+    // wiped, the form's fields no longer share the entry's texts, which are then wiped in place.
     QWidget* ventana = _pantalla->window();
-    for (HojaInferior* hoja : ventana->findChildren<HojaInferior*>()) {
-        hoja->hide();
-        hoja->deleteLater();
-    }
+    for (HojaInferior* hoja : ventana->findChildren<HojaInferior*>())
+        delete hoja;
     for (BarraDeMensajes* barra : ventana->findChildren<BarraDeMensajes*>()) {
         barra->hide();
         barra->deleteLater();

@@ -68,10 +68,9 @@ protected:
 
     PaginaInicialInicializado* inicio() const { return qobject_cast<PaginaInicialInicializado*>(_pagina->vista()); }
 
-    void pulsarCtrlL() {
-        QWidget* foco = QApplication::focusWidget();
-        QTest::keyClick(foco ? foco : &_ventana, Qt::Key_L, Qt::ControlModifier);
-    }
+    // To the window: the lock deletes the sheet, and with it a focus widget there that a key click
+    // would send its release to.
+    void pulsarCtrlL() { QTest::keyClick(&_ventana, Qt::Key_L, Qt::ControlModifier); }
 
     void abrirFormulario() {
         inicio()->editarEntrada(0);
