@@ -100,6 +100,14 @@ std::optional<QString> EstadoGeneral::guardarEntrada(std::shared_ptr<Entrada> en
     }
 }
 
+void EstadoGeneral::bloquear() {
+    if (!_baseDeDatosActual->cargada())
+        return;
+    _baseDeDatosActual->cerrar();
+    borrarClaveMaestra();
+    notificar();
+}
+
 void EstadoGeneral::notificar() {
     Q_EMIT notificacion();
 }

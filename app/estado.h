@@ -53,6 +53,10 @@ public:
     // Stores "entrada" and notifies. Returns the text to show on failure, or nothing.
     std::optional<QString> guardarEntrada(std::shared_ptr<Entrada> entrada);
 
+    // Locks the vault: closes the main database (its entries wiped and dropped), wipes claveMaestra and
+    // notifies, so that the unlock screen follows. Does nothing while the database is not loaded.
+    void bloquear();
+
     void notificar();
 
 Q_SIGNALS:
