@@ -40,7 +40,7 @@ bool BloqueoDeSesion::bloquear() {
 void BloqueoDeSesion::revisar() {
     const qint64 faltan = _ultimaEntrada + _inactividadMaxima.count() - _reloj();
     if (faltan > 0) {
-        _temporizador.start(std::chrono::milliseconds(faltan));
+        _temporizador.start(pasoDeEspera(faltan));
         return;
     }
     EntradaFormulario* formulario = _formularioAbierto();
@@ -78,7 +78,7 @@ bool BloqueoDeSesion::eventFilter(QObject* objeto, QEvent* evento) {
         if (objeto->isWidgetType() || objeto->isWindowType()) {
             _ultimaEntrada = _reloj();
             if (!_temporizador.isActive() && !_esperandoAlFormulario)
-                _temporizador.start(_inactividadMaxima);
+                _temporizador.start(pasoDeEspera(_inactividadMaxima.count()));
         }
         return false;
     default:
@@ -96,7 +96,7 @@ EntradaFormulario* BloqueoDeSesion::_formularioAbierto() const {
 
 void BloqueoDeSesion::_reiniciarCuenta() {
     _ultimaEntrada = _reloj();
-    _temporizador.start(_inactividadMaxima);
+    _temporizador.start(pasoDeEspera(_inactividadMaxima.count()));
 }
 
 void BloqueoDeSesion::_cerrarYBloquear() {

@@ -60,7 +60,7 @@ void copiarSecreto(const QString& texto) {
     QGuiApplication::clipboard()->setMimeData(datos);
     vigilante.huella = huellaDe(texto);
     vigilante.vence = vigilante.reloj() + vigilante.permanencia.count();
-    vigilante.temporizador.start(vigilante.permanencia);
+    vigilante.temporizador.start(pasoDeEspera(vigilante.permanencia.count()));
 }
 
 bool tieneNuestroSecreto() {
@@ -86,7 +86,7 @@ void revisar() {
         return;
     const qint64 faltan = vigilante.vence - vigilante.reloj();
     if (faltan > 0) {
-        vigilante.temporizador.start(std::chrono::milliseconds(faltan));
+        vigilante.temporizador.start(pasoDeEspera(faltan));
         return;
     }
     retirarSecreto();
