@@ -76,6 +76,12 @@ bool BloqueoDeSesion::eventFilter(QObject* objeto, QEvent* evento) {
     case QEvent::TouchUpdate:
         // One window and its pop-ups: input anywhere in the application is the user's.
         if (objeto->isWidgetType() || objeto->isWindowType()) {
+            // Back from sleep the timer may not have fired yet: the first input locks instead of counting
+            // as activity, and never reaches the vault.
+            if (!_esperandoAlFormulario && _reloj() - _ultimaEntrada >= _inactividadMaxima.count()) {
+                _temporizador.start(0);
+                return true;
+            }
             _ultimaEntrada = _reloj();
             if (!_temporizador.isActive() && !_esperandoAlFormulario)
                 _temporizador.start(pasoDeEspera(_inactividadMaxima.count()));

@@ -239,6 +239,18 @@ TEST_F(Inactividad, CadaEntradaDelUsuarioEmpiezaLaCuentaDeNuevo) {
     comprobarBloqueada();
 }
 
+TEST_F(Inactividad, TrasDormirLaPrimeraEntradaBloqueaSinLlegarALaLista) {
+    abrirConReloj();
+    inicio()->conElementos()->lista()->setCurrentIndex(inicio()->conElementos()->lista()->model()->index(0, 0));
+    QGuiApplication::clipboard()->setText(QStringLiteral("de antes"));
+    // Asleep: the clock runs on, the timer does not.
+    _ahora += std::chrono::milliseconds(16min).count();
+    QTest::keyClick(inicio()->conElementos()->lista(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return _pagina->pantalla() == PaginaInicial::Pantalla::inicializar; }));
+    comprobarBloqueada();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("de antes"));
+}
+
 TEST_F(Inactividad, ConCambiosSinGuardarEsperaAQueSeCierreElFormulario) {
     abrirConReloj();
     abrirFormulario();
