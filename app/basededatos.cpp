@@ -17,6 +17,12 @@ QString& claveMaestra() {
     return clave;
 }
 
+void borrarClaveMaestra() {
+    QString& clave = claveMaestra();
+    cifrado::borrar(clave);
+    clave = QString();
+}
+
 BaseDeDatos::BaseDeDatos(QString ruta, std::shared_ptr<SistemaDeArchivos> sistema)
     : _ruta(std::move(ruta)), _sistema(std::move(sistema)) {}
 
@@ -25,6 +31,20 @@ void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos) {
         return;
     _elementos = _leerDesdeArchivoPrincipal(rutaDeDirectorioDeIconos);
     _cargada = true;
+}
+
+void BaseDeDatos::cerrar() {
+    for (const auto& elemento : _elementos) {
+        if (!elemento->entrada)
+            continue;
+        Entrada& e = *elemento->entrada;
+        for (QString* texto : {&e.titulo, &e.nombreDeUsuario, &e.clave, &e.correoElectronico, &e.url, &e.notas}) {
+            cifrado::borrar(*texto);
+            *texto = QString();
+        }
+    }
+    _elementos.clear();
+    _cargada = false;
 }
 
 std::vector<std::unique_ptr<Elemento>>

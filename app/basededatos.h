@@ -13,6 +13,10 @@
 // The master password in use, as typed. Lives as long as the process; never written anywhere.
 QString& claveMaestra();
 
+// Overwrites every character of claveMaestra, then empties it and releases its buffer. A copy that
+// still shares the buffer elsewhere keeps its characters (see cifrado::borrar).
+void borrarClaveMaestra();
+
 class BaseDeDatos {
 public:
     // A document for the file at "ruta" in "sistema": no elements, not loaded. Touches no file.
@@ -29,6 +33,11 @@ public:
     // underlying Fallo otherwise. A failed load leaves the document as it was. The decrypted text
     // and every block of the parsed tree are wiped before they are freed.
     void inicializar(const QString& rutaDeDirectorioDeIconos);
+
+    // Drops the loaded document: overwrites the texts of every entry, releases the elements and marks
+    // the document not loaded, as after construction; inicializar reads the file again. The file is
+    // not touched. An entry that is still held elsewhere is wiped all the same.
+    void cerrar();
 
     // Adds "entrada", or puts it in place of the stored entry with the same identifier, then
     // rewrites the file. On failure the change in memory is undone and the Fallo rethrown.

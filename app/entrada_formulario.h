@@ -35,6 +35,9 @@ public:
     // The entry being edited: the one given, or the new one made for this form.
     const std::shared_ptr<Entrada>& entrada() const { return _entrada; }
 
+    // True when some field's text differs from the text it started with.
+    bool hayCambiosSinGuardar() const { return _hayCambios(); }
+
 protected:
     // The sheet asks before Escape dismisses it. With unsaved changes the first Escape only shows a warning
     // bar and ignores the event; a second one while that bar is shown accepts it.

@@ -122,6 +122,14 @@ std::optional<QString> EstadoGeneral::agregarEntradas(std::vector<std::shared_pt
     }
 }
 
+void EstadoGeneral::bloquear() {
+    if (!_baseDeDatosActual->cargada())
+        return;
+    _baseDeDatosActual->cerrar();
+    borrarClaveMaestra();
+    notificar();
+}
+
 void EstadoGeneral::notificar() {
     Q_EMIT notificacion();
 }

@@ -64,6 +64,10 @@ public:
     // Returns the text to show on failure, or nothing.
     std::optional<QString> agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas);
 
+    // Locks the vault: closes the main database (its entries wiped and dropped), wipes claveMaestra and
+    // notifies, so that the unlock screen follows. Does nothing while the database is not loaded.
+    void bloquear();
+
     void notificar();
 
 Q_SIGNALS:

@@ -4,6 +4,7 @@
 #include "estado.h"
 #include "ui/boton_flotante.h"
 #include "ui/hoja_inferior.h"
+#include "vista_inicial_bloqueo.h"
 #include "vista_inicial_con_elementos.h"
 #include "vista_inicial_sin_elementos.h"
 
@@ -22,11 +23,18 @@ PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWid
     auto* nueva = new QShortcut(QKeySequence::New, this);
     nueva->setContext(Qt::WidgetWithChildrenShortcut);
     connect(nueva, &QShortcut::activated, this, [this] { abrirDialogo(); });
+    _bloqueo = new BloqueoDeSesion(_estado, this);
     connect(&_estado, &EstadoGeneral::notificacion, this, &PaginaInicialInicializado::_construir);
     _construir();
 }
 
 void PaginaInicialInicializado::_construir() {
+    // Locked: the page selector is replacing this screen; the list lets go of the dropped elements now.
+    if (!_estado.baseDeDatosActual().cargada()) {
+        if (_conElementos)
+            _conElementos->construir();
+        return;
+    }
     const bool hayElementos = !_estado.baseDeDatosActual().elementos().empty();
     if (hayElementos && _conElementos) {
         _conElementos->construir();

@@ -1,11 +1,13 @@
 // Home screen: the element list or, for an empty database, a hint; and the floating add button,
-// which Ctrl+N also presses while the focus is on the home screen. UI thread.
+// which Ctrl+N also presses while the focus is on the home screen. Ctrl+L and a long idle time lock
+// the vault (see BloqueoDeSesion). UI thread.
 #pragma once
 
 #include <QWidget>
 
 #include <memory>
 
+class BloqueoDeSesion;
 class BotonFlotante;
 class EstadoGeneral;
 class Entrada;
@@ -27,6 +29,9 @@ public:
     // The list, while the database holds elements; otherwise null.
     PaginaInicialConElementos* conElementos() const { return _conElementos; }
 
+    // Ctrl+L and the idle lock, for as long as this screen lives.
+    BloqueoDeSesion* bloqueo() const { return _bloqueo; }
+
 private:
     // Shows the list or the hint for the elements the database holds now.
     void _construir();
@@ -35,4 +40,5 @@ private:
     PaginaInicialConElementos* _conElementos = nullptr;
     PaginaInicialSinElementos* _sinElementos = nullptr;
     BotonFlotante* _agregar;
+    BloqueoDeSesion* _bloqueo;
 };

@@ -12,7 +12,6 @@
 #include "basededatos.h"
 #include "estado.h"
 #include "registro.h"
-#include "servicios/cifrado.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -49,6 +48,8 @@ void ejecutar(const Invocacion& invocacion) {
 
     const std::unique_ptr<EstadoGeneral> estado = abrirCarpetaDeDatos(invocacion.carpetaDeDatos);
     desbloquear(*estado);
+    // However the command ends, the decrypted entries and the master password are wiped.
+    const auto bloquear = qScopeGuard([&] { estado->bloquear(); });
     switch (*invocacion.orden) {
     case Orden::listar:
         listar(*estado);
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
         return usoIncorrecto;
     }
     const Invocacion& invocacion = analisis.invocacion;
-    const auto borrarClave = qScopeGuard([] { cifrado::borrar(claveMaestra()); });
+    const auto borrarClave = qScopeGuard([] { borrarClaveMaestra(); });
     try {
         if (invocacion.ayuda)
             terminal::escribir(ayuda(invocacion.orden));

@@ -1,0 +1,56 @@
+// The lock of the home screen: Ctrl+L (Cmd+L on macOS) anywhere in the window, and a time without keyboard
+// or pointer input anywhere in the application. Locking closes the context menu, the sheet and the message
+// bars at once, takes a copied secret off the clipboard and has EstadoGeneral lock the vault; its
+// notification then makes the page selector show the unlock screen. Typed work is never discarded: while
+// the sheet's entry form has unsaved changes, Ctrl+L only shows a bar in the sheet, and the idle lock waits
+// until the sheet has closed and then counts the idle time again from there. UI thread.
+#pragma once
+
+#include "ui/reloj_monotono.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+class EntradaFormulario;
+class EstadoGeneral;
+class QWidget;
+
+class BloqueoDeSesion : public QObject {
+    Q_OBJECT
+
+public:
+    // The idle time after which the vault locks.
+    static constexpr std::chrono::minutes inactividadPredeterminada{15};
+
+    // Watches the input and the shortcut for as long as "pantalla", the home screen and its parent, lives.
+    BloqueoDeSesion(EstadoGeneral& estado, QWidget* pantalla);
+
+    // Locks now. While the form has unsaved changes, shows "Guarde o cancele la entrada antes de bloquear."
+    // in its sheet instead and returns false.
+    bool bloquear();
+
+    // Locks once the idle time is up by the clock, or waits for the form as above; the timer calls this.
+    void revisar();
+
+    // For tests: the idle time and the clock it is measured on. The count starts again now.
+    void ajustar(std::chrono::milliseconds inactividadMaxima, RelojMonotono reloj = relojMonotono);
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    // The entry form in a sheet shown in the window, or null.
+    EntradaFormulario* _formularioAbierto() const;
+    void _reiniciarCuenta();
+    void _cerrarYBloquear();
+
+    EstadoGeneral& _estado;
+    QWidget* _pantalla;
+    QTimer _temporizador;
+    std::chrono::milliseconds _inactividadMaxima = inactividadPredeterminada;
+    RelojMonotono _reloj = relojMonotono;
+    qint64 _ultimaEntrada = 0;
+    bool _esperandoAlFormulario = false;
+};

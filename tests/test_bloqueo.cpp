@@ -1,0 +1,307 @@
+#include "apoyo.h"
+#include "basededatos.h"
+#include "entrada_formulario.h"
+#include "estado.h"
+#include "servicios/icono_entrada.h"
+#include "servidor_http_prueba.h"
+#include "ui/barra_mensajes.h"
+#include "ui/campo_texto.h"
+#include "ui/hoja_inferior.h"
+#include "ui/portapapeles.h"
+#include "ui/tema.h"
+#include "vista_inicial.h"
+#include "vista_inicial_bloqueo.h"
+#include "vista_inicial_con_elementos.h"
+#include "vista_inicial_con_elementos_filtro.h"
+#include "vista_inicial_con_elementos_modelo.h"
+#include "vista_inicial_inicializado.h"
+#include "vista_inicial_inicializar.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString claveCorrecta = QStringLiteral("clave maestra");
+const QString conCambios = QStringLiteral("Guarde o cancele la entrada antes de bloquear.");
+
+// An open vault with two entries, shown by the page selector in an active window.
+class BloqueoPrueba : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tema::aplicar(*qApp);
+        _estado = std::make_unique<EstadoGeneral>();
+        _estado->crearBaseDeDatosPrincipal(claveCorrecta);
+    }
+
+    std::shared_ptr<Entrada> agregar(const QString& titulo, const QString& url = {}) {
+        auto e = std::make_shared<Entrada>(_estado->rutaDeDirectorioDeIconos());
+        e->titulo = titulo;
+        e->clave = QStringLiteral("secreto de ") + titulo;
+        e->url = url;
+        EXPECT_EQ(_estado->guardarEntrada(e), std::nullopt);
+        return e;
+    }
+
+    void abrir() {
+        _ventana.resize(900, 700);
+        _pagina = new PaginaInicial(*_estado, &_ventana);
+        auto* capa = new QVBoxLayout(&_ventana);
+        capa->setContentsMargins(0, 0, 0, 0);
+        capa->addWidget(_pagina);
+        _ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
+        QApplication::setActiveWindow(&_ventana);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+        ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    }
+
+    PaginaInicialInicializado* inicio() const { return qobject_cast<PaginaInicialInicializado*>(_pagina->vista()); }
+
+    // To the window: the lock deletes the sheet, and with it a focus widget there that a key click
+    // would send its release to.
+    void pulsarCtrlL() { QTest::keyClick(&_ventana, Qt::Key_L, Qt::ControlModifier); }
+
+    void abrirFormulario() {
+        inicio()->editarEntrada(0);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return formulario() != nullptr; }));
+    }
+
+    EntradaFormulario* formulario() const {
+        for (HojaInferior* hoja : _ventana.findChildren<HojaInferior*>())
+            if (hoja->isVisible())
+                return hoja->findChild<EntradaFormulario*>();
+        return nullptr;
+    }
+
+    QStringList barrasVisibles() const {
+        QStringList textos;
+        for (const BarraDeMensajes* barra : _ventana.findChildren<BarraDeMensajes*>())
+            if (barra->isVisible())
+                textos << barra->texto();
+        return textos;
+    }
+
+    // Everything the lock must leave: the unlock screen, fresh, over an unloaded document.
+    void comprobarBloqueada() {
+        EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializar);
+        EXPECT_FALSE(_estado->baseDeDatosActual().cargada());
+        EXPECT_TRUE(_estado->baseDeDatosActual().elementos().empty());
+        EXPECT_TRUE(claveMaestra().isEmpty());
+        EXPECT_EQ(formulario(), nullptr);
+        EXPECT_EQ(barrasVisibles(), QStringList());
+        auto* desbloqueo = qobject_cast<PaginaInicialInicializar*>(_pagina->vista());
+        ASSERT_NE(desbloqueo, nullptr);
+        EXPECT_EQ(desbloqueo->findChild<CampoDeTexto*>(QStringLiteral("clave"))->texto(), QString());
+        EXPECT_EQ(desbloqueo->mensajeDeError(), QString());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return _ventana.findChildren<HojaInferior*>().isEmpty(); }));
+    }
+
+    void desbloquear() {
+        auto* campo = _pagina->vista()->findChild<CampoDeTexto*>(QStringLiteral("clave"));
+        ASSERT_NE(campo, nullptr);
+        campo->establecerTexto(claveCorrecta);
+        QTest::keyClick(campo->editor(), Qt::Key_Return);
+        ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    }
+
+    QStringList titulos() const {
+        QStringList t;
+        for (const auto& el : _estado->baseDeDatosActual().elementos())
+            t << el->titulo();
+        return t;
+    }
+
+    DirectorioDeTrabajo _dir;
+    std::unique_ptr<EstadoGeneral> _estado;
+    QWidget _ventana;
+    PaginaInicial* _pagina = nullptr;
+};
+
+} // namespace
+
+TEST_F(BloqueoPrueba, CtrlLBorraTodoMuestraElDesbloqueoYLaClaveAbreOtraVez) {
+    const auto retenida = agregar(QStringLiteral("Correo"));
+    agregar(QStringLiteral("Banco"));
+    abrir();
+    const QByteArray archivo = leerArchivo(_estado->rutaDeBaseDeDatosPrincipal());
+    auto* lista = inicio()->conElementos()->lista();
+    lista->setFocus(Qt::TabFocusReason);
+    lista->setCurrentIndex(lista->model()->index(0, 0));
+    QTest::keyClick(lista, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("secreto de Correo"));
+    ASSERT_EQ(barrasVisibles(), QStringList{QStringLiteral("¡Copiado al portapapeles!")});
+
+    pulsarCtrlL();
+    comprobarBloqueada();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    EXPECT_FALSE(portapapeles::pendiente());
+    // An entry still held elsewhere is wiped all the same; the file is as it was.
+    EXPECT_EQ(retenida->clave, QString());
+    EXPECT_EQ(retenida->titulo, QString());
+    EXPECT_EQ(leerArchivo(_estado->rutaDeBaseDeDatosPrincipal()), archivo);
+
+    desbloquear();
+    EXPECT_EQ(titulos(), (QStringList{QStringLiteral("Correo"), QStringLiteral("Banco")}));
+    EXPECT_EQ(inicio()->conElementos()->lista()->model()->rowCount(), 2);
+    EXPECT_EQ(claveMaestra(), claveCorrecta);
+    // The new home screen locks as well.
+    pulsarCtrlL();
+    comprobarBloqueada();
+}
+
+TEST_F(BloqueoPrueba, LoDeOtroProgramaSeQuedaEnElPortapapeles) {
+    agregar(QStringLiteral("Correo"));
+    abrir();
+    portapapeles::copiarSecreto(QStringLiteral("secreto de Correo"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("de otro programa"));
+    pulsarCtrlL();
+    comprobarBloqueada();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("de otro programa"));
+}
+
+TEST_F(BloqueoPrueba, ConElFormularioSinCambiosLoCierraYBloquea) {
+    agregar(QStringLiteral("Correo"));
+    abrir();
+    abrirFormulario();
+    pulsarCtrlL();
+    comprobarBloqueada();
+}
+
+TEST_F(BloqueoPrueba, ConCambiosSinGuardarAvisaYNoBloquea) {
+    agregar(QStringLiteral("Correo"));
+    abrir();
+    abrirFormulario();
+    auto* titulo = formulario()->findChild<CampoDeTexto*>(QStringLiteral("titulo"));
+    QTest::keyClicks(titulo->editor(), QStringLiteral(" nuevo"));
+
+    pulsarCtrlL();
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    EXPECT_TRUE(_estado->baseDeDatosActual().cargada());
+    EXPECT_EQ(claveMaestra(), claveCorrecta);
+    ASSERT_NE(formulario(), nullptr);
+    EXPECT_EQ(titulo->texto(), QStringLiteral("Correo nuevo"));
+    auto* barra = HojaInferior::de(formulario())->areaDeMensajes()->findChild<BarraDeMensajes*>();
+    ASSERT_NE(barra, nullptr);
+    EXPECT_EQ(barra->texto(), conCambios);
+
+    // Once the change is undone, Ctrl+L closes the form and locks.
+    titulo->establecerTexto(QStringLiteral("Correo"));
+    pulsarCtrlL();
+    comprobarBloqueada();
+}
+
+TEST_F(BloqueoPrueba, SinEntradaDuranteElPlazoBloqueaSolo) {
+    agregar(QStringLiteral("Correo"));
+    abrir();
+    inicio()->bloqueo()->ajustar(100ms);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return _pagina->pantalla() == PaginaInicial::Pantalla::inicializar; }));
+    comprobarBloqueada();
+}
+
+// The idle lock on a clock moved by hand.
+class Inactividad : public BloqueoPrueba {
+protected:
+    void abrirConReloj() {
+        agregar(QStringLiteral("Correo"));
+        abrir();
+        inicio()->bloqueo()->ajustar(15min, [this] { return _ahora; });
+    }
+
+    void avanzar(std::chrono::milliseconds tiempo) {
+        _ahora += tiempo.count();
+        inicio()->bloqueo()->revisar();
+    }
+
+    qint64 _ahora = 0;
+};
+
+TEST_F(Inactividad, CadaEntradaDelUsuarioEmpiezaLaCuentaDeNuevo) {
+    abrirConReloj();
+    avanzar(10min);
+    QTest::keyClick(inicio()->conElementos()->lista(), Qt::Key_Down);
+    avanzar(14min);
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    QTest::mouseMove(inicio()->conElementos()->lista()->viewport(), QPoint(40, 20));
+    avanzar(14min);
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    avanzar(1min);
+    comprobarBloqueada();
+}
+
+TEST_F(Inactividad, TrasDormirLaPrimeraEntradaBloqueaSinLlegarALaLista) {
+    abrirConReloj();
+    inicio()->conElementos()->lista()->setCurrentIndex(inicio()->conElementos()->lista()->model()->index(0, 0));
+    QGuiApplication::clipboard()->setText(QStringLiteral("de antes"));
+    // Asleep: the clock runs on, the timer does not.
+    _ahora += std::chrono::milliseconds(16min).count();
+    QTest::keyClick(inicio()->conElementos()->lista(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return _pagina->pantalla() == PaginaInicial::Pantalla::inicializar; }));
+    comprobarBloqueada();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("de antes"));
+}
+
+TEST_F(Inactividad, ConCambiosSinGuardarEsperaAQueSeCierreElFormulario) {
+    abrirConReloj();
+    abrirFormulario();
+    QTest::keyClicks(formulario()->findChild<CampoDeTexto*>(QStringLiteral("notas"))->editor(), QStringLiteral("x"));
+    avanzar(16min);
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    ASSERT_NE(formulario(), nullptr);
+    EXPECT_EQ(barrasVisibles(), QStringList());
+
+    // Closed without input: the idle time counts again from here.
+    HojaInferior::de(formulario())->cerrar();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return formulario() == nullptr; }));
+    avanzar(14min);
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    avanzar(1min);
+    comprobarBloqueada();
+}
+
+TEST_F(BloqueoPrueba, LasBusquedasDeIconosEnCursoNoTocanElDocumentoCerrado) {
+    ServidorHttpPrueba servidor;
+    servidor.responder("/favicon.ico", ServidorHttpPrueba::Respuesta::muda());
+    agregar(QStringLiteral("Sitio"), servidor.origen() + QStringLiteral("/"));
+    abrir();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return servidor.peticiones() >= 1; }));
+
+    pulsarCtrlL();
+    comprobarBloqueada();
+    QImage imagen(16, 16, QImage::Format_ARGB32);
+    imagen.fill(Qt::red);
+    QByteArray png;
+    QBuffer salida(&png);
+    ASSERT_TRUE(salida.open(QIODevice::WriteOnly) && imagen.save(&salida, "PNG"));
+    servidor.responder("/favicon.ico", ServidorHttpPrueba::Respuesta::con(200, png));
+    servidor.soltarRetenidas();
+
+    // The held lookup ends after the lock; the next home screen gets the icon.
+    desbloquear();
+    const auto* modelo = qobject_cast<const ModeloDeElementos*>(inicio()->conElementos()->filtro()->sourceModel());
+    ASSERT_NE(modelo, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return modelo->icono(0) && modelo->icono(0)->estado() == IconoEntrada::Estado::imagen; }, 20000));
+    EXPECT_EQ(titulos(), QStringList{QStringLiteral("Sitio")});
+}
+
+TEST(Bloquear, SinBaseCargadaNoHaceNadaNiNotifica) {
+    const DirectorioDeTrabajo dir;
+    EstadoGeneral estado;
+    claveMaestra() = QStringLiteral("previa");
+    QSignalSpy notificaciones(&estado, &EstadoGeneral::notificacion);
+    estado.bloquear();
+    EXPECT_EQ(notificaciones.count(), 0);
+    EXPECT_EQ(claveMaestra(), QStringLiteral("previa"));
+    claveMaestra() = QString();
+}
