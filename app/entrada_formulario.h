@@ -49,6 +49,8 @@ private:
     // Writes each field's text, as typed, into the entry; the confirmation writes nothing.
     void _guardarFormulario();
     void _guardar();
+    // Fills both password fields with a new password and shows it; a failure shows a message bar instead.
+    void _generarClave();
     void _cerrar();
     // The seven fields, from top to bottom.
     std::array<CampoDeTexto*, 7> _campos() const;
