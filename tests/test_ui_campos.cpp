@@ -157,9 +157,12 @@ TEST_F(Campo, ElOjoMuestraYOcultaSinQuitarElFocoNiLaSeleccion) {
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
 
+    const QFont fuenteOculta = editor->font();
     QTest::mouseClick(ojo, Qt::LeftButton);
     EXPECT_TRUE(c->textoVisible());
     EXPECT_EQ(editor->displayText(), QStringLiteral("secreto1"));
+    EXPECT_TRUE(QFontInfo(editor->font()).fixedPitch()) << "shown in a face where l, I and 1 differ";
+    EXPECT_EQ(editor->font().pointSizeF(), fuenteOculta.pointSizeF());
     EXPECT_EQ(ojo->toolTip(), ocultar);
     EXPECT_EQ(ojo->accessibleName(), ocultar);
     EXPECT_TRUE(editor->hasFocus());
@@ -175,6 +178,7 @@ TEST_F(Campo, ElOjoMuestraYOcultaSinQuitarElFocoNiLaSeleccion) {
     QTest::mouseClick(ojo, Qt::LeftButton);
     EXPECT_FALSE(c->textoVisible());
     EXPECT_EQ(editor->displayText(), QString(6, QChar(0x2022)));
+    EXPECT_EQ(editor->font(), fuenteOculta);
     EXPECT_EQ(ojo->toolTip(), mostrar);
     EXPECT_EQ(ojo->accessibleName(), mostrar);
     EXPECT_TRUE(editor->hasFocus());

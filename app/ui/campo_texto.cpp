@@ -3,6 +3,7 @@
 #include "ui/tema.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +41,14 @@ QFont escalada(QFont fuente, qreal factor) {
         fuente.setPointSizeF(fuente.pointSizeF() * factor);
     else
         fuente.setPixelSize(std::max(1, qRound(fuente.pixelSize() * factor)));
+    return fuente;
+}
+
+// The system's fixed-pitch family; everything else inherited from the field.
+QFont fuenteFija() {
+    QFont fuente;
+    fuente.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    fuente.setStyleHint(QFont::Monospace);
     return fuente;
 }
 
@@ -268,6 +277,8 @@ void CampoDeTexto::mostrarTexto(bool visible) {
     if (visible)
         _lineaDeTexto->setInputMethodHints(_lineaDeTexto->inputMethodHints() | Qt::ImhSensitiveData |
                                            Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    // Shown in a fixed-pitch face, which tells "l", "I" and "1" or "O" and "0" apart; hidden, in the field's own.
+    _lineaDeTexto->setFont(visible ? fuenteFija() : QFont());
     describir(_mostrarOcultar, visible ? iconos::Icono::ojoTachado : iconos::Icono::ojo,
               visible ? textoOcultar : textoMostrar);
 }
