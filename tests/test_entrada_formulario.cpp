@@ -740,7 +740,7 @@ TEST_F(FormularioPrueba, TextosDeMasDe32767CaracteresSobrevivenAAbrirYGuardar) {
 
 // ---- A save once begun ----
 
-enum class Insistencia { clicEnGuardar, introEnGuardar, escribirEnElTitulo, escape };
+enum class Insistencia { clicEnGuardar, introEnGuardar, escribirEnElTitulo, generarClave, escape };
 
 const char* nombreDe(Insistencia insistencia) {
     switch (insistencia) {
@@ -750,6 +750,8 @@ const char* nombreDe(Insistencia insistencia) {
         return "introEnGuardar";
     case Insistencia::escribirEnElTitulo:
         return "escribirEnElTitulo";
+    case Insistencia::generarClave:
+        return "generarClave";
     case Insistencia::escape:
         return "escape";
     }
@@ -781,11 +783,15 @@ TEST_P(GuardadoEmpezado, NiSeRepiteNiAdmiteCambiosMientrasLaHojaSeVa) {
         clicEnVentana(campo("titulo")->editor());
         QTest::keyClicks(campo("titulo")->editor(), QStringLiteral("zzz"));
         break;
+    case Insistencia::generarClave:
+        clicEnVentana(campo("clave")->findChild<QAbstractButton*>(QStringLiteral("generarClave")));
+        break;
     case Insistencia::escape:
         teclaEnVentana(Qt::Key_Escape);
         break;
     }
     EXPECT_EQ(campo("titulo")->texto(), QStringLiteral("Banco"));
+    EXPECT_EQ(campo("clave")->texto(), QString());
     EXPECT_EQ(alerta(), QString());
 
     ASSERT_TRUE(esperarCierre());
@@ -798,7 +804,8 @@ TEST_P(GuardadoEmpezado, NiSeRepiteNiAdmiteCambiosMientrasLaHojaSeVa) {
 
 INSTANTIATE_TEST_SUITE_P(Insistencias, GuardadoEmpezado,
                          ::testing::Values(Insistencia::clicEnGuardar, Insistencia::introEnGuardar,
-                                           Insistencia::escribirEnElTitulo, Insistencia::escape),
+                                           Insistencia::escribirEnElTitulo, Insistencia::generarClave,
+                                           Insistencia::escape),
                          [](const auto& info) { return std::string(nombreDe(info.param)); });
 
 TEST_F(FormularioPrueba, TrasUnFalloGuardarVuelveAFuncionarCuandoLaBarraEstaALaVista) {
