@@ -257,7 +257,7 @@ void EntradaFormulario::_guardar() {
 void EntradaFormulario::_generarClave() {
     QString clave;
     try {
-        clave = generarClave();
+        clave = generarClave(longitudDeClave, _fuenteDeBytes);
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("[6150392748] Error al generar una contraseña: ") + textoDeError(e));
         _mostrarAlerta(mensajeDeGeneracion);

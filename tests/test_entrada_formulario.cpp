@@ -1020,6 +1020,21 @@ TEST_F(FormularioPrueba, AlEditarLasClavesEmpiezanOcultasYGenerarCuentaComoCambi
     EXPECT_EQ(elementos()[0]->entrada->clave, QStringLiteral("Banco clave"));
 }
 
+TEST_F(FormularioPrueba, SiNoHayBytesAleatoriosUnaAlertaYLasClavesQuedanComoEstaban) {
+    abrir();
+    _formulario->establecerFuenteDeBytes([](unsigned char*, std::size_t) { return false; });
+    escribir("clave", QStringLiteral("mia"));
+    CapturaDeRegistro registro;
+    QTest::mouseClick(botonDeGenerar(campo("clave")), Qt::LeftButton);
+    EXPECT_EQ(alerta(), QStringLiteral("[6150392748] Ocurrió un error inesperado."));
+    EXPECT_EQ(campo("clave")->texto(), QStringLiteral("mia"));
+    EXPECT_EQ(campo("confirmacion")->texto(), QString());
+    EXPECT_FALSE(campo("clave")->textoVisible());
+    if (registro::activo) {
+        EXPECT_TRUE(registro.contiene(QStringLiteral("[6150392748] "))) << registro.lineas().join(u'|').toStdString();
+    }
+}
+
 // ---- Keyboard ----
 
 TEST_F(FormularioPrueba, TabRecorreLosSieteCamposLuegoCancelarYGuardarYIntroGuarda) {

@@ -68,17 +68,13 @@ private:
     QString& _texto;
 };
 
-bool desdeOpenSsl(unsigned char* destino, std::size_t cuantos) {
+} // namespace
+
+bool bytesAleatorios(unsigned char* destino, std::size_t cuantos) {
     if (RAND_bytes(destino, static_cast<int>(cuantos)) == 1)
         return true;
     ERR_clear_error();
     return false;
-}
-
-} // namespace
-
-QString generarClave(int longitud) {
-    return generarClave(longitud, desdeOpenSsl);
 }
 
 QString generarClave(int longitud, const FuenteDeBytes& fuente) {
