@@ -2,7 +2,9 @@
 
 #include "entrada.h"
 #include "estado.h"
+#include "fallo.h"
 #include "registro.h"
+#include "servicios/generador_de_claves.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
@@ -11,6 +13,7 @@
 #include "ui/tema.h"
 #include "ui/textos.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,6 +37,7 @@ const QString mensajeDeClaves = QStringLiteral("Las contraseñas no coinciden");
 const QString mensajeDeCorreo = QStringLiteral("Dirección de correo electrónico no válida.");
 const QString mensajeDeFormulario = QStringLiteral("Valide los campos del formulario");
 const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse Esc de nuevo para descartarlos.");
+const QString mensajeDeGeneracion = QStringLiteral("[6150392748] Ocurrió un error inesperado.");
 
 CampoDeTexto* crearCampo(const char* nombre, const CampoDeTexto::Opciones& opciones, const QString& texto,
                          QWidget* parent) {
@@ -95,6 +99,8 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     _clave = crearCampo("clave", opcionesDeClave(QStringLiteral("Contraseña")), _entrada->clave, this);
     _confirmacion = crearCampo("confirmacion", opcionesDeClave(QStringLiteral("Confirmación de contraseña")),
                                _entrada->clave, this);
+    QAbstractButton* generar = _clave->agregarBoton(iconos::Icono::dado, QStringLiteral("Generar contraseña"));
+    generar->setObjectName(QStringLiteral("generarClave"));
 
     CampoDeTexto::Opciones opcionesDeCorreo =
         opcionesCon(QStringLiteral("Dirección de correo electrónico"), iconos::Icono::arroba);
@@ -161,6 +167,7 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     connect(_correoElectronico, &CampoDeTexto::textoCambiado, this,
             [this] { _correoElectronico->establecerMensaje(validarCorreoElectronico().value_or(QString())); });
 
+    connect(generar, &QAbstractButton::clicked, this, &EntradaFormulario::_generarClave);
     connect(cancelar, &QPushButton::clicked, this, &EntradaFormulario::_cerrar);
     connect(guardar, &QPushButton::clicked, this, &EntradaFormulario::_guardar);
 
@@ -245,6 +252,22 @@ void EntradaFormulario::_guardar() {
         return;
     }
     _cerrar();
+}
+
+void EntradaFormulario::_generarClave() {
+    QString clave;
+    try {
+        clave = generarClave(longitudDeClave, _fuenteDeBytes);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[6150392748] Error al generar una contraseña: ") + textoDeError(e));
+        _mostrarAlerta(mensajeDeGeneracion);
+        return;
+    }
+    // Set as typed text is, so the checks run; shown, so the user can read it.
+    _clave->establecerTexto(clave);
+    _confirmacion->establecerTexto(clave);
+    _clave->mostrarTexto(true);
+    _confirmacion->mostrarTexto(true);
 }
 
 void EntradaFormulario::_cerrar() {
