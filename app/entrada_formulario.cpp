@@ -2,7 +2,9 @@
 
 #include "entrada.h"
 #include "estado.h"
+#include "fallo.h"
 #include "registro.h"
+#include "servicios/generador_de_claves.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
@@ -12,6 +14,7 @@
 #include "ui/textos.h"
 #include "validacion_de_entrada.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -32,6 +35,7 @@ constexpr int espacioEntreBotones = 20;
 
 const QString mensajeDeFormulario = QStringLiteral("Valide los campos del formulario");
 const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse Esc de nuevo para descartarlos.");
+const QString mensajeDeGeneracion = QStringLiteral("[6150392748] Ocurrió un error inesperado.");
 
 CampoDeTexto* crearCampo(const char* nombre, const CampoDeTexto::Opciones& opciones, const QString& texto,
                          QWidget* parent) {
@@ -93,6 +97,8 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     _clave = crearCampo("clave", opcionesDeClave(QStringLiteral("Contraseña")), _entrada->clave, this);
     _confirmacion = crearCampo("confirmacion", opcionesDeClave(QStringLiteral("Confirmación de contraseña")),
                                _entrada->clave, this);
+    QAbstractButton* generar = _clave->agregarBoton(iconos::Icono::dado, QStringLiteral("Generar contraseña"));
+    generar->setObjectName(QStringLiteral("generarClave"));
 
     CampoDeTexto::Opciones opcionesDeCorreo =
         opcionesCon(QStringLiteral("Dirección de correo electrónico"), iconos::Icono::arroba);
@@ -159,6 +165,7 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     connect(_correoElectronico, &CampoDeTexto::textoCambiado, this,
             [this] { _correoElectronico->establecerMensaje(validarCorreoElectronico().value_or(QString())); });
 
+    connect(generar, &QAbstractButton::clicked, this, &EntradaFormulario::_generarClave);
     connect(cancelar, &QPushButton::clicked, this, &EntradaFormulario::_cerrar);
     connect(guardar, &QPushButton::clicked, this, &EntradaFormulario::_guardar);
 
@@ -234,6 +241,22 @@ void EntradaFormulario::_guardar() {
         return;
     }
     _cerrar();
+}
+
+void EntradaFormulario::_generarClave() {
+    QString clave;
+    try {
+        clave = generarClave(longitudDeClave, _fuenteDeBytes);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[6150392748] Error al generar una contraseña: ") + textoDeError(e));
+        _mostrarAlerta(mensajeDeGeneracion);
+        return;
+    }
+    // Set as typed text is, so the checks run; shown, so the user can read it.
+    _clave->establecerTexto(clave);
+    _confirmacion->establecerTexto(clave);
+    _clave->mostrarTexto(true);
+    _confirmacion->mostrarTexto(true);
 }
 
 void EntradaFormulario::_cerrar() {

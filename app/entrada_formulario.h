@@ -3,6 +3,8 @@
 // UI thread.
 #pragma once
 
+#include "servicios/generador_de_claves.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -38,6 +40,9 @@ public:
     // True when some field's text differs from the text it started with.
     bool hayCambiosSinGuardar() const { return _hayCambios(); }
 
+    // The random source behind "Generar contraseña": OpenSSL's unless replaced, as a test does with a failing one.
+    void establecerFuenteDeBytes(FuenteDeBytes fuente) { _fuenteDeBytes = std::move(fuente); }
+
 protected:
     // The sheet asks before Escape dismisses it. With unsaved changes the first Escape only shows a warning
     // bar and ignores the event; a second one while that bar is shown accepts it.
@@ -49,6 +54,8 @@ private:
     // Writes each field's text, as typed, into the entry; the confirmation writes nothing.
     void _guardarFormulario();
     void _guardar();
+    // Fills both password fields with a new password and shows it; a failure shows a message bar instead.
+    void _generarClave();
     void _cerrar();
     // The seven fields, from top to bottom.
     std::array<CampoDeTexto*, 7> _campos() const;
@@ -68,6 +75,7 @@ private:
     CampoDeTexto* _url;
     CampoDeTexto* _notas;
     std::array<QString, 7> _textosIniciales; // in the order of _campos()
+    FuenteDeBytes _fuenteDeBytes = bytesAleatorios;
     bool _guardando = false;
     QPointer<BarraDeMensajes> _avisoDeDescarte;
 };

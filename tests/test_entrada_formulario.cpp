@@ -14,6 +14,7 @@
 #include "ui/hoja_inferior.h"
 #include "ui/tema.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -739,7 +740,7 @@ TEST_F(FormularioPrueba, TextosDeMasDe32767CaracteresSobrevivenAAbrirYGuardar) {
 
 // ---- A save once begun ----
 
-enum class Insistencia { clicEnGuardar, introEnGuardar, escribirEnElTitulo, escape };
+enum class Insistencia { clicEnGuardar, introEnGuardar, escribirEnElTitulo, generarClave, escape };
 
 const char* nombreDe(Insistencia insistencia) {
     switch (insistencia) {
@@ -749,6 +750,8 @@ const char* nombreDe(Insistencia insistencia) {
         return "introEnGuardar";
     case Insistencia::escribirEnElTitulo:
         return "escribirEnElTitulo";
+    case Insistencia::generarClave:
+        return "generarClave";
     case Insistencia::escape:
         return "escape";
     }
@@ -780,11 +783,15 @@ TEST_P(GuardadoEmpezado, NiSeRepiteNiAdmiteCambiosMientrasLaHojaSeVa) {
         clicEnVentana(campo("titulo")->editor());
         QTest::keyClicks(campo("titulo")->editor(), QStringLiteral("zzz"));
         break;
+    case Insistencia::generarClave:
+        clicEnVentana(campo("clave")->findChild<QAbstractButton*>(QStringLiteral("generarClave")));
+        break;
     case Insistencia::escape:
         teclaEnVentana(Qt::Key_Escape);
         break;
     }
     EXPECT_EQ(campo("titulo")->texto(), QStringLiteral("Banco"));
+    EXPECT_EQ(campo("clave")->texto(), QString());
     EXPECT_EQ(alerta(), QString());
 
     ASSERT_TRUE(esperarCierre());
@@ -797,7 +804,8 @@ TEST_P(GuardadoEmpezado, NiSeRepiteNiAdmiteCambiosMientrasLaHojaSeVa) {
 
 INSTANTIATE_TEST_SUITE_P(Insistencias, GuardadoEmpezado,
                          ::testing::Values(Insistencia::clicEnGuardar, Insistencia::introEnGuardar,
-                                           Insistencia::escribirEnElTitulo, Insistencia::escape),
+                                           Insistencia::escribirEnElTitulo, Insistencia::generarClave,
+                                           Insistencia::escape),
                          [](const auto& info) { return std::string(nombreDe(info.param)); });
 
 TEST_F(FormularioPrueba, TrasUnFalloGuardarVuelveAFuncionarCuandoLaBarraEstaALaVista) {
@@ -952,6 +960,79 @@ TEST_F(FormularioPrueba, EscapeDespuesDeQueElAvisoSeFueVuelveAAvisar) {
     EXPECT_TRUE(sigueAbierta());
     teclaEnVentana(Qt::Key_Escape);
     EXPECT_TRUE(esperarCierre());
+}
+
+// ---- Password generator ----
+
+QAbstractButton* botonDeGenerar(const CampoDeTexto* c) {
+    return c->findChild<QAbstractButton*>(QStringLiteral("generarClave"));
+}
+
+QString mostrado(const CampoDeTexto* c) {
+    return qobject_cast<QLineEdit*>(c->editor())->displayText();
+}
+
+TEST_F(FormularioPrueba, GenerarLlenaLasDosClavesALaVistaYCorrenLasComprobaciones) {
+    abrir();
+    QAbstractButton* generar = botonDeGenerar(campo("clave"));
+    ASSERT_NE(generar, nullptr);
+    EXPECT_EQ(botonDeGenerar(campo("confirmacion")), nullptr) << "only the first password field has one";
+    EXPECT_EQ(generar->toolTip(), QStringLiteral("Generar contraseña"));
+    EXPECT_EQ(generar->accessibleName(), QStringLiteral("Generar contraseña"));
+    EXPECT_FALSE(campo("clave")->textoVisible());
+    EXPECT_FALSE(campo("confirmacion")->textoVisible());
+    escribir("clave", QStringLiteral("a"));
+    ASSERT_EQ(campo("confirmacion")->mensaje(), mensajeDeClaves);
+
+    QTest::mouseClick(generar, Qt::LeftButton);
+    const QString clave = campo("clave")->texto();
+    EXPECT_EQ(clave.size(), 20);
+    EXPECT_EQ(campo("confirmacion")->texto(), clave);
+    for (const char* nombre : {"clave", "confirmacion"}) {
+        EXPECT_TRUE(campo(nombre)->textoVisible()) << nombre;
+        EXPECT_EQ(mostrado(campo(nombre)), clave) << nombre;
+        EXPECT_EQ(campo(nombre)->mensaje(), QString()) << "the mismatch message goes from " << nombre;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), campo("clave")->editor());
+
+    QTest::mouseClick(generar, Qt::LeftButton);
+    EXPECT_NE(campo("clave")->texto(), clave) << "each press draws a new one";
+    const QString nueva = campo("clave")->texto();
+    escribir("titulo", QStringLiteral("Banco"));
+    pulsar("guardar");
+    ASSERT_TRUE(esperarCierre());
+    ASSERT_EQ(elementos().size(), 1u);
+    EXPECT_EQ(elementos()[0]->entrada->clave, nueva);
+}
+
+TEST_F(FormularioPrueba, AlEditarLasClavesEmpiezanOcultasYGenerarCuentaComoCambio) {
+    abrir(entradaGuardada(QStringLiteral("Banco")));
+    EXPECT_FALSE(campo("clave")->textoVisible());
+    EXPECT_FALSE(campo("confirmacion")->textoVisible());
+    EXPECT_EQ(mostrado(campo("clave")), QString(11, QChar(0x2022)));
+
+    QTest::mouseClick(botonDeGenerar(campo("clave")), Qt::LeftButton);
+    teclaEnVentana(Qt::Key_Escape);
+    EXPECT_EQ(alerta(), mensajeDeDescarte);
+    EXPECT_TRUE(sigueAbierta());
+    teclaEnVentana(Qt::Key_Escape);
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_EQ(elementos()[0]->entrada->clave, QStringLiteral("Banco clave"));
+}
+
+TEST_F(FormularioPrueba, SiNoHayBytesAleatoriosUnaAlertaYLasClavesQuedanComoEstaban) {
+    abrir();
+    _formulario->establecerFuenteDeBytes([](unsigned char*, std::size_t) { return false; });
+    escribir("clave", QStringLiteral("mia"));
+    CapturaDeRegistro registro;
+    QTest::mouseClick(botonDeGenerar(campo("clave")), Qt::LeftButton);
+    EXPECT_EQ(alerta(), QStringLiteral("[6150392748] Ocurrió un error inesperado."));
+    EXPECT_EQ(campo("clave")->texto(), QStringLiteral("mia"));
+    EXPECT_EQ(campo("confirmacion")->texto(), QString());
+    EXPECT_FALSE(campo("clave")->textoVisible());
+    if (registro::activo) {
+        EXPECT_TRUE(registro.contiene(QStringLiteral("[6150392748] "))) << registro.lineas().join(u'|').toStdString();
+    }
 }
 
 // ---- Keyboard ----

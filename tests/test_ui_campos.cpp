@@ -6,6 +6,7 @@
 #include "ui/linea_error.h"
 #include "ui/tema.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,133 @@ INSTANTIATE_TEST_SUITE_P(Textos, CampoEnmascarado,
                          ::testing::Values(QStringLiteral("secreto1"), QStringLiteral("Ñandú con espacios "),
                                            QStringLiteral("a\U0001F511b")), // U+1F511: a surrogate pair
                          [](const auto& info) { return "texto" + std::to_string(info.index); });
+
+// ---- Show and hide ----
+
+const QString mostrar = QStringLiteral("Mostrar contraseña");
+const QString ocultar = QStringLiteral("Ocultar contraseña");
+
+QToolButton* botonDeMostrar(const CampoDeTexto* c) {
+    return c->findChild<QToolButton*>(QStringLiteral("mostrarOcultar"));
+}
+
+TEST_F(Campo, ElOjoMuestraYOcultaSinQuitarElFocoNiLaSeleccion) {
+    ventanaCon(campo(enmascarado()));
+    auto* c = buscar<CampoDeTexto>(QStringLiteral("campo"));
+    auto* editor = qobject_cast<QLineEdit*>(c->editor());
+    QToolButton* ojo = botonDeMostrar(c);
+    ASSERT_NE(ojo, nullptr);
+    EXPECT_FALSE(c->textoVisible()) << "a masked field starts hidden";
+    EXPECT_EQ(ojo->toolTip(), mostrar);
+    EXPECT_EQ(ojo->accessibleName(), mostrar);
+
+    editor->setFocus();
+    ASSERT_TRUE(esperar([&] { return editor->hasFocus(); }));
+    QTest::keyClicks(editor, QStringLiteral("secreto1"));
+    QTest::keyClick(editor, Qt::Key_Home);
+    QTest::keyClick(editor, Qt::Key_Right);
+    QTest::keyClick(editor, Qt::Key_Right);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+
+    const QFont fuenteOculta = editor->font();
+    QTest::mouseClick(ojo, Qt::LeftButton);
+    EXPECT_TRUE(c->textoVisible());
+    EXPECT_EQ(editor->displayText(), QStringLiteral("secreto1"));
+    EXPECT_TRUE(QFontInfo(editor->font()).fixedPitch()) << "shown in a face where l, I and 1 differ";
+    EXPECT_EQ(editor->font().pointSizeF(), fuenteOculta.pointSizeF());
+    EXPECT_EQ(ojo->toolTip(), ocultar);
+    EXPECT_EQ(ojo->accessibleName(), ocultar);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(editor->selectionStart(), 2);
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("cre"));
+    EXPECT_EQ(editor->cursorPosition(), 5);
+    // Shown, the text is still a secret to input methods.
+    const Qt::InputMethodHints secreto = Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    EXPECT_EQ(editor->inputMethodHints() & secreto, secreto);
+    QTest::keyClicks(editor, QStringLiteral("X"));
+    EXPECT_EQ(c->texto(), QStringLiteral("seXto1")) << "typing goes on where the cursor was";
+
+    QTest::mouseClick(ojo, Qt::LeftButton);
+    EXPECT_FALSE(c->textoVisible());
+    EXPECT_EQ(editor->displayText(), QString(6, QChar(0x2022)));
+    EXPECT_EQ(editor->font(), fuenteOculta);
+    EXPECT_EQ(ojo->toolTip(), mostrar);
+    EXPECT_EQ(ojo->accessibleName(), mostrar);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(editor->cursorPosition(), 3);
+    EXPECT_EQ(editor->inputMethodHints() & (secreto | Qt::ImhHiddenText), secreto | Qt::ImhHiddenText);
+}
+
+TEST_F(Campo, TabNoSeDetieneEnLosBotonesYPulsarlosEnfocaElCampo) {
+    auto* c = campo(enmascarado());
+    QAbstractButton* otro = c->agregarBoton(iconos::Icono::dado, QStringLiteral("Generar contraseña"));
+    ventanaCon(c);
+    QSignalSpy pulsado(otro, &QAbstractButton::clicked);
+    auto* antes = buscar<QLineEdit>(QStringLiteral("antes"));
+    auto* despues = buscar<QLineEdit>(QStringLiteral("despues"));
+    antes->setFocus();
+    ASSERT_TRUE(esperar([&] { return antes->hasFocus(); }));
+
+    QTest::keyClick(antes, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), c->editor());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), despues);
+    QTest::keyClick(despues, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), c->editor());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), antes);
+
+    // Pressed while another widget has the focus, they bring it to the field, as a press in the box does.
+    QTest::mouseClick(otro, Qt::LeftButton);
+    EXPECT_EQ(pulsado.count(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), c->editor());
+    QTest::mouseClick(botonDeMostrar(c), Qt::LeftButton);
+    EXPECT_TRUE(c->textoVisible());
+    EXPECT_EQ(QApplication::focusWidget(), c->editor());
+    EXPECT_EQ(otro->toolTip(), QStringLiteral("Generar contraseña"));
+    EXPECT_EQ(otro->accessibleName(), QStringLiteral("Generar contraseña"));
+}
+
+TEST_F(Campo, LosBotonesVanDentroDeLaCajaYElTextoNoLlegaAEllos) {
+    auto* contenido = new QWidget;
+    auto* disposicion = new QVBoxLayout(contenido);
+    CampoDeTexto::Opciones largo = enmascarado();
+    largo.etiqueta = QStringLiteral("Una etiqueta muy larga que no cabe entera en la caja del campo de texto");
+    auto* conBotones = new CampoDeTexto(largo);
+    conBotones->setObjectName(QStringLiteral("conBotones"));
+    QAbstractButton* otro = conBotones->agregarBoton(iconos::Icono::dado, QStringLiteral("Generar contraseña"));
+    CampoDeTexto::Opciones plano;
+    plano.etiqueta = QStringLiteral("Nombre de usuario");
+    plano.icono = iconos::Icono::persona;
+    auto* sinBotones = new CampoDeTexto(plano);
+    sinBotones->setObjectName(QStringLiteral("sinBotones"));
+    disposicion->addWidget(conBotones);
+    disposicion->addWidget(sinBotones);
+    ventanaCon(contenido);
+
+    EXPECT_EQ(botonDeMostrar(sinBotones), nullptr) << "only masked fields have one";
+    EXPECT_TRUE(sinBotones->textoVisible());
+    const auto caja = [](const CampoDeTexto* c) { return c->findChild<QWidget*>(QStringLiteral("caja")); };
+    EXPECT_EQ(caja(conBotones)->x(), caja(sinBotones)->x());
+    EXPECT_EQ(caja(conBotones)->width(), caja(sinBotones)->width()) << "the buttons take no width from the field";
+
+    const QRect ojo = botonDeMostrar(conBotones)->geometry();
+    const QRect dado = otro->geometry();
+    EXPECT_TRUE(caja(conBotones)->rect().contains(ojo));
+    EXPECT_TRUE(caja(conBotones)->rect().contains(dado));
+    EXPECT_LE(dado.right(), ojo.left()) << "a button added later stands before the show/hide button";
+    EXPECT_EQ(caja(conBotones)->width() - 1 - ojo.right(), 4);
+    EXPECT_EQ(ojo.center().y(), caja(conBotones)->rect().center().y());
+
+    conBotones->establecerTexto(QString(200, QLatin1Char('x')));
+    EXPECT_LT(conBotones->editor()->geometry().right(), dado.left()) << "the text stops before the buttons";
+    conBotones->establecerTexto(QString());
+    const QLabel* etiqueta = conBotones->findChild<QLabel*>(QStringLiteral("etiqueta"));
+    ASSERT_TRUE(esperar([&] { return etiqueta->geometry().center().y() > caja(conBotones)->geometry().top() + 8; }));
+    EXPECT_LT(etiqueta->geometry().right(), caja(conBotones)->mapTo(conBotones, dado.topLeft()).x())
+        << "the resting label too";
+}
 
 // ---- Signals ----
 

@@ -14,8 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -35,8 +38,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(_pagina.get()));
     }
 
-    template <typename T>
-    T* hijo(const char* nombre) const {
+    template <typename T> T* hijo(const char* nombre) const {
         auto* w = _pagina->findChild<T*>(QString::fromLatin1(nombre));
         EXPECT_NE(w, nullptr) << nombre;
         return w;
@@ -60,7 +62,9 @@ struct CasoDeClaves {
     QString mensaje; // "" when the database is created
 };
 
-void PrintTo(const CasoDeClaves& c, std::ostream* os) { *os << c.nombre; }
+void PrintTo(const CasoDeClaves& c, std::ostream* os) {
+    *os << c.nombre;
+}
 
 class PrimerUso : public VistasPrueba, public ::testing::WithParamInterface<CasoDeClaves> {};
 
@@ -88,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeClaves{"mayusculas", QStringLiteral("abcdefgh"), QStringLiteral("abcdefgH"), distintas},
                       CasoDeClaves{"siete", QStringLiteral("abcdefg"), QStringLiteral("abcdefg"), corta},
                       CasoDeClaves{"ocho", QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"), {}},
-                      CasoDeClaves{"fueraDelPlanoBasicoSiete", QStringLiteral("🐧abcde"), QStringLiteral("🐧abcde"), corta},
+                      CasoDeClaves{"fueraDelPlanoBasicoSiete", QStringLiteral("🐧abcde"), QStringLiteral("🐧abcde"),
+                                   corta},
                       CasoDeClaves{"fueraDelPlanoBasicoOcho", QStringLiteral("🐧abcdef"), QStringLiteral("🐧abcdef"), {}},
                       CasoDeClaves{"sieteBlancos", QStringLiteral("       "), QStringLiteral("       "), corta},
                       CasoDeClaves{"blancosCuentan", QStringLiteral("  abcd  "), QStringLiteral("  abcd  "), {}}),
@@ -126,8 +131,9 @@ TEST_F(VistasPrueba, EnterSoloEnviaDesdeElSegundoCampo) {
     EXPECT_EQ(leerArchivo(_dir.datos(QStringLiteral("norvalia.nrvcf"))),
               QByteArray("{\"basesDeDatos\":[{\"ruta\":\"") + _dir.datos(QStringLiteral("principal.nrvbd")).toUtf8() +
                   "\"}]}");
-    EXPECT_EQ(cifrado::descifrar(QStringLiteral("contrasena"), leerArchivo(_dir.datos(QStringLiteral("principal.nrvbd")))),
-              QStringLiteral("{\"elementos\":[]}"));
+    EXPECT_EQ(
+        cifrado::descifrar(QStringLiteral("contrasena"), leerArchivo(_dir.datos(QStringLiteral("principal.nrvbd")))),
+        QStringLiteral("{\"elementos\":[]}"));
 }
 
 TEST_F(VistasPrueba, FocoYOrdenDeTabulacion) {
@@ -207,6 +213,99 @@ TEST_F(Desbloqueo, BaseDeDatosAusente) {
     }
     ASSERT_EQ(captura.lineas().size(), 2);
     EXPECT_TRUE(captura.lineas()[0].startsWith(QStringLiteral("[84579436] ")));
+}
+
+// ---- Show and hide on the password fields ----
+
+struct CasoDePantalla {
+    const char* nombre;
+    bool primerUso;
+    std::vector<const char*> campos;     // masked fields, in Tab order
+    std::vector<const char*> tabulacion; // the fields' editors, then the button
+};
+
+void PrintTo(const CasoDePantalla& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class MostrarYOcultar : public VistasPrueba, public ::testing::WithParamInterface<CasoDePantalla> {
+protected:
+    void SetUp() override {
+        if (!GetParam().primerUso) {
+            EstadoGeneral estado;
+            estado.crearBaseDeDatosPrincipal(QStringLiteral("clave correcta"));
+        }
+        abrir();
+        _pagina->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_pagina.get()));
+    }
+
+    QToolButton* ojo(const char* campo) const {
+        return hijo<CampoDeTexto>(campo)->findChild<QToolButton*>(QStringLiteral("mostrarOcultar"));
+    }
+
+    // The widgets that Tab visits from the focused one until it comes back round, at most 10.
+    static std::vector<QWidget*> vueltaDeTab() {
+        QWidget* primero = QApplication::focusWidget();
+        std::vector<QWidget*> visitados{primero};
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == primero)
+                break;
+            visitados.push_back(QApplication::focusWidget());
+        }
+        return visitados;
+    }
+
+    std::vector<QWidget*> esperada() const {
+        std::vector<QWidget*> orden;
+        for (const char* nombre : GetParam().tabulacion) {
+            QWidget* w = hijo<QWidget>(nombre);
+            auto* campo = qobject_cast<CampoDeTexto*>(w);
+            orden.push_back(campo ? campo->editor() : w);
+        }
+        return orden;
+    }
+};
+
+TEST_P(MostrarYOcultar, CadaCampoEmpiezaOcultoYSuOjoLoMuestraSinCambiarLaTabulacion) {
+    const std::vector<QWidget*> orden = esperada();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orden.front()->hasFocus(); }));
+    EXPECT_EQ(vueltaDeTab(), orden) << "before any eye is pressed";
+
+    for (const char* nombre : GetParam().campos) {
+        CampoDeTexto* campo = hijo<CampoDeTexto>(nombre);
+        EXPECT_FALSE(campo->textoVisible()) << nombre;
+        ASSERT_NE(ojo(nombre), nullptr) << nombre;
+        EXPECT_EQ(ojo(nombre)->toolTip(), QStringLiteral("Mostrar contraseña")) << nombre;
+        campo->establecerTexto(QStringLiteral("contraseña"));
+        QTest::mouseClick(ojo(nombre), Qt::LeftButton);
+        EXPECT_TRUE(campo->textoVisible()) << nombre;
+        EXPECT_EQ(qobject_cast<QLineEdit*>(campo->editor())->displayText(), QStringLiteral("contraseña")) << nombre;
+        EXPECT_EQ(QApplication::focusWidget(), campo->editor()) << "pressing " << nombre << "'s eye focuses it";
+    }
+    orden.front()->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(vueltaDeTab(), orden) << "after";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pantallas, MostrarYOcultar,
+    // The scroll area that holds the column is a stop of its own, so the keyboard can scroll a low window.
+    ::testing::Values(CasoDePantalla{"primerUso",
+                                     true,
+                                     {"clave", "repeticion"},
+                                     {"clave", "repeticion", "continuar", "desplazamiento"}},
+                      CasoDePantalla{"desbloqueo", false, {"clave"}, {"clave", "descifrar", "desplazamiento"}}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(Desbloqueo, ConLaClaveALaVistaIntroDescifra) {
+    auto* campo = hijo<CampoDeTexto>("clave");
+    QTest::keyClicks(campo->editor(), QStringLiteral("clave correcta"));
+    QTest::mouseClick(campo->findChild<QToolButton*>(QStringLiteral("mostrarOcultar")), Qt::LeftButton);
+    ASSERT_TRUE(campo->textoVisible());
+    QTest::keyClick(campo->editor(), Qt::Key_Return);
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    EXPECT_EQ(claveMaestra(), QStringLiteral("clave correcta"));
 }
 
 TEST_F(VistasPrueba, ConfiguracionRotaMuestraElErrorCentrado) {

@@ -3,6 +3,7 @@
 #include "ui/tema.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtMath>
@@ -25,6 +27,9 @@ constexpr int anchoDeRanura = 40; // the icon and the gap after it
 constexpr int ladoDeIcono = 24;
 constexpr int altoDeCaja = 56; // a single-line box
 constexpr int rellenoHorizontal = 16;
+constexpr int ladoDeBoton = 40;      // an icon button at the end of the box, with its round hover layer
+constexpr int margenTrasBotones = 4; // puts the last icon 12 from the border, like Material's trailing icon
+constexpr int espacioAntesDeBotones = 4;
 constexpr int margenDeLinea = 2;     // QLineEdit's own margin before its text
 constexpr int holguraDeEtiqueta = 4; // room left in the outline on each side of the floating label
 constexpr qreal escalaFlotante = 0.75;
@@ -37,6 +42,38 @@ QFont escalada(QFont fuente, qreal factor) {
     else
         fuente.setPixelSize(std::max(1, qRound(fuente.pixelSize() * factor)));
     return fuente;
+}
+
+// The system's fixed-pitch family; everything else inherited from the field.
+QFont fuenteFija() {
+    QFont fuente;
+    fuente.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    fuente.setStyleHint(QFont::Monospace);
+    return fuente;
+}
+
+const QString textoMostrar = QStringLiteral("Mostrar contraseña");
+const QString textoOcultar = QStringLiteral("Ocultar contraseña");
+
+// The icon, tooltip and accessible name of an icon button: the tooltip names what a press does.
+void describir(QToolButton* boton, iconos::Icono icono, const QString& descripcion) {
+    boton->setIcon(iconos::icono(icono, tema::esquema().sobreVarianteSuperficie, ladoDeIcono));
+    boton->setToolTip(descripcion);
+    boton->setAccessibleName(descripcion);
+}
+
+// Material's state layers in the icon's colour: 8 % under the pointer, 12 % while pressed.
+QString estiloDeBoton() {
+    const auto capa = [](float opacidad) {
+        QColor c = tema::esquema().sobreVarianteSuperficie;
+        c.setAlphaF(opacidad);
+        return c.name(QColor::HexArgb);
+    };
+    return QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; padding: 0; }"
+                          "QToolButton:hover { background: %2; }"
+                          "QToolButton:pressed { background: %3; }")
+        .arg(ladoDeBoton / 2)
+        .arg(capa(0.08f), capa(0.12f));
 }
 
 } // namespace
@@ -62,21 +99,27 @@ CampoDeTexto::CampoDeTexto(const Opciones& opciones, QWidget* parent)
     _caja->setCursor(Qt::IBeamCursor);
     _caja->setMinimumHeight(altoDeCaja);
     _caja->installEventFilter(this);
-    auto* dentroDeCaja = new QHBoxLayout(_caja);
+    _dentroDeCaja = new QHBoxLayout(_caja);
+    _dentroDeCaja->setSpacing(espacioAntesDeBotones);
     if (_lineasMaximas == 1) {
         crearLineaDeTexto(opciones);
-        dentroDeCaja->setContentsMargins(rellenoHorizontal, 0, rellenoHorizontal, 0);
+        _dentroDeCaja->setContentsMargins(rellenoHorizontal, 0, rellenoHorizontal, 0);
     } else {
         crearAreaDeTexto();
         const int vertical = (altoDeCaja - _areaDeTexto->height()) / 2; // one line as high as a single-line box
-        dentroDeCaja->setContentsMargins(rellenoHorizontal + margenDeLinea, vertical, rellenoHorizontal, vertical);
+        _dentroDeCaja->setContentsMargins(rellenoHorizontal + margenDeLinea, vertical, rellenoHorizontal, vertical);
     }
     _editor->setObjectName(QStringLiteral("editor"));
     _editor->setInputMethodHints(_editor->inputMethodHints() | opciones.pistas);
     _editor->setAccessibleName(opciones.etiqueta);
     _editor->installEventFilter(this);
-    dentroDeCaja->addWidget(_editor);
+    _dentroDeCaja->addWidget(_editor);
     setFocusProxy(_editor);
+    if (_lineaDeTexto && opciones.enmascarado) {
+        _mostrarOcultar = crearBoton(iconos::Icono::ojo, textoMostrar);
+        _mostrarOcultar->setObjectName(QStringLiteral("mostrarOcultar"));
+        connect(_mostrarOcultar, &QToolButton::clicked, this, [this] { mostrarTexto(!textoVisible()); });
+    }
 
     _etiqueta = new QLabel(opciones.etiqueta, this);
     _etiqueta->setObjectName(QStringLiteral("etiqueta"));
@@ -222,12 +265,57 @@ QWidget* CampoDeTexto::editor() const {
     return _editor;
 }
 
+bool CampoDeTexto::textoVisible() const {
+    return !_lineaDeTexto || _lineaDeTexto->echoMode() == QLineEdit::Normal;
+}
+
+void CampoDeTexto::mostrarTexto(bool visible) {
+    if (!_mostrarOcultar || visible == textoVisible())
+        return;
+    // The line edit keeps its text, cursor and selection across the change.
+    _lineaDeTexto->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+    if (visible)
+        _lineaDeTexto->setInputMethodHints(_lineaDeTexto->inputMethodHints() | Qt::ImhSensitiveData |
+                                           Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    // Shown in a fixed-pitch face, which tells "l", "I" and "1" or "O" and "0" apart; hidden, in the field's own.
+    _lineaDeTexto->setFont(visible ? fuenteFija() : QFont());
+    describir(_mostrarOcultar, visible ? iconos::Icono::ojoTachado : iconos::Icono::ojo,
+              visible ? textoOcultar : textoMostrar);
+}
+
+QAbstractButton* CampoDeTexto::agregarBoton(iconos::Icono icono, const QString& descripcion) {
+    QToolButton* boton = crearBoton(icono, descripcion);
+    colocarEtiqueta();
+    return boton;
+}
+
+// Buttons go in after the editor, so each new one stands before those already there.
+QToolButton* CampoDeTexto::crearBoton(iconos::Icono icono, const QString& descripcion) {
+    auto* boton = new QToolButton(_caja);
+    boton->setFocusPolicy(Qt::NoFocus);
+    boton->setCursor(Qt::PointingHandCursor);
+    boton->setFixedSize(ladoDeBoton, ladoDeBoton);
+    boton->setIconSize(QSize(ladoDeIcono, ladoDeIcono));
+    boton->setStyleSheet(estiloDeBoton());
+    describir(boton, icono, descripcion);
+    // Watched for presses, which give the focus to the editor.
+    boton->installEventFilter(this);
+    _dentroDeCaja->insertWidget(1, boton);
+    ++_botones;
+    const QMargins margenes = _dentroDeCaja->contentsMargins();
+    _dentroDeCaja->setContentsMargins(margenes.left(), margenes.top(), margenTrasBotones, margenes.bottom());
+    return boton;
+}
+
 bool CampoDeTexto::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == _editor && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut))
         actualizarEstado();
     else if (objeto == _caja && (evento->type() == QEvent::Resize || evento->type() == QEvent::Move))
         colocarEtiqueta();
-    else if (objeto == _caja && evento->type() == QEvent::MouseButtonPress)
+    else if ((objeto == _caja || (objeto != _editor && objeto->parent() == _caja)) &&
+             evento->type() == QEvent::MouseButtonPress)
+        // The buttons take no focus, so a press on one would leave it with whatever ancestor takes it (a scroll
+        // area); the field takes it instead, and keeps its cursor and selection if it had it already.
         _editor->setFocus(Qt::MouseFocusReason);
     else if (_areaDeTexto && objeto == _areaDeTexto->viewport() && evento->type() == QEvent::Resize)
         ajustarAltoDelArea();
@@ -262,12 +350,16 @@ void CampoDeTexto::colocarEtiqueta() {
     _etiqueta->setFont(fuente);
 
     const QFontMetricsF medidas(fuente);
-    const qreal ancho = std::min(medidas.horizontalAdvance(_etiqueta->text()), caja.width() - 2 * rellenoHorizontal);
+    // The label ends where the text does: before the buttons, if any.
+    const qreal derecha =
+        caja.right() -
+        (_botones > 0 ? margenTrasBotones + _botones * ladoDeBoton + espacioAntesDeBotones : rellenoHorizontal);
+    const qreal izquierda = caja.left() + rellenoHorizontal + margenDeLinea;
+    const qreal ancho = std::min(medidas.horizontalAdvance(_etiqueta->text()), derecha - izquierda);
     const qreal alto = medidas.height();
     const qreal centroEnReposo =
         _areaDeTexto ? editor.top() + QFontMetricsF(_areaDeTexto->font()).lineSpacing() / 2 : editor.center().y();
     const qreal centro = centroEnReposo + (caja.top() - centroEnReposo) * _progreso;
-    const qreal izquierda = caja.left() + rellenoHorizontal + margenDeLinea;
     _etiqueta->setGeometry(QRectF(izquierda, centro - alto / 2, std::max<qreal>(ancho, 0), alto).toAlignedRect());
 }
 

@@ -10,18 +10,21 @@ namespace iconos {
 
 // Code points of the glyphs the application uses.
 enum class Icono : char16_t {
-    persona = 0xe853, // account_circle: a person in a circle
-    llave = 0xe73c,   // key
-    arroba = 0xe0e6,  // alternate_email
-    enlace = 0xe157,  // link
-    notas = 0xe26c,   // notes
-    lapiz = 0xe3c9,   // edit
-    candado = 0xe897, // lock
-    mas = 0xe145,     // add
-    arbol = 0xe97a,   // account_tree
-    cerrar = 0xe5cd,  // close
-    circulo = 0xef4a, // circle (filled)
-    buscar = 0xe8b6,  // search
+    persona = 0xe853,    // account_circle: a person in a circle
+    llave = 0xe73c,      // key
+    arroba = 0xe0e6,     // alternate_email
+    enlace = 0xe157,     // link
+    notas = 0xe26c,      // notes
+    lapiz = 0xe3c9,      // edit
+    candado = 0xe897,    // lock
+    mas = 0xe145,        // add
+    arbol = 0xe97a,      // account_tree
+    cerrar = 0xe5cd,     // close
+    circulo = 0xef4a,    // circle (filled)
+    buscar = 0xe8b6,     // search
+    ojo = 0xe8f4,        // visibility
+    ojoTachado = 0xe8f5, // visibility_off
+    dado = 0xeb40,       // casino: a die
 };
 
 // The icon font's family, loaded from the resource on first use.
