@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, UsoIncorrecto,
 
 TEST_F(CliPrueba, ListaEnOrdenConLosGruposTerminadosEnBarra) {
     crearBoveda(tresEntradas);
-    // Groups come only from the file: one is put in the document's JSON between the entries.
+    // Groups come only from the file: one is appended to the document's JSON after the entries.
     QByteArray texto = cargar()->serializar();
     texto.replace(
         "]}",
