@@ -19,8 +19,10 @@
 #include <exception>
 
 #if defined(NDEBUG)
-#include <sys/prctl.h>
 #include <sys/resource.h>
+#endif
+#if defined(NDEBUG) && defined(Q_OS_LINUX)
+#include <sys/prctl.h>
 #endif
 
 namespace {
@@ -34,6 +36,8 @@ void desactivarVolcadosDeMemoria() {
 #if defined(NDEBUG)
     const rlimit sinVolcado{0, 0};
     setrlimit(RLIMIT_CORE, &sinVolcado);
+#endif
+#if defined(NDEBUG) && defined(Q_OS_LINUX)
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #endif
 }
