@@ -101,6 +101,20 @@ void BaseDeDatos::guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::s
     }
 }
 
+void BaseDeDatos::agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas) {
+    const std::size_t antes = _elementos.size();
+    _elementos.reserve(antes + entradas.size());
+    for (std::shared_ptr<Entrada>& entrada : entradas)
+        _elementos.push_back(std::make_unique<Elemento>(std::move(entrada)));
+    try {
+        guardarEnDisco();
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[3094715628] Error escribiendo base de datos: ") + textoDeError(e));
+        _elementos.resize(antes);
+        throw;
+    }
+}
+
 void BaseDeDatos::guardarEnDisco() {
     QByteArray datosCifrados;
     {

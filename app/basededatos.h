@@ -43,6 +43,11 @@ public:
     // rewrites the file. On failure the change in memory is undone and the Fallo rethrown.
     void guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::shared_ptr<Entrada> entrada);
 
+    // Appends every entry of "entradas", in order, then rewrites the file once. The entries are taken
+    // as new: their identifiers are not compared with the stored ones. On failure all of them are
+    // removed again and the Fallo rethrown. Called only on a loaded document.
+    void agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas);
+
     // Writes the whole document, encrypted under claveMaestra, by atomic replacement of the file; a
     // symbolic link at "ruta" stays a link to the new file. Every buffer of plaintext it makes is
     // wiped, and freed before the file is written.

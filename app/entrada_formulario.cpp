@@ -12,6 +12,7 @@
 #include "ui/iconos.h"
 #include "ui/tema.h"
 #include "ui/textos.h"
+#include "validacion_de_entrada.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -32,9 +33,6 @@ constexpr int espacioEntreCampos = 12;
 constexpr int espacioAntesDeBotones = 24;
 constexpr int espacioEntreBotones = 20;
 
-const QString mensajeDeTitulo = QStringLiteral("Se requiere un título para esta entrada");
-const QString mensajeDeClaves = QStringLiteral("Las contraseñas no coinciden");
-const QString mensajeDeCorreo = QStringLiteral("Dirección de correo electrónico no válida.");
 const QString mensajeDeFormulario = QStringLiteral("Valide los campos del formulario");
 const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse Esc de nuevo para descartarlos.");
 const QString mensajeDeGeneracion = QStringLiteral("[6150392748] Ocurrió un error inesperado.");
@@ -183,24 +181,15 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
 }
 
 std::optional<QString> EntradaFormulario::validarTitulo() const {
-    if (_titulo->texto().trimmed().isEmpty())
-        return mensajeDeTitulo;
-    return std::nullopt;
+    return validacion::validarTitulo(_titulo->texto());
 }
 
 std::optional<QString> EntradaFormulario::validarClaves() const {
-    if (_clave->texto() != _confirmacion->texto())
-        return mensajeDeClaves;
-    return std::nullopt;
+    return validacion::validarClaves(_clave->texto(), _confirmacion->texto());
 }
 
 std::optional<QString> EntradaFormulario::validarCorreoElectronico() const {
-    const QString texto = _correoElectronico->texto();
-    if (texto.isEmpty())
-        return std::nullopt;
-    if (!texto.contains(QLatin1Char('@')) || !texto.contains(QLatin1Char('.')) || texto.size() < 6)
-        return mensajeDeCorreo;
-    return std::nullopt;
+    return validacion::validarCorreoElectronico(_correoElectronico->texto());
 }
 
 bool EntradaFormulario::_validarFormulario() {

@@ -17,7 +17,10 @@ const QString yaAbierto = QStringLiteral("[6203418857] Norvalia ya está abierto
 } // namespace
 
 EstadoGeneral::EstadoGeneral(std::shared_ptr<SistemaDeArchivos> sistema, QObject* parent)
-    : QObject(parent), _sistema(std::move(sistema)) {
+    : EstadoGeneral(QString(), std::move(sistema), parent) {}
+
+EstadoGeneral::EstadoGeneral(QString carpetaDeDatos, std::shared_ptr<SistemaDeArchivos> sistema, QObject* parent)
+    : QObject(parent), _carpetaDeDatos(std::move(carpetaDeDatos)), _sistema(std::move(sistema)) {
     _inicializarDirectorios();
     _mensajeDeError = _prepararCarpetaDeDatos();
     _configuracion = _mensajeDeError ? std::make_unique<Configuracion>()
@@ -31,7 +34,10 @@ EstadoGeneral::EstadoGeneral(std::shared_ptr<SistemaDeArchivos> sistema, QObject
 EstadoGeneral::~EstadoGeneral() = default;
 
 RutasDeDatos rutasDeDatos(const QString& directorioActual) {
-    const QString datos = directorioActual + QStringLiteral("/datos");
+    return rutasDeCarpetaDeDatos(directorioActual, directorioActual + QStringLiteral("/datos"));
+}
+
+RutasDeDatos rutasDeCarpetaDeDatos(const QString& directorioActual, const QString& datos) {
     return {directorioActual,
             datos,
             datos + QStringLiteral("/.norvalia.bloqueo"),
@@ -40,9 +46,14 @@ RutasDeDatos rutasDeDatos(const QString& directorioActual) {
             datos + QStringLiteral("/icn")};
 }
 
+RutasDeDatos EstadoGeneral::_rutasDeDatos() const {
+    return _carpetaDeDatos.isEmpty() ? rutasDeDatos(_rutaDeDirectorioActual)
+                                     : rutasDeCarpetaDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos);
+}
+
 void EstadoGeneral::_inicializarDirectorios() {
-    const RutasDeDatos rutas = rutasDeDatos(QDir::currentPath());
-    _rutaDeDirectorioActual = rutas.directorioActual;
+    _rutaDeDirectorioActual = QDir::currentPath();
+    const RutasDeDatos rutas = _rutasDeDatos();
     _rutaDeArchivoDeConfiguracion = rutas.archivoDeConfiguracion;
     _rutaDeBaseDeDatosPrincipal = rutas.baseDeDatosPrincipal;
     _rutaDeDirectorioDeIconos = rutas.directorioDeIconos;
@@ -58,7 +69,7 @@ std::optional<QString> EstadoGeneral::_prepararCarpetaDeDatos() {
         return errorInesperado;
     }
 
-    const RutasDeDatos rutas = rutasDeDatos(_rutaDeDirectorioActual);
+    const RutasDeDatos rutas = _rutasDeDatos();
     int error = _sistema->crearCarpetas(rutas.carpetaDeDatos);
     if (error == 0)
         error = _sistema->bloquear(rutas.archivoDeBloqueo, _bloqueo);
@@ -97,6 +108,17 @@ std::optional<QString> EstadoGeneral::guardarEntrada(std::shared_ptr<Entrada> en
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("[5732045872] Error guardando entrada: ") + textoDeError(e));
         return QStringLiteral("[5732045872] Ocurrió un error");
+    }
+}
+
+std::optional<QString> EstadoGeneral::agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas) {
+    try {
+        _baseDeDatosActual->agregarEntradas(std::move(entradas));
+        notificar();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[2861390457] Error agregando entradas: ") + textoDeError(e));
+        return QStringLiteral("[2861390457] Ocurrió un error");
     }
 }
 

@@ -22,6 +22,8 @@ struct RutasDeDatos {
     QString directorioDeIconos;
 };
 RutasDeDatos rutasDeDatos(const QString& directorioActual);
+// The same paths for the data folder "carpetaDeDatos" itself, wherever it is.
+RutasDeDatos rutasDeCarpetaDeDatos(const QString& directorioActual, const QString& carpetaDeDatos);
 
 class EstadoGeneral : public QObject {
     Q_OBJECT
@@ -33,6 +35,11 @@ public:
     // A working directory that cannot be used, or a data folder that another process holds, is a
     // start-up error (mensajeDeError) and no file is created or written.
     explicit EstadoGeneral(std::shared_ptr<SistemaDeArchivos> sistema = SistemaDeArchivos::real(),
+                           QObject* parent = nullptr);
+    // The same with the data folder "carpetaDeDatos" (an absolute path) in place of "datos" below the
+    // working directory; an empty text means that one.
+    explicit EstadoGeneral(QString carpetaDeDatos,
+                           std::shared_ptr<SistemaDeArchivos> sistema = SistemaDeArchivos::real(),
                            QObject* parent = nullptr);
     ~EstadoGeneral() override;
 
@@ -53,6 +60,10 @@ public:
     // Stores "entrada" and notifies. Returns the text to show on failure, or nothing.
     std::optional<QString> guardarEntrada(std::shared_ptr<Entrada> entrada);
 
+    // Appends "entradas" to the main database with one rewrite of its file, all or none, and notifies.
+    // Returns the text to show on failure, or nothing.
+    std::optional<QString> agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas);
+
     // Locks the vault: closes the main database (its entries wiped and dropped), wipes claveMaestra and
     // notifies, so that the unlock screen follows. Does nothing while the database is not loaded.
     void bloquear();
@@ -64,6 +75,7 @@ Q_SIGNALS:
 
 private:
     void _inicializarDirectorios();
+    RutasDeDatos _rutasDeDatos() const;
     // Checks the working directory, takes the lock and removes stale temporary files. Returns the
     // start-up error text, or nothing.
     std::optional<QString> _prepararCarpetaDeDatos();
@@ -76,6 +88,7 @@ private:
     QString _rutaDeDirectorioDeIconos;
     std::unique_ptr<Configuracion> _configuracion;
     std::unique_ptr<BaseDeDatos> _baseDeDatosActual;
+    QString _carpetaDeDatos;
     std::shared_ptr<SistemaDeArchivos> _sistema;
     std::unique_ptr<Bloqueo> _bloqueo;
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build tree into a temporary prefix and checks the result: every file in place, the desktop entry and
-# the AppStream metadata valid, the launcher starting the installed program in the user's data folder, and the
-# program, started directly, using the folder it is started in. Each start runs under the offscreen platform and
-# must load App from the prefix's lib/norvalia. Takes a few seconds.
+# the AppStream metadata valid, the launcher starting the installed program in the user's data folder, the
+# program, started directly, using the folder it is started in, and the command-line companion answering --help
+# and refusing a folder without a vault. Each start runs under the offscreen platform and must load App from the
+# prefix's lib/norvalia. Takes a few seconds.
 # Usage: comprobar_instalacion.sh BUILD_TREE
 set -euo pipefail
 arbol="$(cd "${1:?usage: $0 BUILD_TREE}" && pwd)"
@@ -21,7 +22,7 @@ fallo() {
 prefijo="$tmp/prefijo"
 cmake --install "$arbol" --prefix "$prefijo" >/dev/null
 
-for archivo in bin/norvalia bin/norvalia-lanzador lib/norvalia/libApp.so \
+for archivo in bin/norvalia bin/norvalia-lanzador bin/norvalia-cli lib/norvalia/libApp.so \
     share/applications/org.norvalia.Norvalia.desktop share/metainfo/org.norvalia.Norvalia.metainfo.xml \
     share/icons/hicolor/scalable/apps/org.norvalia.Norvalia.svg \
     share/icons/hicolor/{16x16,32x32,48x48,128x128,256x256}/apps/org.norvalia.Norvalia.png; do
@@ -62,5 +63,15 @@ arrancar "$tmp/escritorio" "$tmp/xdg/norvalia/datos/norvalia.nrvcf" \
 [ "$(stat -c %a "$tmp/xdg/norvalia")" = 700 ] || fallo "the launcher's data folder is not owner-only"
 
 arrancar "$tmp/terminal" "$tmp/terminal/datos/norvalia.nrvcf" "$prefijo/bin/norvalia"
+
+# The companion needs no display; in a folder without a vault it creates nothing and ends with 1.
+ayuda="$("$prefijo/bin/norvalia-cli" --help)" || fallo "norvalia-cli --help failed"
+grep -q "^Uso: norvalia-cli" <<<"$ayuda" || fallo "norvalia-cli --help does not show its usage"
+mkdir "$tmp/cli"
+codigo=0
+(cd "$tmp/cli" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefijo/bin/norvalia-cli" ls </dev/null) \
+    >/dev/null 2>&1 || codigo=$?
+[ "$codigo" = 1 ] || fallo "norvalia-cli ls without a vault ended with $codigo, not 1"
+[ -z "$(ls -A "$tmp/cli")" ] || fallo "norvalia-cli ls without a vault created files"
 
 echo "comprobar_instalacion: installed, valid and started from $prefijo"

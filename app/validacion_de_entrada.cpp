@@ -1,0 +1,25 @@
+#include "validacion_de_entrada.h"
+
+namespace validacion {
+
+std::optional<QString> validarTitulo(const QString& titulo) {
+    if (titulo.trimmed().isEmpty())
+        return QStringLiteral("Se requiere un título para esta entrada");
+    return std::nullopt;
+}
+
+std::optional<QString> validarClaves(const QString& clave, const QString& confirmacion) {
+    if (clave != confirmacion)
+        return QStringLiteral("Las contraseñas no coinciden");
+    return std::nullopt;
+}
+
+std::optional<QString> validarCorreoElectronico(const QString& correo) {
+    if (correo.isEmpty())
+        return std::nullopt;
+    if (!correo.contains(QLatin1Char('@')) || !correo.contains(QLatin1Char('.')) || correo.size() < 6)
+        return QStringLiteral("Dirección de correo electrónico no válida.");
+    return std::nullopt;
+}
+
+} // namespace validacion

@@ -1,0 +1,211 @@
+#include "argumentos.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct DescripcionDeOrden {
+    const char* nombre;
+    Orden orden;
+    qsizetype argumentos;
+};
+
+constexpr std::array<DescripcionDeOrden, 5> ordenes = {{
+    {"ls", Orden::listar, 0},
+    {"show", Orden::mostrar, 1},
+    {"add", Orden::agregar, 0},
+    {"import", Orden::importar, 1},
+    {"export", Orden::exportar, 1},
+}};
+
+const DescripcionDeOrden* buscarOrden(const QString& nombre) {
+    const auto it = std::find_if(ordenes.begin(), ordenes.end(),
+                                 [&](const DescripcionDeOrden& d) { return nombre == QLatin1String(d.nombre); });
+    return it == ordenes.end() ? nullptr : &*it;
+}
+
+const QString notaDeClave =
+    QStringLiteral("La contraseña maestra se pide en el terminal sin mostrarla o, cuando la entrada estándar no es un\n"
+                   "terminal, se lee de su primera línea. Nunca se acepta como argumento.\n");
+
+const QString opcionesComunes = QStringLiteral(
+    "  --datos CARPETA     Usa la carpeta de datos CARPETA (la que contiene norvalia.nrvcf) en lugar de\n"
+    "                      la carpeta \"datos\" bajo el directorio de trabajo.\n"
+    "  -h, --help          Muestra esta ayuda.\n");
+
+} // namespace
+
+const QStringList& camposDeEntrada() {
+    static const QStringList campos = {QStringLiteral("identificador"), QStringLiteral("grupo"),
+                                       QStringLiteral("titulo"),        QStringLiteral("nombreDeUsuario"),
+                                       QStringLiteral("clave"),         QStringLiteral("correoElectronico"),
+                                       QStringLiteral("url"),           QStringLiteral("notas")};
+    return campos;
+}
+
+Analisis analizar(const QStringList& argumentos) {
+    Analisis analisis;
+    Invocacion& invocacion = analisis.invocacion;
+    const auto error = [&](const QString& texto) {
+        analisis.errorDeUso = texto;
+        return analisis;
+    };
+
+    QStringList posicionales;
+    std::optional<QString> campo;
+    QStringList opcionesDeOrden;
+    bool soloPosicionales = false;
+    for (qsizetype i = 0; i < argumentos.size(); ++i) {
+        const QString& a = argumentos[i];
+        if (soloPosicionales || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            posicionales.append(a);
+        } else if (a == QLatin1String("--")) {
+            soloPosicionales = true;
+        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            invocacion.ayuda = true;
+        } else if (a == QLatin1String("--datos") || a.startsWith(QLatin1String("--datos="))) {
+            QString carpeta;
+            if (a == QLatin1String("--datos")) {
+                if (i + 1 == argumentos.size())
+                    return error(QStringLiteral("falta la carpeta tras --datos"));
+                carpeta = argumentos[++i];
+            } else {
+                carpeta = a.mid(8);
+            }
+            if (carpeta.isEmpty())
+                return error(QStringLiteral("--datos necesita una carpeta"));
+            invocacion.carpetaDeDatos = QFileInfo(carpeta).absoluteFilePath();
+        } else if (a == QLatin1String("-a")) {
+            if (i + 1 == argumentos.size())
+                return error(QStringLiteral("falta el campo tras -a"));
+            campo = argumentos[++i];
+            opcionesDeOrden.append(a);
+        } else if (a == QLatin1String("--mostrar-clave")) {
+            invocacion.mostrarClave = true;
+            opcionesDeOrden.append(a);
+        } else if (a == QLatin1String("--prueba")) {
+            invocacion.prueba = true;
+            opcionesDeOrden.append(a);
+        } else {
+            return error(QStringLiteral("opción desconocida: ") + a);
+        }
+    }
+
+    if (posicionales.isEmpty())
+        return invocacion.ayuda ? analisis : error(QStringLiteral("falta la orden"));
+    const DescripcionDeOrden* orden = buscarOrden(posicionales.first());
+    if (!orden)
+        return error(QStringLiteral("orden desconocida: ") + posicionales.first());
+    invocacion.orden = orden->orden;
+    if (invocacion.ayuda)
+        return analisis;
+
+    for (const QString& opcion : opcionesDeOrden) {
+        const bool valida =
+            opcion == QLatin1String("--prueba") ? orden->orden == Orden::importar : orden->orden == Orden::mostrar;
+        if (!valida)
+            return error(QStringLiteral("la opción ") + opcion + QStringLiteral(" no es válida con ") +
+                         QLatin1String(orden->nombre));
+    }
+    if (posicionales.size() - 1 != orden->argumentos)
+        return error(QLatin1String(orden->nombre) + (orden->argumentos == 0 ? QStringLiteral(" no admite argumentos")
+                                                                            : QStringLiteral(" espera un argumento")));
+    if (orden->argumentos == 1)
+        invocacion.argumento = posicionales[1];
+    // show may look for any text, "" included; a file needs a name.
+    if (orden->argumentos == 1 && orden->orden != Orden::mostrar && invocacion.argumento.isEmpty())
+        return error(QLatin1String(orden->nombre) + QStringLiteral(" espera el nombre de un archivo"));
+
+    if (campo) {
+        const QStringList& campos = camposDeEntrada();
+        const auto conocido = std::find_if(campos.begin(), campos.end(), [&](const QString& c) {
+            return c.compare(*campo, Qt::CaseInsensitive) == 0;
+        });
+        if (conocido == campos.end())
+            return error(QStringLiteral("campo desconocido: ") + *campo + QStringLiteral(" (campos: ") +
+                         campos.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        invocacion.campo = *conocido;
+    }
+    return analisis;
+}
+
+QString ayuda(std::optional<Orden> orden) {
+    if (!orden)
+        return QStringLiteral("Uso: norvalia-cli [--datos CARPETA] ORDEN [OPCIONES] [ARGUMENTO]\n"
+                              "\n"
+                              "Compañero de Norvalia en la línea de órdenes: trabaja con la misma base de datos\n"
+                              "cifrada que la aplicación, en la carpeta \"datos\" bajo el directorio de trabajo.\n") +
+               notaDeClave +
+               QStringLiteral(
+                   "\n"
+                   "Órdenes:\n"
+                   "  ls                  Lista los elementos, un título por línea; un grupo acaba en \"/\".\n"
+                   "  show TEXTO          Muestra los campos de una entrada.\n"
+                   "  add                 Agrega una entrada, pidiendo sus campos.\n"
+                   "  import ARCHIVO.csv  Importa entradas de un CSV de KeePassXC, Bitwarden, Chromium,\n"
+                   "                      Firefox o Norvalia.\n"
+                   "  export ARCHIVO.csv  Exporta todas las entradas a un CSV nuevo, sin cifrar.\n"
+                   "\n"
+                   "Opciones:\n") +
+               opcionesComunes +
+               QStringLiteral("\n"
+                              "\"norvalia-cli ORDEN --help\" muestra la ayuda de cada orden.\n"
+                              "Códigos de salida: 0 éxito; 1 contraseña no válida u operación fallida; 2 uso "
+                              "incorrecto.\n");
+
+    QString texto;
+    switch (*orden) {
+    case Orden::listar:
+        texto = QStringLiteral("Uso: norvalia-cli ls [--datos CARPETA]\n"
+                               "\n"
+                               "Escribe un elemento por línea, en el orden de la base de datos: el título de cada\n"
+                               "entrada, y el de cada grupo seguido de \"/\".\n");
+        break;
+    case Orden::mostrar:
+        texto = QStringLiteral(
+            "Uso: norvalia-cli show [--datos CARPETA] [--mostrar-clave | -a CAMPO] TEXTO\n"
+            "\n"
+            "Muestra los campos de la primera entrada cuyo título o identificador es igual a TEXTO o, si\n"
+            "ninguno lo es, de la primera que lo contiene, sin distinguir mayúsculas ni acentos. Escribe\n"
+            "un \"campo: valor\" por línea, con la contraseña oculta.\n"
+            "\n"
+            "  --mostrar-clave     Muestra la contraseña.\n"
+            "  -a CAMPO            Escribe solo el valor de CAMPO, tal cual (para guiones). Campos:\n"
+            "                      identificador, grupo, titulo, nombreDeUsuario, clave,\n"
+            "                      correoElectronico, url, notas.\n");
+        break;
+    case Orden::agregar:
+        texto = QStringLiteral(
+            "Uso: norvalia-cli add [--datos CARPETA]\n"
+            "\n"
+            "Pide los campos de una entrada nueva: título, nombre de usuario, contraseña (dos veces, sin\n"
+            "mostrarla), dirección de correo electrónico, dirección URL y notas, y la guarda con las\n"
+            "mismas comprobaciones que el formulario de la aplicación. Sin terminal, lee una línea por\n"
+            "campo de la entrada estándar, tras la de la contraseña maestra.\n");
+        break;
+    case Orden::importar:
+        texto = QStringLiteral(
+            "Uso: norvalia-cli import [--datos CARPETA] [--prueba] ARCHIVO.csv\n"
+            "\n"
+            "Agrega una entrada por fila de un CSV exportado por KeePassXC, Bitwarden, Chromium, Firefox\n"
+            "o Norvalia; el formato se reconoce por la fila de cabecera. Omite las filas de otros tipos\n"
+            "(tarjetas, notas, identidades de Bitwarden) y las entradas con el mismo título, nombre de\n"
+            "usuario, contraseña y URL que otra ya guardada o anterior en el archivo. Lo guarda todo de\n"
+            "una vez: si algo falla, la base de datos queda como estaba.\n"
+            "\n"
+            "  --prueba            Muestra lo que se importaría, sin escribir nada.\n");
+        break;
+    case Orden::exportar:
+        texto = QStringLiteral(
+            "Uso: norvalia-cli export [--datos CARPETA] ARCHIVO.csv\n"
+            "\n"
+            "Escribe todas las entradas en un CSV nuevo con la cabecera\n"
+            "titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo. El archivo contiene todas las\n"
+            "contraseñas sin cifrar; se crea legible solo por su dueño y nunca sustituye a uno que exista.\n");
+        break;
+    }
+    return texto + QLatin1Char('\n') + notaDeClave + QStringLiteral("\nOpciones comunes:\n") + opcionesComunes;
+}

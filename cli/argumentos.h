@@ -1,0 +1,39 @@
+// The command line of norvalia-cli: what it asks for, and the help texts. Pure functions.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+enum class Orden { listar, mostrar, agregar, importar, exportar };
+
+// One run's request, as the command line gave it.
+struct Invocacion {
+    // Absent only with ayuda: the general help.
+    std::optional<Orden> orden;
+    bool ayuda = false;
+    // The data folder given with --datos, made absolute; "" for "datos" below the working directory.
+    QString carpetaDeDatos;
+    // show's TEXTO, or import's and export's file.
+    QString argumento;
+    // show -a: the field's name as stored (see camposDeEntrada); "" for every field.
+    QString campo;
+    bool mostrarClave = false;
+    bool prueba = false;
+};
+
+// The names of an entry's fields in the order they are shown, as in the database's JSON.
+const QStringList& camposDeEntrada();
+
+struct Analisis {
+    Invocacion invocacion;
+    // Set when the command line is not valid: what is wrong, for standard error (exit code 2).
+    std::optional<QString> errorDeUso;
+};
+
+// Reads the arguments that follow the program's name.
+Analisis analizar(const QStringList& argumentos);
+
+// The help text for "orden", or the general one.
+QString ayuda(std::optional<Orden> orden);

@@ -1,0 +1,118 @@
+#include "comandos.h"
+
+#include "argumentos.h"
+#include "fallo_de_orden.h"
+#include "terminal.h"
+
+#include "estado.h"
+#include "servicios/cifrado.h"
+#include "ui/plegado.h"
+#include "validacion_de_entrada.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString claveOculta = QStringLiteral("********");
+
+// The stored fields of "entrada" by their names, in the order of camposDeEntrada().
+std::vector<std::pair<QString, QString>> campos(const Entrada& entrada) {
+    const QStringList& nombres = camposDeEntrada();
+    const std::array<const QString*, 8> valores = {
+        &entrada.identificador,     &entrada.grupo, &entrada.titulo, &entrada.nombreDeUsuario, &entrada.clave,
+        &entrada.correoElectronico, &entrada.url,   &entrada.notas};
+    std::vector<std::pair<QString, QString>> lista;
+    for (std::size_t i = 0; i < valores.size(); ++i)
+        lista.emplace_back(nombres[static_cast<qsizetype>(i)], *valores[i]);
+    return lista;
+}
+
+const Entrada* buscar(const EstadoGeneral& estado, const QString& texto) {
+    const auto& elementos = estado.baseDeDatosActual().elementos();
+    const auto primera = [&](const auto& coincide) -> const Entrada* {
+        const auto it = std::find_if(elementos.begin(), elementos.end(),
+                                     [&](const auto& el) { return el->entrada && coincide(*el->entrada); });
+        return it == elementos.end() ? nullptr : (*it)->entrada.get();
+    };
+    if (const Entrada* igual = primera([&](const Entrada& e) { return e.titulo == texto || e.identificador == texto; }))
+        return igual;
+    const QString plegado = plegar(texto);
+    return primera([&](const Entrada& e) {
+        return plegar(e.titulo).contains(plegado) || plegar(e.identificador).contains(plegado);
+    });
+}
+
+// Asks for one field; the end of the input before every field was given is a failure.
+QString pedir(const QString& etiqueta, bool secreta) {
+    std::optional<QString> texto = terminal::leerLinea(etiqueta + QStringLiteral(": "), secreta);
+    if (!texto)
+        throw FalloDeOrden(QStringLiteral("La entrada estándar terminó antes de dar todos los campos."));
+    return std::move(*texto);
+}
+
+} // namespace
+
+void listar(const EstadoGeneral& estado) {
+    QString salida;
+    for (const auto& elemento : estado.baseDeDatosActual().elementos()) {
+        salida += elemento->titulo();
+        if (elemento->tipo() == ElementoInicialTipo::grupoDeEntradas)
+            salida += QLatin1Char('/');
+        salida += QLatin1Char('\n');
+    }
+    terminal::escribir(salida);
+}
+
+void mostrar(const EstadoGeneral& estado, const Invocacion& invocacion) {
+    const Entrada* entrada = buscar(estado, invocacion.argumento);
+    if (!entrada)
+        throw FalloDeOrden(QStringLiteral("Ninguna entrada coincide con el texto dado."));
+    QString salida;
+    const auto borrarSalida = qScopeGuard([&] { cifrado::borrar(salida); });
+    for (const auto& [nombre, valor] : campos(*entrada)) {
+        if (!invocacion.campo.isEmpty()) {
+            if (nombre == invocacion.campo)
+                salida = valor + QLatin1Char('\n');
+            continue;
+        }
+        const QString mostrado = nombre == QLatin1String("clave") && !invocacion.mostrarClave ? claveOculta : valor;
+        // The further lines of a value are indented under its first one.
+        const QString sangria(nombre.size() + 2, QLatin1Char(' '));
+        salida += nombre + QLatin1Char(':');
+        if (!mostrado.isEmpty())
+            salida += QLatin1Char(' ') + QString(mostrado).replace(QLatin1Char('\n'), QLatin1Char('\n') + sangria);
+        salida += QLatin1Char('\n');
+    }
+    terminal::escribir(salida);
+}
+
+void agregar(EstadoGeneral& estado) {
+    auto entrada = std::make_shared<Entrada>(estado.rutaDeDirectorioDeIconos());
+    entrada->titulo = pedir(QStringLiteral("Título"), false);
+    entrada->nombreDeUsuario = pedir(QStringLiteral("Nombre de usuario"), false);
+    entrada->clave = pedir(QStringLiteral("Contraseña"), true);
+    QString confirmacion = pedir(QStringLiteral("Confirmación de contraseña"), true);
+    const auto borrarConfirmacion = qScopeGuard([&] { cifrado::borrar(confirmacion); });
+    entrada->correoElectronico = pedir(QStringLiteral("Dirección de correo electrónico"), false);
+    entrada->url = pedir(QStringLiteral("Dirección URL"), false);
+    entrada->notas = pedir(QStringLiteral("Notas"), false);
+
+    // The first failing check, in the form's order.
+    std::optional<QString> mensaje = validacion::validarTitulo(entrada->titulo);
+    if (!mensaje)
+        mensaje = validacion::validarClaves(entrada->clave, confirmacion);
+    if (!mensaje)
+        mensaje = validacion::validarCorreoElectronico(entrada->correoElectronico);
+    if (mensaje)
+        throw FalloDeOrden(*mensaje);
+
+    const QString identificador = entrada->identificador;
+    if (const std::optional<QString> error = estado.guardarEntrada(std::move(entrada)))
+        throw FalloDeOrden(*error);
+    terminal::escribir(QStringLiteral("Entrada guardada: ") + identificador + QLatin1Char('\n'));
+}

@@ -1,0 +1,16 @@
+// export: every entry of the vault to a new CSV file, in the clear. Main thread only.
+#pragma once
+
+#include <QString>
+
+class EstadoGeneral;
+
+// Refuses a destination that exists already, before the password is asked for, and otherwise warns on
+// standard error that the file will hold every password in the clear. Throws FalloDeOrden.
+void prepararExportacion(const QString& ruta);
+
+// Creates "ruta" exclusively, owner-only (0600), and writes the header
+// titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo and one row per entry, in order;
+// groups have no row. Throws FalloDeOrden when the file exists or cannot be written; a file that was
+// created is removed again then. The buffer of the file's text is wiped.
+void exportar(const EstadoGeneral& estado, const QString& ruta);

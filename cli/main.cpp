@@ -1,0 +1,103 @@
+// norvalia-cli: the command-line companion of Norvalia. It works on the same data folder and vault as
+// the app, through the same store, with no display and no network.
+
+#include "argumentos.h"
+#include "comandos.h"
+#include "exportar.h"
+#include "fallo_de_orden.h"
+#include "importar.h"
+#include "sesion.h"
+#include "terminal.h"
+
+#include "basededatos.h"
+#include "estado.h"
+#include "registro.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
+
+#include <exception>
+
+#if defined(NDEBUG)
+#include <sys/resource.h>
+#endif
+#if defined(NDEBUG) && defined(Q_OS_LINUX)
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+constexpr int exito = 0;
+constexpr int fallo = 1;
+constexpr int usoIncorrecto = 2;
+
+// The master password and the decrypted vault are in memory: a core dump must never store them.
+void desactivarVolcadosDeMemoria() {
+#if defined(NDEBUG)
+    const rlimit sinVolcado{0, 0};
+    setrlimit(RLIMIT_CORE, &sinVolcado);
+#endif
+#if defined(NDEBUG) && defined(Q_OS_LINUX)
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}
+
+void ejecutar(const Invocacion& invocacion) {
+    // Whatever the command can check without the vault fails before the password is asked for.
+    std::optional<ArchivoAImportar> aImportar;
+    if (invocacion.orden == Orden::importar)
+        aImportar = leerArchivoAImportar(invocacion.argumento);
+    if (invocacion.orden == Orden::exportar)
+        prepararExportacion(invocacion.argumento);
+
+    const std::unique_ptr<EstadoGeneral> estado = abrirCarpetaDeDatos(invocacion.carpetaDeDatos);
+    desbloquear(*estado);
+    // However the command ends, the decrypted entries and the master password are wiped.
+    const auto bloquear = qScopeGuard([&] { estado->bloquear(); });
+    switch (*invocacion.orden) {
+    case Orden::listar:
+        listar(*estado);
+        break;
+    case Orden::mostrar:
+        mostrar(*estado, invocacion);
+        break;
+    case Orden::agregar:
+        agregar(*estado);
+        break;
+    case Orden::importar:
+        importar(*estado, *aImportar, invocacion.prueba);
+        break;
+    case Orden::exportar:
+        exportar(*estado, invocacion.argumento);
+        break;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    desactivarVolcadosDeMemoria();
+    QCoreApplication aplicacion(argc, argv);
+    const Analisis analisis = analizar(QCoreApplication::arguments().mid(1));
+    if (analisis.errorDeUso) {
+        terminal::escribir(QStringLiteral("norvalia-cli: ") + *analisis.errorDeUso +
+                               QStringLiteral("\nPruebe \"norvalia-cli --help\".\n"),
+                           true);
+        return usoIncorrecto;
+    }
+    const Invocacion& invocacion = analisis.invocacion;
+    const auto borrarClave = qScopeGuard([] { borrarClaveMaestra(); });
+    try {
+        if (invocacion.ayuda)
+            terminal::escribir(ayuda(invocacion.orden));
+        else
+            ejecutar(invocacion);
+        return exito;
+    } catch (const FalloDeOrden& f) {
+        terminal::escribir(f.texto() + QLatin1Char('\n'), true);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[6619043785] ") + QString::fromUtf8(e.what()));
+        terminal::escribir(QStringLiteral("[6619043785] Ocurrió un error\n"), true);
+    }
+    return fallo;
+}

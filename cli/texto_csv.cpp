@@ -1,0 +1,95 @@
+#include "texto_csv.h"
+
+#include "fallo_de_orden.h"
+
+#include "servicios/cifrado.h"
+
+#include <csv.h>
+
+#include <QScopeGuard>
+
+#include <algorithm>
+
+namespace csv {
+namespace {
+
+struct Lectura {
+    std::vector<QStringList> filas;
+    QStringList fila;
+};
+
+extern "C" void alTerminarCampo(void* campo, std::size_t longitud, void* datos) {
+    auto* lectura = static_cast<Lectura*>(datos);
+    lectura->fila.append(QString::fromUtf8(static_cast<const char*>(campo), static_cast<qsizetype>(longitud)));
+}
+
+extern "C" void alTerminarFila(int, void* datos) {
+    auto* lectura = static_cast<Lectura*>(datos);
+    lectura->filas.push_back(std::move(lectura->fila));
+    lectura->fila.clear();
+}
+
+// Makes room for "necesario" bytes in "salida" without leaving a copy of its content behind.
+void reservar(QByteArray& salida, qsizetype necesario) {
+    if (necesario <= salida.capacity())
+        return;
+    QByteArray mayor;
+    mayor.reserve(std::max(necesario, 2 * salida.capacity()));
+    mayor.append(salida);
+    cifrado::borrar(salida);
+    salida = std::move(mayor);
+}
+
+// Spaces are data: a field is exactly what stands between its separators.
+extern "C" int ningunEspacio(unsigned char) {
+    return 0;
+}
+
+} // namespace
+
+std::vector<QStringList> leer(const QByteArray& datos) {
+    static constexpr char marcaDeOrden[] = "\xEF\xBB\xBF";
+    const qsizetype inicio = datos.startsWith(marcaDeOrden) ? 3 : 0;
+
+    csv_parser analizador{};
+    if (csv_init(&analizador, CSV_STRICT | CSV_STRICT_FINI) != 0)
+        throw FalloDeOrden(QStringLiteral("[7405318926] Ocurrió un error"));
+    const auto liberar = qScopeGuard([&] {
+        if (analizador.entry_buf)
+            cifrado::borrar(analizador.entry_buf, analizador.entry_size);
+        csv_free(&analizador);
+    });
+    csv_set_space_func(&analizador, ningunEspacio);
+
+    Lectura lectura;
+    const auto longitud = static_cast<std::size_t>(datos.size() - inicio);
+    const bool completo = csv_parse(&analizador, datos.constData() + inicio, longitud, alTerminarCampo, alTerminarFila,
+                                    &lectura) == longitud &&
+                          csv_fini(&analizador, alTerminarCampo, alTerminarFila, &lectura) == 0;
+    if (!completo && csv_error(&analizador) == CSV_EPARSE)
+        throw FalloDeOrden(QStringLiteral("El archivo no es un CSV válido: error en la fila ") +
+                           QString::number(lectura.filas.size() + 1) + QLatin1Char('.'));
+    if (!completo)
+        throw FalloDeOrden(QStringLiteral("[7405318926] Ocurrió un error"));
+    return std::move(lectura.filas);
+}
+
+void escribirFila(QByteArray& salida, const QStringList& campos) {
+    for (qsizetype i = 0; i < campos.size(); ++i) {
+        QByteArray utf8 = campos[i].toUtf8();
+        // A comma, then the field quoted with each quote in it doubled: at most twice its length and three.
+        reservar(salida, salida.size() + 2 * utf8.size() + 3);
+        if (i > 0)
+            salida.append(',');
+        const qsizetype antes = salida.size();
+        salida.resize(antes + 2 * utf8.size() + 2);
+        const std::size_t escrito = csv_write(salida.data() + antes, static_cast<std::size_t>(salida.size() - antes),
+                                              utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        salida.resize(antes + static_cast<qsizetype>(escrito));
+        cifrado::borrar(utf8);
+    }
+    reservar(salida, salida.size() + 1);
+    salida.append('\n');
+}
+
+} // namespace csv

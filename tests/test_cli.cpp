@@ -1,0 +1,752 @@
+// norvalia-cli run as a whole process on a fresh vault per test, made through the store; the master
+// password is piped on standard input, or typed on a pseudo-terminal.
+#include "apoyo.h"
+#include "basededatos.h"
+#include "estado.h"
+#include "servicios/cifrado.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <functional>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+// Readable texts in failure messages.
+static void PrintTo(const QString& texto, std::ostream* os) {
+    *os << '"' << texto.toStdString() << '"';
+}
+
+namespace {
+
+const QString clave = QStringLiteral("clave maestra de prueba");
+const QByteArray claveEnLinea = clave.toUtf8() + '\n';
+const QByteArray cabecera = "titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo";
+const QString yaAbierto = QStringLiteral("[6203418857] Norvalia ya está abierto con esta carpeta de datos.");
+
+// An entry's fields in the order of the export's columns: titulo, nombreDeUsuario, clave,
+// correoElectronico, url, notas, grupo.
+using Campos = std::array<QString, 7>;
+
+struct Resultado {
+    int codigo = -1;
+    QString salida;
+    QString errores;
+};
+
+class CliPrueba : public ::testing::Test {
+protected:
+    QString datos() const { return _dir.path() + QStringLiteral("/datos"); }
+    QString boveda() const { return datos() + QStringLiteral("/principal.nrvbd"); }
+    QString archivo(const QString& nombre) const { return _dir.path() + QLatin1Char('/') + nombre; }
+
+    // Creates the vault under "clave" in datos/, as the first-use screen does, with "entradas" in it.
+    void crearBoveda(const std::vector<Campos>& entradas = {}) {
+        EstadoGeneral estado(datos());
+        ASSERT_FALSE(estado.mensajeDeError());
+        estado.crearBaseDeDatosPrincipal(clave);
+        std::vector<std::shared_ptr<Entrada>> nuevas;
+        for (const Campos& c : entradas) {
+            auto e = std::make_shared<Entrada>(estado.rutaDeDirectorioDeIconos());
+            e->titulo = c[0];
+            e->nombreDeUsuario = c[1];
+            e->clave = c[2];
+            e->correoElectronico = c[3];
+            e->url = c[4];
+            e->notas = c[5];
+            e->grupo = c[6];
+            nuevas.push_back(std::move(e));
+        }
+        if (!nuevas.empty()) {
+            ASSERT_EQ(estado.agregarEntradas(std::move(nuevas)), std::nullopt);
+        }
+    }
+
+    // The vault as the store loads it in this process.
+    std::unique_ptr<BaseDeDatos> cargar() const {
+        claveMaestra() = clave;
+        auto bd = std::make_unique<BaseDeDatos>(boveda());
+        bd->inicializar(datos() + QStringLiteral("/icn"));
+        return bd;
+    }
+
+    std::vector<Campos> entradas() const {
+        std::vector<Campos> lista;
+        const auto bd = cargar();
+        for (const auto& el : bd->elementos()) {
+            if (const Entrada* e = el->entrada.get())
+                lista.push_back(
+                    {e->titulo, e->nombreDeUsuario, e->clave, e->correoElectronico, e->url, e->notas, e->grupo});
+        }
+        return lista;
+    }
+
+    // Runs the program in the test's folder with "entrada" on its standard input.
+    Resultado ejecutar(const QStringList& argumentos, const QByteArray& entrada = claveEnLinea,
+                       const std::function<void()>& antesDeEjecutar = {}) const {
+        QProcess proceso;
+        proceso.setWorkingDirectory(_dir.path());
+        if (antesDeEjecutar)
+            proceso.setChildProcessModifier(antesDeEjecutar);
+        proceso.start(QStringLiteral(NORVALIA_CLI), argumentos);
+        EXPECT_TRUE(proceso.waitForStarted());
+        proceso.write(entrada);
+        proceso.closeWriteChannel();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return proceso.state() == QProcess::NotRunning; }, 60000));
+        Resultado r;
+        r.salida = QString::fromUtf8(proceso.readAllStandardOutput());
+        r.errores = QString::fromUtf8(proceso.readAllStandardError());
+        EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit) << r.errores.toStdString();
+        r.codigo = proceso.exitCode();
+        return r;
+    }
+
+    QTemporaryDir _dir;
+};
+
+// The last line that the program wrote to standard error, after any developer-log lines.
+QString ultimaLinea(const QString& texto) {
+    return texto.trimmed().split(QLatin1Char('\n')).constLast();
+}
+
+// For the child: no file it writes may grow beyond "bytes"; a write past it fails with EFBIG.
+std::function<void()> limitarArchivos(rlim_t bytes) {
+    return [bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tamano{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &tamano);
+    };
+}
+
+::testing::AssertionResult esperaUso(const Resultado& r) {
+    if (r.codigo == 2 && r.salida.isEmpty() && r.errores.contains(QStringLiteral("norvalia-cli --help")))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "código " << r.codigo << ", errores: " << r.errores.toStdString();
+}
+
+const std::vector<Campos> tresEntradas = {
+    {QStringLiteral("Banco Andaluz"), QStringLiteral("ana"), QStringLiteral("b4nc0"), {}, {}, {}, {}},
+    {QStringLiteral("Correo Ñandú"), QStringLiteral("ana@correo.es"), QStringLiteral("c0rr3o"),
+     QStringLiteral("ana@correo.es"), QStringLiteral("https://correo.example"),
+     QStringLiteral("primera línea\nsegunda línea"), QStringLiteral("Personal")},
+    {QStringLiteral("Banco"), QStringLiteral("luis"), QStringLiteral("otra"), {}, {}, {}, {}},
+};
+
+} // namespace
+
+// --- Command line -------------------------------------------------------------------------------
+
+class Ayuda : public CliPrueba, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Ayuda, SeMuestraSinTocarNada) {
+    const QString orden = QString::fromLatin1(GetParam());
+    const Resultado r =
+        ejecutar(orden.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{orden, QStringLiteral("--help")},
+                 QByteArray());
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_TRUE(r.salida.startsWith(QStringLiteral("Uso: norvalia-cli ") + orden)) << r.salida.toStdString();
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("Nunca se acepta como argumento")));
+    EXPECT_FALSE(QFileInfo::exists(datos()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordenes, Ayuda, ::testing::Values("", "ls", "show", "add", "import", "export"));
+
+class UsoIncorrecto : public CliPrueba, public ::testing::WithParamInterface<std::vector<const char*>> {};
+
+TEST_P(UsoIncorrecto, SaleConDosSinPedirLaClave) {
+    crearBoveda();
+    const QByteArray antes = leerArchivo(boveda());
+    QStringList argumentos;
+    for (const char* a : GetParam())
+        argumentos << QString::fromUtf8(a);
+    EXPECT_TRUE(esperaUso(ejecutar(argumentos)));
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, UsoIncorrecto,
+                         ::testing::Values(std::vector<const char*>{}, std::vector<const char*>{"borrar"},
+                                           std::vector<const char*>{"ls", "sobra"}, std::vector<const char*>{"show"},
+                                           std::vector<const char*>{"show", "-a", "contraseña", "Banco"},
+                                           std::vector<const char*>{"show", "-a"},
+                                           std::vector<const char*>{"ls", "--prueba"},
+                                           std::vector<const char*>{"import", "--mostrar-clave", "a.csv"},
+                                           std::vector<const char*>{"export"},
+                                           std::vector<const char*>{"ls", "--datos"},
+                                           std::vector<const char*>{"ls", "--clave", "x"}));
+
+// --- Opening the vault ---------------------------------------------------------------------------
+
+TEST_F(CliPrueba, ListaEnOrdenConLosGruposTerminadosEnBarra) {
+    crearBoveda(tresEntradas);
+    // Groups come only from the file: one is appended to the document's JSON after the entries.
+    QByteArray texto = cargar()->serializar();
+    texto.replace(
+        "]}",
+        R"(,{"tipo":"grupoDeEntradas","entrada":null,"grupoDeEntradas":{"identificador":"g1","titulo":"Trabajo"}}]})");
+    escribirArchivo(boveda(), cifrado::cifrarBytes(clave, texto));
+
+    const Resultado r = ejecutar({QStringLiteral("ls")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, QStringLiteral("Banco Andaluz\nCorreo Ñandú\nBanco\nTrabajo/\n"));
+    // No icon was looked up: the lookups' cache folder was never made.
+    EXPECT_FALSE(QFileInfo::exists(datos() + QStringLiteral("/icn")));
+}
+
+TEST_F(CliPrueba, LaClaveSeLeeDeUnaLineaConFinalCrLfYNadaMas) {
+    crearBoveda(tresEntradas);
+    EXPECT_EQ(ejecutar({QStringLiteral("ls")}, clave.toUtf8() + "\r\n").codigo, 0);
+    EXPECT_EQ(ejecutar({QStringLiteral("ls")}, clave.toUtf8()).codigo, 0);
+    // Only the line end goes: an extra character inside the line is part of the password.
+    const Resultado r = ejecutar({QStringLiteral("ls")}, clave.toUtf8() + "x\n");
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("Contraseña no válida"));
+}
+
+TEST_F(CliPrueba, ClaveIncorrectaSaleConUnoYElTextoFijo) {
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    const Resultado r = ejecutar({QStringLiteral("show"), QStringLiteral("--mostrar-clave"), QStringLiteral("Banco")},
+                                 "no es la clave\n");
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("Contraseña no válida"));
+    EXPECT_TRUE(r.salida.isEmpty());
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+TEST_F(CliPrueba, SinClaveEnLaEntradaFalla) {
+    crearBoveda();
+    const Resultado r = ejecutar({QStringLiteral("ls")}, QByteArray());
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("No se ha recibido la contraseña maestra."));
+}
+
+TEST_F(CliPrueba, SinBovedaNoCreaNada) {
+    const Resultado r = ejecutar({QStringLiteral("ls")});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(ultimaLinea(r.errores).startsWith(QStringLiteral("No hay ninguna base de datos")))
+        << r.errores.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(datos()));
+
+    // A configuration that lists no database is a first use as well: the vault is the app's to create.
+    escribirArchivo(datos() + QStringLiteral("/norvalia.nrvcf"), "{\"basesDeDatos\":[]}");
+    EXPECT_EQ(ejecutar({QStringLiteral("add")}).codigo, 1);
+    EXPECT_FALSE(QFileInfo::exists(boveda()));
+}
+
+TEST_F(CliPrueba, OtraCarpetaDeDatosConDatos) {
+    crearBoveda(tresEntradas);
+    QTemporaryDir otro;
+    const QString carpeta = otro.path() + QStringLiteral("/mi bóveda");
+    ASSERT_TRUE(QDir().rename(datos(), carpeta));
+
+    const Resultado r = ejecutar({QStringLiteral("--datos"), carpeta, QStringLiteral("ls")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, QStringLiteral("Banco Andaluz\nCorreo Ñandú\nBanco\n"));
+    EXPECT_EQ(ejecutar({QStringLiteral("ls"), QStringLiteral("--datos=") + carpeta}).salida, r.salida);
+    // Nothing appeared below the working directory.
+    EXPECT_FALSE(QFileInfo::exists(datos()));
+}
+
+TEST_F(CliPrueba, ConLaAplicacionAbiertaSeRechazaSinTocarLaBoveda) {
+    crearBoveda(tresEntradas);
+    EstadoGeneral aplicacion(datos());
+    ASSERT_FALSE(aplicacion.mensajeDeError());
+    const QByteArray antes = leerArchivo(boveda());
+    const QByteArray configuracion = leerArchivo(datos() + QStringLiteral("/norvalia.nrvcf"));
+
+    const QString csv = archivo(QStringLiteral("nuevas.csv"));
+    escribirArchivo(csv, cabecera + "\nNueva,,,,,,\n");
+    for (const QStringList& argumentos :
+         {QStringList{QStringLiteral("ls")}, QStringList{QStringLiteral("import"), csv}}) {
+        const Resultado r = ejecutar(argumentos);
+        EXPECT_EQ(r.codigo, 1);
+        EXPECT_EQ(ultimaLinea(r.errores), yaAbierto);
+        EXPECT_TRUE(r.salida.isEmpty());
+    }
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+    EXPECT_EQ(leerArchivo(datos() + QStringLiteral("/norvalia.nrvcf")), configuracion);
+}
+
+// --- show ----------------------------------------------------------------------------------------
+
+TEST_F(CliPrueba, MuestraLaPrimeraIgualYSinoLaQueContieneSinAcentos) {
+    crearBoveda(tresEntradas);
+    // "Banco" equals the third title, though the first one contains it.
+    Resultado r = ejecutar({QStringLiteral("show"), QStringLiteral("Banco")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("\ntitulo: Banco\nnombreDeUsuario: luis\nclave: ********\n")))
+        << r.salida.toStdString();
+    EXPECT_FALSE(r.salida.contains(QStringLiteral("otra")));
+
+    r = ejecutar({QStringLiteral("show"), QStringLiteral("--mostrar-clave"), QStringLiteral("NANDU")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_TRUE(r.salida.endsWith(QStringLiteral("grupo: Personal\ntitulo: Correo Ñandú\n"
+                                                 "nombreDeUsuario: ana@correo.es\nclave: c0rr3o\n"
+                                                 "correoElectronico: ana@correo.es\nurl: https://correo.example\n"
+                                                 "notas: primera línea\n       segunda línea\n")))
+        << r.salida.toStdString();
+
+    // The identifier finds its entry too, and -a gives one raw value alone.
+    const QString identificador = cargar()->elementos()[0]->entrada->identificador;
+    r = ejecutar({QStringLiteral("show"), QStringLiteral("-a"), QStringLiteral("clave"), identificador});
+    EXPECT_EQ(r.salida, QStringLiteral("b4nc0\n"));
+    r = ejecutar({QStringLiteral("show"), QStringLiteral("-a"), QStringLiteral("notas"), QStringLiteral("ñandú")});
+    EXPECT_EQ(r.salida, QStringLiteral("primera línea\nsegunda línea\n"));
+
+    r = ejecutar({QStringLiteral("show"), QStringLiteral("Tienda")});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.salida.isEmpty());
+}
+
+TEST_F(CliPrueba, UnaSalidaQueNoSePuedeEscribirEsUnFallo) {
+    crearBoveda(tresEntradas);
+    const Resultado r =
+        ejecutar({QStringLiteral("show"), QStringLiteral("-a"), QStringLiteral("clave"), QStringLiteral("Banco")},
+                 claveEnLinea, [] {
+                     const int lleno = ::open("/dev/full", O_WRONLY);
+                     ::dup2(lleno, STDOUT_FILENO);
+                 });
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("No se pudo escribir la salida."));
+}
+
+// --- add -----------------------------------------------------------------------------------------
+
+TEST_F(CliPrueba, AgregaConLosSieteCamposLeidosDeLaEntrada) {
+    crearBoveda(tresEntradas);
+    const Resultado r = ejecutar({QStringLiteral("add")}, claveEnLinea + "  Tienda Müller \nmaria\n"
+                                                                         "s3cr,eto\ns3cr,eto\nmaria@tienda.de\n"
+                                                                         "https://tienda.example\nsin notas\n");
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    const auto bd = cargar();
+    const auto& lista = bd->elementos();
+    ASSERT_EQ(lista.size(), 4u);
+    const Entrada& e = *lista[3]->entrada;
+    EXPECT_EQ(r.salida, QStringLiteral("Entrada guardada: ") + e.identificador + QLatin1Char('\n'));
+    EXPECT_EQ(e.identificador.size(), 6);
+    EXPECT_EQ((Campos{e.titulo, e.nombreDeUsuario, e.clave, e.correoElectronico, e.url, e.notas, e.grupo}),
+              (Campos{QStringLiteral("  Tienda Müller "), QStringLiteral("maria"), QStringLiteral("s3cr,eto"),
+                      QStringLiteral("maria@tienda.de"), QStringLiteral("https://tienda.example"),
+                      QStringLiteral("sin notas"), QString()}));
+}
+
+struct CasoDeAlta {
+    const char* nombre;
+    QByteArray campos;
+    QString mensaje;
+};
+
+class AltaRechazada : public CliPrueba, public ::testing::WithParamInterface<CasoDeAlta> {};
+
+TEST_P(AltaRechazada, ConElMensajeDelFormularioYSinEscribir) {
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    const Resultado r = ejecutar({QStringLiteral("add")}, claveEnLinea + GetParam().campos);
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), GetParam().mensaje);
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, AltaRechazada,
+    ::testing::Values(
+        CasoDeAlta{"TituloEnBlanco", " \t \nu\nc\nc\n\n\n\n",
+                   QStringLiteral("Se requiere un título para esta entrada")},
+        CasoDeAlta{"ClavesDistintas", "T\nu\nc\nC\n\n\n\n", QStringLiteral("Las contraseñas no coinciden")},
+        CasoDeAlta{"CorreoDeCincoUnidades", "T\nu\nc\nc\na@b.c\n\n\n",
+                   QStringLiteral("Dirección de correo electrónico no válida.")},
+        // Only the first failing check is named, in the form's order.
+        CasoDeAlta{"TituloYClaves", "\nu\nc\nd\nmal\n\n\n", QStringLiteral("Se requiere un título para esta entrada")},
+        CasoDeAlta{"FaltanCampos", "T\nu\nc\nc\n",
+                   QStringLiteral("La entrada estándar terminó antes de dar todos los campos.")}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// --- import --------------------------------------------------------------------------------------
+
+struct CasoDeImportacion {
+    const char* nombre;
+    const char* formato;
+    QByteArray csv;
+    std::vector<Campos> entradas;
+    int duplicadas;
+    int noAdmitidas;
+};
+
+class Importacion : public CliPrueba, public ::testing::WithParamInterface<CasoDeImportacion> {};
+
+TEST_P(Importacion, CampoACampoEnUnaBovedaNueva) {
+    const CasoDeImportacion& caso = GetParam();
+    crearBoveda();
+    escribirArchivo(archivo(QStringLiteral("origen.csv")), caso.csv);
+
+    const Resultado r = ejecutar({QStringLiteral("import"), QStringLiteral("origen.csv")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, QStringLiteral("Formato: ") + QString::fromLatin1(caso.formato) +
+                            QStringLiteral("\nImportadas: ") + QString::number(caso.entradas.size()) +
+                            QStringLiteral(". Omitidas por duplicadas: ") + QString::number(caso.duplicadas) +
+                            QStringLiteral(". Omitidas por tipo no admitido: ") + QString::number(caso.noAdmitidas) +
+                            QStringLiteral(".\n"));
+    EXPECT_EQ(entradas(), caso.entradas);
+
+    // The same file again finds every entry stored already.
+    const Resultado otra = ejecutar({QStringLiteral("import"), QStringLiteral("origen.csv")});
+    EXPECT_TRUE(otra.salida.contains(QStringLiteral("Importadas: 0. Omitidas por duplicadas: ") +
+                                     QString::number(caso.entradas.size() + caso.duplicadas)))
+        << otra.salida.toStdString();
+    EXPECT_EQ(entradas(), caso.entradas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formatos, Importacion,
+    ::testing::Values(
+        CasoDeImportacion{"KeePassXC",
+                          "KeePassXC",
+                          R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created"
+"Root","Correo","ana@correo.es","p,a""ss","https://correo.example","línea 1
+línea 2","","0","2024-05-01T10:00:00Z","2024-05-01T10:00:00Z"
+"Root/Banca/Empresa","Banco Ñandú","","clave","","","otpauth://totp/x?secret=ABC","0","",""
+"Root","Correo","ana@correo.es","p,a""ss","https://correo.example","otra nota","","0","",""
+)",
+                          {{QStringLiteral("Correo"),
+                            QStringLiteral("ana@correo.es"),
+                            QStringLiteral("p,a\"ss"),
+                            {},
+                            QStringLiteral("https://correo.example"),
+                            QStringLiteral("línea 1\nlínea 2"),
+                            {}},
+                           {QStringLiteral("Banco Ñandú"),
+                            {},
+                            QStringLiteral("clave"),
+                            {},
+                            {},
+                            QStringLiteral("TOTP: otpauth://totp/x?secret=ABC"),
+                            QStringLiteral("Banca/Empresa")}},
+                          1,
+                          0},
+        CasoDeImportacion{
+            "Bitwarden",
+            "Bitwarden",
+            R"(folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,login_totp
+Trabajo,1,login,Intranet,"Nota con ""comillas""",,0,https://intranet.example,pepe,"se,cre
+to",
+,,card,Visa,,,0,,,,
+,,note,Nota segura,texto,,0,,,,
+,,login,,,PIN: 1234,0,https://sin-nombre.example/entrar,,x,JBSWY3DP
+Trabajo,,login,Intranet,otra,,0,https://intranet.example,pepe,"se,cre
+to",
+)",
+            {{QStringLiteral("Intranet"),
+              QStringLiteral("pepe"),
+              QStringLiteral("se,cre\nto"),
+              {},
+              QStringLiteral("https://intranet.example"),
+              QStringLiteral("Nota con \"comillas\""),
+              QStringLiteral("Trabajo")},
+             {QStringLiteral("sin-nombre.example"),
+              {},
+              QStringLiteral("x"),
+              {},
+              QStringLiteral("https://sin-nombre.example/entrar"),
+              QStringLiteral("PIN: 1234\nTOTP: JBSWY3DP"),
+              {}}},
+            1,
+            2},
+        CasoDeImportacion{"ChromiumConBomYCrLf",
+                          "Chromium",
+                          "\xEF\xBB\xBFname,url,username,password,note\r\n"
+                          "acceso.example,https://acceso.example/login, jose ,\"a b \",\r\n"
+                          ",https://vacío.example/,,,\"nota\r\nen dos líneas\"\r\n"
+                          "acceso.example,https://acceso.example/login, jose ,\"a b \",\r\n",
+                          {{QStringLiteral("acceso.example"),
+                            QStringLiteral(" jose "),
+                            QStringLiteral("a b "),
+                            {},
+                            QStringLiteral("https://acceso.example/login"),
+                            {},
+                            {}},
+                           {QStringLiteral("vacío.example"),
+                            {},
+                            {},
+                            {},
+                            QStringLiteral("https://vacío.example/"),
+                            QStringLiteral("nota\r\nen dos líneas"),
+                            {}}},
+                          1,
+                          0},
+        CasoDeImportacion{
+            "Firefox",
+            "Firefox",
+            R"("url","username","password","httpRealm","formActionOrigin","guid","timeCreated","timeLastUsed","timePasswordChanged"
+"https://www.música.example:8443","maría","contraseña","","https://www.música.example","{a1}","1700000000000","1700000000000","1700000000000"
+"http://192.168.1.1","","admin","Router","","{a2}","1","1","1"
+"https://www.música.example:8443","maría","contraseña","","","{a3}","1","1","1"
+)",
+            {{QStringLiteral("www.música.example"),
+              QStringLiteral("maría"),
+              QStringLiteral("contraseña"),
+              {},
+              QStringLiteral("https://www.música.example:8443"),
+              {},
+              {}},
+             {QStringLiteral("192.168.1.1"),
+              {},
+              QStringLiteral("admin"),
+              {},
+              QStringLiteral("http://192.168.1.1"),
+              {},
+              {}}},
+            1,
+            0},
+        CasoDeImportacion{"Norvalia",
+                          "Norvalia",
+                          R"(titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo
+"Título, con coma","usuario","""citada""","ana@correo.es","https://a.example","varias
+líneas","Grupo"
+"Título, con coma","usuario","""citada""","","https://a.example","","Otro"
+"","","","","","",""
+)",
+                          {{QStringLiteral("Título, con coma"), QStringLiteral("usuario"), QStringLiteral("\"citada\""),
+                            QStringLiteral("ana@correo.es"), QStringLiteral("https://a.example"),
+                            QStringLiteral("varias\nlíneas"), QStringLiteral("Grupo")},
+                           Campos{}},
+                          1,
+                          0}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(CliPrueba, PruebaListaLoQueImportariaYNoEscribeNada) {
+    crearBoveda({tresEntradas[0]});
+    const QByteArray antes = leerArchivo(boveda());
+    escribirArchivo(archivo(QStringLiteral("origen.csv")),
+                    "name,url,username,password\nBanco Andaluz,,ana,b4nc0\nNuevo,https://n.example,,x\n");
+    const Resultado r = ejecutar({QStringLiteral("import"), QStringLiteral("--prueba"), QStringLiteral("origen.csv")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, QStringLiteral("Formato: Chromium\nNuevo\nSe importarían: 1. Omitidas por duplicadas: 1. "
+                                       "Omitidas por tipo no admitido: 0. No se ha escrito nada.\n"));
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+struct CasoNoImportable {
+    const char* nombre;
+    QByteArray csv;
+    const char* mensaje;
+};
+
+class ArchivoNoImportable : public CliPrueba, public ::testing::WithParamInterface<CasoNoImportable> {};
+
+TEST_P(ArchivoNoImportable, FallaAntesDePedirLaClave) {
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    escribirArchivo(archivo(QStringLiteral("origen.csv")), GetParam().csv);
+    if (GetParam().nombre == std::string("NoExiste"))
+        QFile::remove(archivo(QStringLiteral("origen.csv")));
+    // No password is piped: the file is refused before one would be read.
+    const Resultado r = ejecutar({QStringLiteral("import"), QStringLiteral("origen.csv")}, QByteArray());
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(ultimaLinea(r.errores).startsWith(QString::fromUtf8(GetParam().mensaje))) << r.errores.toStdString();
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArchivoNoImportable,
+    ::testing::Values(CasoNoImportable{"Vacio", "", "Formato de CSV no reconocido"},
+                      CasoNoImportable{"CabeceraDesconocida", "Title,User,Pass\na,b,c\n",
+                                       "Formato de CSV no reconocido"},
+                      CasoNoImportable{"ComillaSinCerrar", "name,url,username,password\n\"abierta,x,y,z\n",
+                                       "El archivo no es un CSV válido: error en la fila 2."},
+                      CasoNoImportable{"ComillaEnCampoSinComillas", "name,url,username,password\na\"b,x,y,z\n",
+                                       "El archivo no es un CSV válido: error en la fila 2."},
+                      CasoNoImportable{"NoExiste", QByteArray(), "No se pudo leer el archivo"}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(CliPrueba, ImportacionQueNoSePuedeGuardarDejaLaBovedaComoEstaba) {
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    QByteArray csv = cabecera + '\n';
+    for (int i = 0; i < 50; ++i)
+        csv += "Entrada " + QByteArray::number(i) + ",usuario,clave,,,,\n";
+    escribirArchivo(archivo(QStringLiteral("origen.csv")), csv);
+    // A file size limit just above the vault's: the save of the larger document fails part-way.
+    const rlim_t limite = static_cast<rlim_t>(antes.size() + 256);
+    const Resultado r =
+        ejecutar({QStringLiteral("import"), QStringLiteral("origen.csv")}, claveEnLinea, limitarArchivos(limite));
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("[2861390457] Ocurrió un error"));
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+    EXPECT_EQ(QDir(datos()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".norvalia.bloqueo"), QStringLiteral("norvalia.nrvcf"),
+                           QStringLiteral("principal.nrvbd")}));
+}
+
+// --- export --------------------------------------------------------------------------------------
+
+TEST_F(CliPrueba, ExportarEImportarEnOtraBovedaEsLaIdentidad) {
+    const std::vector<Campos> dificiles = {
+        {QStringLiteral("Coma, \"comillas\" y ; punto y coma"), QStringLiteral(" espacios "),
+         QStringLiteral("\"\",\n\r\n\t"), QStringLiteral("josé@correo.es"),
+         QStringLiteral("https://a.example/?q=1,2&r=\"3\""), QStringLiteral("línea 1\nlínea 2\r\nlínea 3\n"),
+         QStringLiteral("Grupo/Subgrupo")},
+        {QStringLiteral("Café ☕ 𝄞 Ñandú"), {}, {}, {}, {}, {}, {}},
+        {QStringLiteral("\"\""), QStringLiteral(","), QStringLiteral("\n"), {}, {}, QStringLiteral("\""), {}},
+    };
+    std::vector<Campos> todas = dificiles;
+    todas.insert(todas.end(), tresEntradas.begin(), tresEntradas.end());
+    crearBoveda(todas);
+
+    const Resultado r = ejecutar({QStringLiteral("export"), QStringLiteral("copia.csv")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, QStringLiteral("Exportadas: 6\n"));
+    EXPECT_TRUE(r.errores.startsWith(QStringLiteral("Aviso: copia.csv tendrá todas las contraseñas sin cifrar.")))
+        << r.errores.toStdString();
+    const QString copia = archivo(QStringLiteral("copia.csv"));
+    struct stat informacion {};
+    ASSERT_EQ(::stat(QFile::encodeName(copia).constData(), &informacion), 0);
+    EXPECT_EQ(informacion.st_mode & 0777, 0600u);
+    EXPECT_TRUE(leerArchivo(copia).startsWith(cabecera + '\n'));
+
+    // Into a fresh vault, in another folder.
+    QTemporaryDir otra;
+    ASSERT_TRUE(QDir().rename(datos(), otra.path() + QStringLiteral("/anterior")));
+    crearBoveda();
+    const Resultado i = ejecutar({QStringLiteral("import"), copia});
+    EXPECT_EQ(i.codigo, 0) << i.errores.toStdString();
+    EXPECT_EQ(entradas(), todas);
+}
+
+TEST_F(CliPrueba, ExportarNoSustituyeUnArchivoQueExiste) {
+    crearBoveda(tresEntradas);
+    const QString destino = archivo(QStringLiteral("copia.csv"));
+    escribirArchivo(destino, "no tocar");
+    const Resultado r = ejecutar({QStringLiteral("export"), destino});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores),
+              QStringLiteral("El archivo ") + destino + QStringLiteral(" ya existe: no se sustituye."));
+    EXPECT_EQ(leerArchivo(destino), QByteArray("no tocar"));
+
+    // Nor through a symbolic link, even one that points nowhere.
+    const QString enlace = archivo(QStringLiteral("enlace.csv"));
+    ASSERT_TRUE(QFile::link(archivo(QStringLiteral("nada.csv")), enlace));
+    EXPECT_EQ(ejecutar({QStringLiteral("export"), enlace}).codigo, 1);
+    EXPECT_FALSE(QFileInfo::exists(archivo(QStringLiteral("nada.csv"))));
+}
+
+TEST_F(CliPrueba, ExportacionQueNoSePuedeEscribirSeBorra) {
+    std::vector<Campos> muchas;
+    for (int i = 0; i < 200; ++i)
+        muchas.push_back(
+            {QStringLiteral("Entrada %1").arg(i), QStringLiteral("usuario"), QStringLiteral("clave"), {}, {}, {}, {}});
+    crearBoveda(muchas);
+    const Resultado r =
+        ejecutar({QStringLiteral("export"), QStringLiteral("copia.csv")}, claveEnLinea, limitarArchivos(1024));
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(ultimaLinea(r.errores).startsWith(QStringLiteral("[5820461937] No se pudo escribir el archivo")))
+        << r.errores.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(archivo(QStringLiteral("copia.csv"))));
+}
+
+// --- Terminal ------------------------------------------------------------------------------------
+
+// The program on a pseudo-terminal of its own, as typed at; the test keeps the terminal's own end
+// open, so that its settings can be read after the program has ended.
+class EnTerminal : public CliPrueba {
+protected:
+    void SetUp() override {
+        crearBoveda(tresEntradas);
+        ASSERT_EQ(::openpty(&_maestro, &_esclavo, nullptr, nullptr, nullptr), 0);
+        ::fcntl(_maestro, F_SETFL, ::fcntl(_maestro, F_GETFL) | O_NONBLOCK);
+        const QByteArray programa = QByteArrayLiteral(NORVALIA_CLI);
+        const QByteArray carpeta = QFile::encodeName(_dir.path());
+        _hijo = ::fork();
+        if (_hijo == 0) {
+            ::setsid();
+            ::ioctl(_esclavo, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd)
+                ::dup2(_esclavo, fd);
+            if (::chdir(carpeta.constData()) == 0)
+                ::execl(programa.constData(), "norvalia-cli", "ls", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(_hijo, 0);
+    }
+
+    void TearDown() override {
+        if (_hijo > 0 && ::waitpid(_hijo, nullptr, WNOHANG) == 0) {
+            ::kill(_hijo, SIGKILL);
+            ::waitpid(_hijo, nullptr, 0);
+        }
+        ::close(_maestro);
+        ::close(_esclavo);
+    }
+
+    // Reads what the program wrote until "texto" shows, or it ends.
+    bool esperar(const QString& texto) {
+        return QTest::qWaitFor(
+            [&] {
+                char bloque[512];
+                for (ssize_t n; (n = ::read(_maestro, bloque, sizeof bloque)) > 0;)
+                    _pantalla.append(bloque, n);
+                return QString::fromUtf8(_pantalla).contains(texto);
+            },
+            60000);
+    }
+
+    // The exit status once the program has ended.
+    int terminar() {
+        int estado = -1;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                char bloque[512];
+                while (::read(_maestro, bloque, sizeof bloque) > 0) {
+                }
+                return ::waitpid(_hijo, &estado, WNOHANG) == _hijo;
+            },
+            60000));
+        _hijo = -1;
+        return estado;
+    }
+
+    bool eco() const {
+        termios ajustes{};
+        EXPECT_EQ(::tcgetattr(_esclavo, &ajustes), 0);
+        return (ajustes.c_lflag & ECHO) != 0;
+    }
+
+    int _maestro = -1;
+    int _esclavo = -1;
+    pid_t _hijo = -1;
+    QByteArray _pantalla;
+};
+
+TEST_F(EnTerminal, LaClaveTecleadaNoSeVeYElTerminalVuelveComoEstaba) {
+    ASSERT_TRUE(esperar(QStringLiteral("Contraseña maestra: ")));
+    EXPECT_FALSE(eco());
+    ASSERT_EQ(::write(_maestro, claveEnLinea.constData(), static_cast<size_t>(claveEnLinea.size())),
+              claveEnLinea.size());
+    ASSERT_TRUE(esperar(QStringLiteral("Correo Ñandú")));
+    const int estado = terminar();
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << _pantalla.toStdString();
+    EXPECT_FALSE(_pantalla.contains(clave.toUtf8()));
+    EXPECT_TRUE(eco());
+}
+
+TEST_F(EnTerminal, CtrlCMientrasSePideLaClaveDevuelveElEco) {
+    ASSERT_TRUE(esperar(QStringLiteral("Contraseña maestra: ")));
+    EXPECT_FALSE(eco());
+    ASSERT_EQ(::write(_maestro, "sin terminar\x03", 13), 13);
+    const int estado = terminar();
+    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGINT) << _pantalla.toStdString();
+    EXPECT_TRUE(eco());
+}
