@@ -1,6 +1,6 @@
 #include "vista_inicial_con_elementos_filtro.h"
 
-#include "ui/plegado.h"
+#include "plegado.h"
 #include "vista_inicial_con_elementos_modelo.h"
 
 FiltroDeElementos::FiltroDeElementos(ModeloDeElementos& modelo, QObject* parent)

@@ -5,7 +5,7 @@
 #include "ui/decodificador_de_iconos.h"
 #include "ui/dibujo_icono.h"
 #include "ui/iconos.h"
-#include "ui/plegado.h"
+#include "plegado.h"
 #include "ui/tema.h"
 
 #include <QAbstractItemView>

@@ -6,7 +6,7 @@
 
 #include "estado.h"
 #include "servicios/cifrado.h"
-#include "ui/plegado.h"
+#include "plegado.h"
 #include "validacion_de_entrada.h"
 
 #include <QScopeGuard>

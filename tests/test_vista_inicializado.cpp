@@ -7,7 +7,7 @@
 #include "ui/boton_flotante.h"
 #include "ui/hoja_inferior.h"
 #include "ui/campo_texto.h"
-#include "ui/plegado.h"
+#include "plegado.h"
 #include "vista_inicial_con_elementos.h"
 #include "vista_inicial_con_elementos_filtro.h"
 #include "vista_inicial_con_elementos_lista.h"

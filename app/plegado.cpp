@@ -1,4 +1,4 @@
-#include "ui/plegado.h"
+#include "plegado.h"
 
 #include <algorithm>
 #include <unordered_map>
