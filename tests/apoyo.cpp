@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+void PrintTo(const QString& texto, std::ostream* salida) {
+    *salida << '"' << texto.toStdString() << '"';
+}
+
 DirectorioDeTrabajo::DirectorioDeTrabajo() : _anterior(QDir::currentPath()) {
     EXPECT_TRUE(_dir.isValid());
     QDir::setCurrent(_dir.path());

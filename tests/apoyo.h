@@ -11,7 +11,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <iosfwd>
 #include <map>
+
+// GoogleTest prints a QString in a failure message as its text.
+void PrintTo(const QString& texto, std::ostream* salida);
 
 // Makes a fresh temporary folder the working directory for its lifetime.
 class DirectorioDeTrabajo {

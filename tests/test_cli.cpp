@@ -27,10 +27,6 @@
 #include <unistd.h>
 
 // Readable texts in failure messages.
-static void PrintTo(const QString& texto, std::ostream* os) {
-    *os << '"' << texto.toStdString() << '"';
-}
-
 namespace {
 
 const QString clave = QStringLiteral("clave maestra de prueba");

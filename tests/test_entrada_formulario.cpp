@@ -32,10 +32,6 @@
 #include <algorithm>
 #include <ostream>
 
-void PrintTo(const QString& texto, std::ostream* salida) {
-    *salida << '"' << texto.toStdString() << '"';
-}
-
 void PrintTo(const QSize& tamano, std::ostream* salida) {
     *salida << tamano.width() << "x" << tamano.height();
 }

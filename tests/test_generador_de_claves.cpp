@@ -1,5 +1,6 @@
 // The password generator: length, alphabet, the four kinds, the byte-to-character rule with its rejections,
 // failures of the random source, and the distribution of the characters over many passwords.
+#include "apoyo.h"
 #include "servicios/generador_de_claves.h"
 
 #include "fallo.h"
@@ -12,10 +13,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-void PrintTo(const QString& texto, std::ostream* salida) {
-    *salida << '"' << texto.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The shared form widgets (text field, filled button, error line, centred column), driven by keyboard and
 // mouse events under the offscreen platform with the application theme applied.
+#include "apoyo.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
 #include "ui/columna_centrada.h"
@@ -29,10 +30,6 @@
 #include <vector>
 
 // Readable parameters in test names and failure messages.
-void PrintTo(const QString& texto, std::ostream* salida) {
-    *salida << '"' << texto.toStdString() << '"';
-}
-
 namespace {
 
 // Generous: the label animation runs in real time and the machine is shared.
