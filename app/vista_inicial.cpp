@@ -6,6 +6,7 @@
 #include "vista_inicial_inicializar.h"
 #include "vista_inicial_primer_uso.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 PaginaInicial::PaginaInicial(EstadoGeneral& estado, QWidget* parent) : QWidget(parent), _estado(estado) {
@@ -55,4 +56,7 @@ void PaginaInicial::_construir() {
     _vista = vista;
     layout()->addWidget(_vista);
     _vista->show();
+    // The old screen took the keyboard focus with it: the new one gets it, so that its shortcuts work at once.
+    if (const QWidget* foco = QApplication::focusWidget(); !foco || !foco->isVisible())
+        _vista->setFocus(Qt::OtherFocusReason);
 }

@@ -60,6 +60,8 @@ void PaginaInicialInicializado::_construir() {
     _agregar->raise();
     if (_conElementos)
         setTabOrder(_conElementos->lista(), _agregar);
+    // Focus given to the screen goes to the list, where search, copy and the menu keys act.
+    setFocusProxy(_conElementos ? _conElementos->lista() : nullptr);
 }
 
 void PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {

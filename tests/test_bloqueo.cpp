@@ -160,6 +160,18 @@ TEST_F(BloqueoPrueba, CtrlLBorraTodoMuestraElDesbloqueoYLaClaveAbreOtraVez) {
     comprobarBloqueada();
 }
 
+TEST_F(BloqueoPrueba, TrasDesbloquearLosAtajosActuanSinPasarPorTab) {
+    agregar(QStringLiteral("Correo"));
+    abrir();
+    pulsarCtrlL();
+    desbloquear();
+    QWidget* foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr);
+    EXPECT_EQ(foco, inicio()->conElementos()->lista());
+    QTest::keyClick(foco, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return formulario() != nullptr; }));
+}
+
 TEST_F(BloqueoPrueba, LoDeOtroProgramaSeQuedaEnElPortapapeles) {
     agregar(QStringLiteral("Correo"));
     abrir();
