@@ -33,11 +33,8 @@ EstadoGeneral::EstadoGeneral(QString carpetaDeDatos, std::shared_ptr<SistemaDeAr
 
 EstadoGeneral::~EstadoGeneral() = default;
 
-RutasDeDatos rutasDeDatos(const QString& directorioActual) {
-    return rutasDeCarpetaDeDatos(directorioActual, directorioActual + QStringLiteral("/datos"));
-}
-
-RutasDeDatos rutasDeCarpetaDeDatos(const QString& directorioActual, const QString& datos) {
+RutasDeDatos rutasDeDatos(const QString& directorioActual, const QString& carpetaDeDatos) {
+    const QString datos = carpetaDeDatos.isEmpty() ? directorioActual + QStringLiteral("/datos") : carpetaDeDatos;
     return {directorioActual,
             datos,
             datos + QStringLiteral("/.norvalia.bloqueo"),
@@ -46,14 +43,9 @@ RutasDeDatos rutasDeCarpetaDeDatos(const QString& directorioActual, const QStrin
             datos + QStringLiteral("/icn")};
 }
 
-RutasDeDatos EstadoGeneral::_rutasDeDatos() const {
-    return _carpetaDeDatos.isEmpty() ? rutasDeDatos(_rutaDeDirectorioActual)
-                                     : rutasDeCarpetaDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos);
-}
-
 void EstadoGeneral::_inicializarDirectorios() {
     _rutaDeDirectorioActual = QDir::currentPath();
-    const RutasDeDatos rutas = _rutasDeDatos();
+    const RutasDeDatos rutas = rutasDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos);
     _rutaDeArchivoDeConfiguracion = rutas.archivoDeConfiguracion;
     _rutaDeBaseDeDatosPrincipal = rutas.baseDeDatosPrincipal;
     _rutaDeDirectorioDeIconos = rutas.directorioDeIconos;
@@ -69,7 +61,7 @@ std::optional<QString> EstadoGeneral::_prepararCarpetaDeDatos() {
         return errorInesperado;
     }
 
-    const RutasDeDatos rutas = _rutasDeDatos();
+    const RutasDeDatos rutas = rutasDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos);
     int error = _sistema->crearCarpetas(rutas.carpetaDeDatos);
     if (error == 0)
         error = _sistema->bloquear(rutas.archivoDeBloqueo, _bloqueo);
@@ -108,6 +100,20 @@ std::optional<QString> EstadoGeneral::guardarEntrada(std::shared_ptr<Entrada> en
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("[5732045872] Error guardando entrada: ") + textoDeError(e));
         return QStringLiteral("[5732045872] Ocurrió un error");
+    }
+}
+
+std::optional<QString> EstadoGeneral::abrirBaseDeDatos(QString clave) {
+    claveMaestra() = std::move(clave);
+    try {
+        _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        const QString texto = textoDeError(e);
+        if (texto.contains(QStringLiteral("no válida")))
+            return texto;
+        REGISTRO(QStringLiteral("[84579436] ") + texto);
+        return QStringLiteral("[84579436] No se pudo descifrar");
     }
 }
 

@@ -21,9 +21,8 @@ struct RutasDeDatos {
     QString baseDeDatosPrincipal;
     QString directorioDeIconos;
 };
-RutasDeDatos rutasDeDatos(const QString& directorioActual);
-// The same paths for the data folder "carpetaDeDatos" itself, wherever it is.
-RutasDeDatos rutasDeCarpetaDeDatos(const QString& directorioActual, const QString& carpetaDeDatos);
+// "carpetaDeDatos" names the data folder itself, wherever it is; empty, it is "datos" below the working directory.
+RutasDeDatos rutasDeDatos(const QString& directorioActual, const QString& carpetaDeDatos = {});
 
 class EstadoGeneral : public QObject {
     Q_OBJECT
@@ -57,6 +56,12 @@ public:
     // Throws Fallo on any failure; nothing is notified then.
     void crearBaseDeDatosPrincipal(const QString& clave);
 
+    // Opens the main database under "clave": claveMaestra takes it and keeps it whatever the outcome, then
+    // the database is loaded. Nothing is notified. Returns nothing on success, or the text to show: the
+    // error's own text when it says the password is not valid ("Contraseña no válida"), otherwise
+    // "[84579436] No se pudo descifrar", the cause going to the developer log.
+    std::optional<QString> abrirBaseDeDatos(QString clave);
+
     // Stores "entrada" and notifies. Returns the text to show on failure, or nothing.
     std::optional<QString> guardarEntrada(std::shared_ptr<Entrada> entrada);
 
@@ -75,7 +80,6 @@ Q_SIGNALS:
 
 private:
     void _inicializarDirectorios();
-    RutasDeDatos _rutasDeDatos() const;
     // Checks the working directory, takes the lock and removes stale temporary files. Returns the
     // start-up error text, or nothing.
     std::optional<QString> _prepararCarpetaDeDatos();

@@ -1,9 +1,6 @@
 #include "vista_inicial_inicializar.h"
 
-#include "basededatos.h"
 #include "estado.h"
-#include "fallo.h"
-#include "registro.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
 #include "ui/columna_centrada.h"
@@ -46,17 +43,8 @@ void PaginaInicialInicializar::showEvent(QShowEvent* evento) {
 void PaginaInicialInicializar::_descifrar(EstadoGeneral& estado) {
     _establecerMensaje(QString());
     repaint();
-    claveMaestra() = _clave->texto();
-    try {
-        estado.baseDeDatosActual().inicializar(estado.rutaDeDirectorioDeIconos());
-    } catch (const std::exception& e) {
-        const QString texto = textoDeError(e);
-        if (texto.contains(QStringLiteral("no válida"))) {
-            _establecerMensaje(texto);
-        } else {
-            REGISTRO(QStringLiteral("[84579436] ") + texto);
-            _establecerMensaje(QStringLiteral("[84579436] No se pudo descifrar"));
-        }
+    if (const std::optional<QString> mensaje = estado.abrirBaseDeDatos(_clave->texto())) {
+        _establecerMensaje(*mensaje);
         return;
     }
     estado.notificar();

@@ -3,17 +3,13 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
-#include "basededatos.h"
 #include "estado.h"
-#include "fallo.h"
-#include "registro.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 std::unique_ptr<EstadoGeneral> abrirCarpetaDeDatos(const QString& carpetaDeDatos) {
-    const RutasDeDatos rutas = carpetaDeDatos.isEmpty() ? rutasDeDatos(QDir::currentPath())
-                                                        : rutasDeCarpetaDeDatos(QDir::currentPath(), carpetaDeDatos);
+    const RutasDeDatos rutas = rutasDeDatos(QDir::currentPath(), carpetaDeDatos);
     const FalloDeOrden sinBaseDeDatos(QStringLiteral("No hay ninguna base de datos en la carpeta de datos ") +
                                       rutas.carpetaDeDatos + QStringLiteral(": créela primero con Norvalia."));
     // The state would create the folder and an empty configuration: a first vault is the app's to make.
@@ -31,14 +27,6 @@ void desbloquear(EstadoGeneral& estado) {
     std::optional<QString> clave = terminal::leerLinea(QStringLiteral("Contraseña maestra: "), true);
     if (!clave)
         throw FalloDeOrden(QStringLiteral("No se ha recibido la contraseña maestra."));
-    claveMaestra() = std::move(*clave);
-    try {
-        estado.baseDeDatosActual().inicializar(estado.rutaDeDirectorioDeIconos());
-    } catch (const std::exception& e) {
-        const auto* fallo = dynamic_cast<const Fallo*>(&e);
-        if (fallo && fallo->tipo() == Fallo::Tipo::relleno)
-            throw FalloDeOrden(fallo->texto());
-        REGISTRO(QStringLiteral("[84579436] ") + textoDeError(e));
-        throw FalloDeOrden(QStringLiteral("[84579436] No se pudo descifrar"));
-    }
+    if (const std::optional<QString> mensaje = estado.abrirBaseDeDatos(std::move(*clave)))
+        throw FalloDeOrden(*mensaje);
 }
