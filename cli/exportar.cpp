@@ -24,7 +24,7 @@ FalloDeOrden yaExiste(const QString& ruta) {
     return FalloDeOrden(QStringLiteral("El archivo ") + ruta + QStringLiteral(" ya existe: no se sustituye."));
 }
 
-QString textoDeErrno(int error) {
+[[maybe_unused]] QString textoDeErrno(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
