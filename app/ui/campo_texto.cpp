@@ -350,10 +350,10 @@ void CampoDeTexto::colocarEtiqueta() {
     _etiqueta->setFont(fuente);
 
     const QFontMetricsF medidas(fuente);
-    // The label ends where the text does: before the buttons, if any.
+    // The label ends where the text does: before the buttons, if any, each with the space before it.
     const qreal derecha =
         caja.right() -
-        (_botones > 0 ? margenTrasBotones + _botones * ladoDeBoton + espacioAntesDeBotones : rellenoHorizontal);
+        (_botones > 0 ? margenTrasBotones + _botones * (ladoDeBoton + espacioAntesDeBotones) : rellenoHorizontal);
     const qreal izquierda = caja.left() + rellenoHorizontal + margenDeLinea;
     const qreal ancho = std::min(medidas.horizontalAdvance(_etiqueta->text()), derecha - izquierda);
     const qreal alto = medidas.height();
