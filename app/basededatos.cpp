@@ -34,13 +34,19 @@ void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos) {
 }
 
 void BaseDeDatos::cerrar() {
+    const auto borrarTexto = [](QString& texto) {
+        cifrado::borrar(texto);
+        texto = QString();
+    };
     for (const auto& elemento : _elementos) {
-        if (!elemento->entrada)
-            continue;
-        Entrada& e = *elemento->entrada;
-        for (QString* texto : {&e.titulo, &e.nombreDeUsuario, &e.clave, &e.correoElectronico, &e.url, &e.notas}) {
-            cifrado::borrar(*texto);
-            *texto = QString();
+        if (Entrada* e = elemento->entrada.get()) {
+            for (QString* texto : {&e->identificador, &e->grupo, &e->titulo, &e->nombreDeUsuario, &e->clave,
+                                   &e->correoElectronico, &e->url, &e->notas})
+                borrarTexto(*texto);
+        }
+        if (GrupoDeEntradas* g = elemento->grupoDeEntradas.get()) {
+            borrarTexto(g->identificador);
+            borrarTexto(g->titulo);
         }
     }
     _elementos.clear();

@@ -34,7 +34,7 @@ public:
     // and every block of the parsed tree are wiped before they are freed.
     void inicializar(const QString& rutaDeDirectorioDeIconos);
 
-    // Drops the loaded document: overwrites the texts of every entry, releases the elements and marks
+    // Drops the loaded document: overwrites the texts of every entry and group, releases the elements and marks
     // the document not loaded, as after construction; inicializar reads the file again. The file is
     // not touched. An entry that is still held elsewhere is wiped all the same.
     void cerrar();

@@ -46,9 +46,9 @@ std::unique_ptr<Elemento> Elemento::fromJson(const QString& rutaDeDirectorioDeIc
         el->grupoDeEntradas = GrupoDeEntradas::fromJson(objetoDe(objeto, "grupoDeEntradas"));
         return el;
     }
-    // A value that is not a text is named by its kind only: it may hold anything from the file.
+    // The value is decrypted content: a text is named by its length only, anything else by its kind.
     const QString valor = tipo == objeto.end() ? QStringLiteral("null")
-                          : texto              ? QString::fromUtf8(texto->data(), static_cast<qsizetype>(texto->size()))
+                          : texto              ? QStringLiteral("texto de %1 bytes").arg(texto->size())
                                                : json::nombreDeTipo(tipo->value());
     REGISTRO(QStringLiteral("[745923523] Tipo de elemento desconocido: ") + valor);
     throw Fallo(Fallo::Tipo::general, QStringLiteral("[745923523]"));

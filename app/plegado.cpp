@@ -1,7 +1,10 @@
 #include "plegado.h"
 
+#include "servicios/cifrado.h"
+
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -43,7 +46,11 @@ QString plegar(const QString& texto) {
         const QString& letra = plegadoDe(c);
         const qsizetype necesario = n + letra.size() + (texto.size() - i - 1);
         if (necesario > plegado.size()) {
-            plegado.resize(necesario);
+            // Grown by hand: the text may be secret, and a reallocation would free the old buffer unwiped.
+            QString mayor(necesario, Qt::Uninitialized);
+            std::copy(destino, destino + n, mayor.data());
+            cifrado::borrar(plegado);
+            plegado = std::move(mayor);
             destino = plegado.data();
         }
         std::copy(letra.cbegin(), letra.cend(), destino + n);

@@ -1,6 +1,7 @@
 #include "vista_inicial_con_elementos_modelo.h"
 
 #include "basededatos.h"
+#include "servicios/cifrado.h"
 #include "servicios/icono_entrada.h"
 #include "ui/decodificador_de_iconos.h"
 #include "ui/dibujo_icono.h"
@@ -24,7 +25,20 @@ QString plegarElemento(const Elemento& elemento) {
         return plegar(elemento.titulo());
     const Entrada& e = *elemento.entrada;
     const QChar separador = QLatin1Char('\n');
-    return plegar(e.titulo + separador + e.nombreDeUsuario + separador + e.correoElectronico + separador + e.url);
+    QString unido;
+    unido.reserve(e.titulo.size() + e.nombreDeUsuario.size() + e.correoElectronico.size() + e.url.size() + 3);
+    unido.append(e.titulo).append(separador).append(e.nombreDeUsuario).append(separador);
+    unido.append(e.correoElectronico).append(separador).append(e.url);
+    QString plegado = plegar(unido);
+    cifrado::borrar(unido);
+    return plegado;
+}
+
+// The folded texts hold user names and URLs with their passwords: wiped before they are freed.
+void borrarPlegados(std::vector<QString>& plegados) {
+    for (QString& texto : plegados)
+        cifrado::borrar(texto);
+    plegados.clear();
 }
 
 } // namespace
@@ -35,12 +49,16 @@ ModeloDeElementos::ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* pa
     construir();
 }
 
+ModeloDeElementos::~ModeloDeElementos() {
+    borrarPlegados(_plegados);
+}
+
 void ModeloDeElementos::construir() {
     beginResetModel();
     _dejarDeVigilar();
     const auto& elementos = _baseDeDatos.elementos();
     _iconos.assign(elementos.size(), nullptr);
-    _plegados.clear();
+    borrarPlegados(_plegados);
     for (std::size_t i = 0; i < elementos.size(); ++i) {
         const Elemento& el = *elementos[i];
         if (el.tipo() == ElementoInicialTipo::entrada && el.entrada)

@@ -27,6 +27,7 @@ class ModeloDeElementos : public QAbstractListModel {
 
 public:
     explicit ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* parent = nullptr);
+    ~ModeloDeElementos() override;
 
     // Reads the document's elements again.
     void construir();
@@ -44,7 +45,8 @@ public:
 
     // What a search looks into at "fila": the folded (see plegar) title, user name, e-mail and URL
     // of an entry, one per line; a group's folded title. "fila" must be a row of the model. The first
-    // call after a build folds every element's text.
+    // call after a build folds every element's text. The folded texts are wiped at the next build and
+    // when the model goes.
     const QString& textoPlegado(int fila) const;
 
 private:

@@ -8,7 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <ostream>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime; GCC ships no header for them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*alReservar)(const volatile void*, std::size_t),
+                                                         void (*alLiberar)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* bloque);
+#endif
 
 void PrintTo(const QString& texto, std::ostream* salida) {
     *salida << '"' << texto.toStdString() << '"';
@@ -128,6 +138,11 @@ int SistemaDeArchivosConFallos::sincronizarCarpeta(const QString& carpeta) {
     return error != 0 ? error : SistemaDeArchivos::sincronizarCarpeta(carpeta);
 }
 
+int SistemaDeArchivosConFallos::bloquear(const QString& ruta, std::unique_ptr<Bloqueo>& bloqueo) {
+    const int error = _llamar(Llamada::bloquear);
+    return error != 0 ? error : SistemaDeArchivos::bloquear(ruta, bloqueo);
+}
+
 namespace {
 
 // A "Vm..." line of /proc/self/status, in bytes.
@@ -153,4 +168,58 @@ PicoDeMemoria::PicoDeMemoria() {
 
 qint64 PicoDeMemoria::crecimiento() const {
     return memoriaDelProceso("VmHWM") - _inicial;
+}
+
+namespace {
+
+std::atomic<bool> vigilando{false};
+std::atomic<int> liberadosConCanario{0};
+std::vector<QByteArray> formasDeCanario;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The runtime takes the two hooks together only.
+void alReservar(const volatile void*, std::size_t) {}
+
+void alLiberar(const volatile void* bloque) {
+    if (!bloque || !vigilando)
+        return;
+    const void* p = const_cast<const void*>(bloque);
+    const std::size_t tamano = __sanitizer_get_allocated_size(bloque);
+    for (const QByteArray& forma : formasDeCanario) {
+        if (::memmem(p, tamano, forma.constData(), static_cast<std::size_t>(forma.size())))
+            ++liberadosConCanario;
+    }
+}
+#endif
+
+} // namespace
+
+bool VigilanciaDeLiberaciones::disponible() {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool instalado = __sanitizer_install_malloc_and_free_hooks(&alReservar, &alLiberar) != 0;
+    return instalado;
+#else
+    return false;
+#endif
+}
+
+VigilanciaDeLiberaciones::VigilanciaDeLiberaciones(const QList<QByteArray>& canarios) {
+    EXPECT_TRUE(disponible());
+    for (const QByteArray& c : canarios) {
+        formasDeCanario.push_back(c);
+        formasDeCanario.push_back(
+            QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(c).utf16()), c.size() * 2));
+    }
+    liberadosConCanario = 0;
+    vigilando = true;
+}
+
+VigilanciaDeLiberaciones::~VigilanciaDeLiberaciones() {
+    vigilando = false;
+    formasDeCanario.clear();
+}
+
+int VigilanciaDeLiberaciones::terminar() {
+    vigilando = false;
+    return liberadosConCanario;
 }

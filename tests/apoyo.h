@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <QList>
+
 #include <iosfwd>
 #include <map>
 
@@ -66,6 +68,7 @@ public:
         renombrarSinReemplazar,
         crearVacioExclusivo,
         sincronizarCarpeta,
+        bloquear,
     };
 
     // From now on the "vez"-th call of "llamada" (counted from 1; every call when 0) fails with "error".
@@ -85,6 +88,7 @@ public:
     int renombrarSinReemplazar(const QString& de, const QString& a) override;
     int crearVacioExclusivo(const QString& ruta) override;
     int sincronizarCarpeta(const QString& carpeta) override;
+    int bloquear(const QString& ruta, std::unique_ptr<Bloqueo>& bloqueo) override;
 
 private:
     struct Regla {
@@ -111,4 +115,21 @@ public:
 
 private:
     qint64 _inicial;
+};
+
+// Counts the heap blocks freed during its lifetime that hold one of "canarios", in their one-byte form
+// or as UTF-16: a secret that reached freed memory unwiped. Watched through AddressSanitizer's free
+// hook, which sees every block just before it is freed; one watch at a time.
+class VigilanciaDeLiberaciones {
+public:
+    // Whether this build can watch (AddressSanitizer); without it a test that needs one skips.
+    static bool disponible();
+
+    explicit VigilanciaDeLiberaciones(const QList<QByteArray>& canarios);
+    ~VigilanciaDeLiberaciones();
+    VigilanciaDeLiberaciones(const VigilanciaDeLiberaciones&) = delete;
+    VigilanciaDeLiberaciones& operator=(const VigilanciaDeLiberaciones&) = delete;
+
+    // Stops watching and gives the blocks found.
+    int terminar();
 };

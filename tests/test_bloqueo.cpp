@@ -307,6 +307,35 @@ TEST_F(BloqueoPrueba, LasBusquedasDeIconosEnCursoNoTocanElDocumentoCerrado) {
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Sitio")});
 }
 
+// What the home screen derives from the entries goes wiped: the search's folded texts (a user name
+// that folds longer than it is, a URL's password) and the icon lookup's copy of the URL.
+TEST_F(BloqueoPrueba, LoDerivadoDeLasEntradasSeBorraAntesDeLiberarse) {
+    if (!VigilanciaDeLiberaciones::disponible())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    auto e = std::make_shared<Entrada>(_estado->rutaDeDirectorioDeIconos());
+    e->titulo = QStringLiteral("Sitio");
+    e->nombreDeUsuario = QStringLiteral("usuario-canario-straße");
+    e->correoElectronico = QStringLiteral("correo-canario@x.es");
+    e->url = QStringLiteral("http://ana:url-canario@127.0.0.1:9/");
+    ASSERT_EQ(_estado->guardarEntrada(e), std::nullopt);
+    e.reset();
+    abrir();
+    pulsarCtrlL();
+    VigilanciaDeLiberaciones vigilancia({"usuario-canario", "correo-canario", "url-canario"});
+    desbloquear();
+    auto* lista = inicio()->conElementos()->lista();
+    lista->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lista, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(inicio()->conElementos()->busqueda()->editor(), QStringLiteral("sitio"));
+    ASSERT_EQ(lista->model()->rowCount(), 1);
+    const auto* modelo = qobject_cast<const ModeloDeElementos*>(inicio()->conElementos()->filtro()->sourceModel());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modelo->icono(0)->estado() != IconoEntrada::Estado::pendiente; }, 20000));
+    pulsarCtrlL();
+    comprobarBloqueada();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(vigilancia.terminar(), 0);
+}
+
 TEST(Bloquear, SinBaseCargadaNoHaceNadaNiNotifica) {
     const DirectorioDeTrabajo dir;
     EstadoGeneral estado;

@@ -1,24 +1,12 @@
 #include "apoyo.h"
 #include "basededatos.h"
+#include "estado.h"
 #include "fallo.h"
 #include "servicios/cifrado.h"
-
-#include <QList>
 
 #include <openssl/evp.h>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstring>
-#include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-// From the sanitizer runtime; GCC ships no header for them.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*alReservar)(const volatile void*, std::size_t),
-                                                         void (*alLiberar)(const volatile void*));
-extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* bloque);
-#endif
 
 namespace {
 
@@ -205,64 +193,9 @@ TEST(Descifrar, Utf8MalFormadoSeReemplaza) {
 // Wiping: no heap block freed during an encryption and a decryption may still hold the password, the
 // key, the IV or the plaintext. Watched through AddressSanitizer's free hook, which sees every block
 // just before it is freed; without AddressSanitizer the test is skipped.
-#if defined(__SANITIZE_ADDRESS__)
-
-// Counts the freed heap blocks that hold one of the canaries, in one byte form or as UTF-16, while on.
-class VigilanciaDeLiberaciones {
-public:
-    explicit VigilanciaDeLiberaciones(const QList<QByteArray>& canarios) {
-        static const bool instalado = __sanitizer_install_malloc_and_free_hooks(&alReservar, &alLiberar) != 0;
-        EXPECT_TRUE(instalado);
-        for (const QByteArray& c : canarios) {
-            formas().push_back(c);
-            formas().push_back(QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(c).utf16()), c.size() * 2));
-        }
-        hallados() = 0;
-        activa() = true;
-    }
-    ~VigilanciaDeLiberaciones() {
-        activa() = false;
-        formas().clear();
-    }
-    VigilanciaDeLiberaciones(const VigilanciaDeLiberaciones&) = delete;
-    VigilanciaDeLiberaciones& operator=(const VigilanciaDeLiberaciones&) = delete;
-
-    // Stops watching and gives the blocks found.
-    int terminar() {
-        activa() = false;
-        return hallados();
-    }
-
-private:
-    static std::atomic<bool>& activa() {
-        static std::atomic<bool> a{false};
-        return a;
-    }
-    static std::atomic<int>& hallados() {
-        static std::atomic<int> n{0};
-        return n;
-    }
-    static std::vector<QByteArray>& formas() {
-        static std::vector<QByteArray> f;
-        return f;
-    }
-
-    // The runtime takes the two hooks together only.
-    static void alReservar(const volatile void*, std::size_t) {}
-
-    static void alLiberar(const volatile void* bloque) {
-        if (!bloque || !activa())
-            return;
-        const void* p = const_cast<const void*>(bloque);
-        const std::size_t tamano = __sanitizer_get_allocated_size(bloque);
-        for (const QByteArray& forma : formas()) {
-            if (::memmem(p, tamano, forma.constData(), static_cast<std::size_t>(forma.size())))
-                ++hallados();
-        }
-    }
-};
-
 TEST(Borrado, NadaLiberadoGuardaLaClaveNiElTextoEnClaro) {
+    if (!VigilanciaDeLiberaciones::disponible())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
     // 48 bytes: the first 32 are the key, the rest the IV.
     const QString clave = QStringLiteral("CLAVE-canario-0123456789abcdef..IV-canario-98765");
     const QString texto = QStringLiteral("{\"elementos\":[\"EN-CLARO-canario-secreto\"]}");
@@ -280,6 +213,8 @@ TEST(Borrado, NadaLiberadoGuardaLaClaveNiElTextoEnClaro) {
 // escaping, the decrypted text and the parsed tree all go without leaving the secrets behind. The
 // loaded records themselves hold them until the document goes, after the watch.
 TEST(Borrado, NadaLiberadoAlGuardarYCargarGuardaElTextoEnClaro) {
+    if (!VigilanciaDeLiberaciones::disponible())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
     const DirectorioDeTrabajo dir;
     const QString ruta = dir.datos(QStringLiteral("principal.nrvbd"));
     const QString iconos = QStringLiteral("/tmp/icn");
@@ -299,14 +234,41 @@ TEST(Borrado, NadaLiberadoAlGuardarYCargarGuardaElTextoEnClaro) {
     EXPECT_EQ(vigilancia.terminar(), 0);
 }
 
-#else
-
-TEST(Borrado, NadaLiberadoGuardaLaClaveNiElTextoEnClaro) {
-    GTEST_SKIP() << "needs AddressSanitizer's free hook";
+// Closing the document wipes every text of its records, groups included, before they are freed.
+TEST(Borrado, CerrarBorraCadaTextoDeEntradasYGrupos) {
+    if (!VigilanciaDeLiberaciones::disponible())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    const DirectorioDeTrabajo dir;
+    const QString ruta = dir.datos(QStringLiteral("principal.nrvbd"));
+    claveMaestra() = QStringLiteral("clave");
+    escribirArchivo(
+        ruta, cifrado::cifrar(claveMaestra(), QStringLiteral(R"({"elementos":[{"tipo":"entrada","entrada":{
+"identificador":"canario-i","grupo":"canario-g","titulo":"canario-t","nombreDeUsuario":"canario-u",
+"clave":"canario-c","correoElectronico":"canario-e","url":"canario-l","notas":"canario-n"},"grupoDeEntradas":null},
+{"tipo":"grupoDeEntradas","entrada":null,"grupoDeEntradas":{"identificador":"canario-j","titulo":"canario-k"}}]})")));
+    BaseDeDatos bd(ruta);
+    bd.inicializar(QStringLiteral("/tmp/icn"));
+    ASSERT_EQ(bd.elementos().size(), 2u);
+    VigilanciaDeLiberaciones vigilancia({"canario-"});
+    bd.cerrar();
+    EXPECT_EQ(vigilancia.terminar(), 0);
+    borrarClaveMaestra();
 }
 
-TEST(Borrado, NadaLiberadoAlGuardarYCargarGuardaElTextoEnClaro) {
-    GTEST_SKIP() << "needs AddressSanitizer's free hook";
+// A failed unlock wipes what was typed, often another site's password, out of the holder: the buffer
+// is wiped before the next password takes its place.
+TEST(Borrado, UnIntentoFallidoNoQuedaEnElPortador) {
+    if (!VigilanciaDeLiberaciones::disponible())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    const DirectorioDeTrabajo dir;
+    EstadoGeneral(SistemaDeArchivos::real()).crearBaseDeDatosPrincipal(QStringLiteral("la buena"));
+    borrarClaveMaestra();
+    EstadoGeneral estado;
+    VigilanciaDeLiberaciones vigilancia({"INTENTO-canario"});
+    QString intento = QStringLiteral("INTENTO-canario-de-otro-sitio");
+    EXPECT_EQ(estado.abrirBaseDeDatos(std::move(intento)), QStringLiteral("Contraseña no válida"));
+    EXPECT_TRUE(claveMaestra().isEmpty());
+    EXPECT_EQ(estado.abrirBaseDeDatos(QStringLiteral("la buena")), std::nullopt);
+    EXPECT_EQ(vigilancia.terminar(), 0);
+    borrarClaveMaestra();
 }
-
-#endif

@@ -157,6 +157,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FilaDeDireccion{"nombre_internacional", "https://Bücher.de", "https://xn--bcher-kva.de"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
+// The lookup's copies of a URL never hold its user information, wherever the authority ends.
+class SinInformacionDeUsuario : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(SinInformacionDeUsuario, SeQuitaSoloDeLaAutoridad) {
+    EXPECT_EQ(icono_entrada::_sinInformacionDeUsuario(QString::fromUtf8(GetParam().first)),
+              QString::fromUtf8(GetParam().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, SinInformacionDeUsuario,
+    ::testing::Values(std::pair{"https://ana:secreto@example.com/x", "https://example.com/x"},
+                      std::pair{"ana:secreto@example.com", "example.com"},
+                      std::pair{"HTTP://ana@Example.com:8080?q", "HTTP://Example.com:8080?q"},
+                      std::pair{"https://a@b:c@example.com#f", "https://example.com#f"},
+                      std::pair{"https://example.com/a@b", "https://example.com/a@b"},
+                      std::pair{"https://example.com?de=a@b", "https://example.com?de=a@b"},
+                      std::pair{"example.com/ir?a=https://ana:x@otro", "example.com/ir?a=https://ana:x@otro"},
+                      std::pair{"", ""}));
+
 TEST(NombreDeArchivo, EsElMd5DelOrigenEnHexadecimalMinuscula) {
     const auto local = icono_entrada::_obtenerIconoDesdeLocal(QStringLiteral("icn"),
                                                               QStringLiteral("https://example.com"), relojParado());

@@ -118,6 +118,7 @@ TEST(Elemento, SinRegistroDaTituloDeError) {
               QStringList{QStringLiteral("[73593463] Tipo de elemento desconocido: ElementoInicialTipo.entrada")});
 }
 
+// The value came from the decrypted file: only its kind, or a text's length, reaches the log.
 class TipoDesconocido : public ::testing::TestWithParam<std::pair<Json, const char*>> {};
 
 TEST_P(TipoDesconocido, FallaConEtiquetaYRegistra) {
@@ -136,7 +137,8 @@ TEST_P(TipoDesconocido, FallaConEtiquetaYRegistra) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TipoDesconocido,
-                         ::testing::Values(std::pair{Json("Entrada"), "Entrada"}, std::pair{Json("otro"), "otro"},
+                         ::testing::Values(std::pair{Json("Entrada"), "texto de 7 bytes"},
+                                           std::pair{Json("clave-secreta-ñ"), "texto de 16 bytes"},
                                            std::pair{Json(nullptr), "null"}, std::pair{Json(1), "number"},
                                            std::pair{Json(1.5), "number"}, std::pair{Json(true), "boolean"},
                                            std::pair{ausente, "null"}));

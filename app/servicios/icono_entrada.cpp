@@ -109,6 +109,31 @@ private:
 
 } // namespace
 
+QString _sinInformacionDeUsuario(const QString& url) {
+    const qsizetype separador = url.indexOf(QStringLiteral("://"));
+    const auto esDeEsquema = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.');
+    };
+    const bool conEsquema =
+        separador > 0 && std::all_of(url.cbegin(), url.cbegin() + separador, esDeEsquema);
+    const qsizetype inicio = conEsquema ? separador + 3 : 0;
+    // The authority ends at the path, the query or the fragment; its last "@" ends the user information.
+    qsizetype arroba = -1;
+    for (qsizetype i = inicio; i < url.size(); ++i) {
+        const QChar c = url[i];
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('\\'))
+            break;
+        if (c == QLatin1Char('@'))
+            arroba = i;
+    }
+    if (arroba < 0)
+        return url;
+    QString sin;
+    sin.reserve(url.size() - (arroba + 1 - inicio));
+    sin.append(QStringView(url).first(inicio)).append(QStringView(url).sliced(arroba + 1));
+    return sin;
+}
+
 std::optional<QUrl> _asegurarURI(const QString& url) {
     QString texto = url.toLower().trimmed();
     if (!texto.startsWith(QStringLiteral("https://")) && !texto.startsWith(QStringLiteral("http://")))
@@ -157,7 +182,7 @@ public:
             QMetaObject::invokeMethod(this, &Hilo::_lanzar, Qt::QueuedConnection);
         if (_lote.empty() || !_lote.back().admite(carpeta, ajustes))
             _lote.push_back(Tramo(carpeta, ajustes));
-        _lote.back().pedidos.push_back(Pedido{url, icono});
+        _lote.back().pedidos.push_back(Pedido{icono_entrada::_sinInformacionDeUsuario(url), icono});
     }
 
 private:

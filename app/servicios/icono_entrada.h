@@ -69,6 +69,11 @@ private:
 
 namespace icono_entrada {
 
+// "url" without the user information of its authority ("usuario:clave@"), found on the text as typed
+// (after "esquema://", or from the start): a lookup never copies a password. The same text, shared,
+// when there is none.
+QString _sinInformacionDeUsuario(const QString& url);
+
 // The URL lower-cased and trimmed, with "https://" in front unless it starts with "https://" or
 // "http://", parsed strictly. Nothing, with a "No se pudo asegurar la URL" line, when it does not parse.
 std::optional<QUrl> _asegurarURI(const QString& url);
