@@ -12,9 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -181,6 +183,32 @@ TEST_F(Campo, ElOjoMuestraYOcultaSinQuitarElFocoNiLaSeleccion) {
     EXPECT_TRUE(editor->hasFocus());
     EXPECT_EQ(editor->cursorPosition(), 3);
     EXPECT_EQ(editor->inputMethodHints() & (secreto | Qt::ImhHiddenText), secreto | Qt::ImhHiddenText);
+}
+
+// A shown secret never reaches X11's primary selection, where any program reads it and nothing clears it;
+// a plain field, beside it, does publish its selection (the display works), and Ctrl+C still copies.
+// Runs on a virtual X display: the offscreen platform has no primary selection.
+TEST(SeleccionPrimaria, UnCampoEnmascaradoNuncaLaPublica) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run not found (Debian package xvfb)";
+    QProcess ayudante;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The X libraries keep memory until exit; leaks are this test's business nowhere.
+    entorno.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    ayudante.setProcessEnvironment(entorno);
+    ayudante.start(xvfb, {QStringLiteral("-a"), QStringLiteral(NORVALIA_AYUDANTE_SELECCION)});
+    ASSERT_TRUE(ayudante.waitForFinished(60'000));
+    const QString salida = QString::fromUtf8(ayudante.readAllStandardOutput());
+    ASSERT_EQ(ayudante.exitCode(), 0) << ayudante.readAllStandardError().toStdString();
+    QStringList esperado;
+    for (const char* gesto : {"ctrlA", "dobleClic", "arrastre"})
+        esperado << QStringLiteral("enmascarado %1 0").arg(QLatin1String(gesto));
+    for (const char* gesto : {"ctrlA", "dobleClic", "arrastre"})
+        esperado << QStringLiteral("normal %1 1").arg(QLatin1String(gesto));
+    esperado << QStringLiteral("copiado 1");
+    EXPECT_EQ(salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts), esperado);
 }
 
 TEST_F(Campo, TabNoSeDetieneEnLosBotonesYPulsarlosEnfocaElCampo) {

@@ -1,5 +1,6 @@
 #include "ui/campo_texto.h"
 
+#include "ui/linea_secreta.h"
 #include "ui/tema.h"
 
 #include <QEvent>
@@ -160,7 +161,7 @@ CampoDeTexto::CampoDeTexto(const Opciones& opciones, QWidget* parent)
 }
 
 void CampoDeTexto::crearLineaDeTexto(const Opciones& opciones) {
-    _lineaDeTexto = new QLineEdit(_caja);
+    _lineaDeTexto = opciones.enmascarado ? new LineaSecreta(_caja) : new QLineEdit(_caja);
     _lineaDeTexto->setFrame(false);
     // QLineEdit cuts its text to 32,767 characters by default; a stored password or URL may be longer.
     _lineaDeTexto->setMaxLength(std::numeric_limits<int>::max());

@@ -33,6 +33,7 @@ public:
         // Keeps the icon's room before the box when there is no icon, so the box lines up with the others.
         bool ranuraDeIconoVacia = false;
         // Every character shown as "•", with a show/hide button at the end of the box; single-line fields only.
+        // Its selection never reaches the primary selection (see LineaSecreta).
         bool enmascarado = false;
         Qt::InputMethodHints pistas = Qt::ImhNone;
         // 1: single line. More: the field grows with its text up to this many lines, then scrolls.
