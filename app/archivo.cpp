@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -131,6 +132,18 @@ QByteArray leerTodo(SistemaDeArchivos& sistema, const QString& ruta) {
     if (error != 0)
         fallarConErrno(QStringLiteral("No se pudo leer"), ruta, error);
     return datos;
+}
+
+QString carpetaDeDestino(SistemaDeArchivos& sistema, const QString& ruta) {
+    return carpetaDe(resolverEnlaces(sistema, ruta));
+}
+
+bool carpetaSegura(SistemaDeArchivos& sistema, const QString& carpeta) {
+    SistemaDeArchivos::Informacion informacion;
+    if (sistema.consultar(carpeta, informacion) != 0 || !informacion.esCarpeta)
+        return true;
+    const bool propia = informacion.propietario == ::geteuid() || informacion.propietario == 0;
+    return propia && (informacion.permisos & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool existe(SistemaDeArchivos& sistema, const QString& ruta) {

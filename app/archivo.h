@@ -20,6 +20,15 @@ bool existe(SistemaDeArchivos& sistema, const QString& ruta);
 // Creates every missing folder above "ruta". Throws Fallo on failure.
 void crearCarpetasPadre(SistemaDeArchivos& sistema, const QString& ruta);
 
+// The folder that a save of "ruta" writes into: that of the file "ruta" finally names, following
+// symbolic links as escribirAtomico does. Throws Fallo when a link cannot be read or followed.
+QString carpetaDeDestino(SistemaDeArchivos& sistema, const QString& ruta);
+
+// Whether the files that a save leaves in "carpeta" stay what this process wrote: the folder belongs to
+// this user or to root, and neither its group nor others may write in it (as ssh asks of a key's
+// folder). A folder that cannot be examined is not judged here: true.
+bool carpetaSegura(SistemaDeArchivos& sistema, const QString& carpeta);
+
 enum class Modo {
     reemplazar,     // the file is created or replaced
     crearExclusivo, // fails if the file exists by the time it would be created

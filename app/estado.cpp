@@ -5,6 +5,7 @@
 #include "registro.h"
 
 #include <QDir>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,15 @@ namespace {
 
 const QString errorInesperado = QStringLiteral("[375230958] Error inesperado.");
 const QString yaAbierto = QStringLiteral("[6203418857] Norvalia ya está abierto con esta carpeta de datos.");
+
+QString textoDeErrno(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The lock failed because the file system has no locks, or allows no writing at all.
+bool sinCerrojos(int error) {
+    return error == ENOLCK || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS;
+}
 
 } // namespace
 
@@ -62,24 +72,58 @@ std::optional<QString> EstadoGeneral::_prepararCarpetaDeDatos() {
     }
 
     const RutasDeDatos rutas = rutasDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos);
-    int error = _sistema->crearCarpetas(rutas.carpetaDeDatos);
-    if (error == 0)
-        error = _sistema->bloquear(rutas.archivoDeBloqueo, _bloqueo);
-    if (error == EAGAIN) {
-        REGISTRO(QStringLiteral("[6203418857] Carpeta de datos bloqueada por otro proceso: ") + rutas.carpetaDeDatos);
-        return yaAbierto;
+    // A folder that cannot be made: reading or creating the configuration there reports what is wrong.
+    if (const int errorDeCarpeta = _sistema->crearCarpetas(rutas.carpetaDeDatos); errorDeCarpeta != 0) {
+        REGISTRO(QStringLiteral("[4170592836] No se pudo crear la carpeta de datos: ") + textoDeErrno(errorDeCarpeta));
+    } else {
+        if (std::optional<QString> insegura = _carpetaInsegura(rutas))
+            return insegura;
+        const int error = _sistema->bloquear(rutas.archivoDeBloqueo, _bloqueo);
+        if (error == EAGAIN) {
+            REGISTRO(QStringLiteral("[6203418857] Carpeta de datos bloqueada por otro proceso: ") +
+                     rutas.carpetaDeDatos);
+            return yaAbierto;
+        }
+        if (error != 0) {
+            REGISTRO(QStringLiteral("[4170592836] No se pudo bloquear la carpeta de datos: ") + textoDeErrno(error));
+            // Only a file system without locks, or one where nothing can be written, goes on unprotected.
+            if (!sinCerrojos(error))
+                return QStringLiteral("[4170592836] No se puede bloquear la carpeta de datos: no puede escribir en "
+                                      "«%1». Haga que el archivo sea suyo (chown) y pueda escribirlo (chmod u+w), "
+                                      "o bórrelo.")
+                    .arg(rutas.archivoDeBloqueo);
+        }
     }
-    // Where the folder cannot hold the lock (a read-only medium, a share without locks) the start goes
-    // on unprotected; reading or creating the configuration there reports what is really wrong.
-    if (error != 0)
-        REGISTRO(QStringLiteral("[4170592836] No se pudo bloquear la carpeta de datos: ") +
-                 QString::fromLocal8Bit(std::strerror(error)));
 
     for (const QString& ruta : {_rutaDeArchivoDeConfiguracion, _rutaDeBaseDeDatosPrincipal}) {
         try {
             archivo::borrarTemporalesAbandonados(*_sistema, ruta);
         } catch (const std::exception& e) {
             REGISTRO(QStringLiteral("[8305126947] No se pudieron borrar los archivos temporales: ") + textoDeError(e));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> EstadoGeneral::_carpetaInsegura(const RutasDeDatos& rutas) {
+    // Another account that may write where a file is saved can swap it for a symbolic link between the
+    // read and the save, and have the save overwrite a file of its choosing.
+    QStringList carpetas{rutas.carpetaDeDatos};
+    for (const QString& ruta : {rutas.archivoDeConfiguracion, rutas.baseDeDatosPrincipal}) {
+        try {
+            carpetas << archivo::carpetaDeDestino(*_sistema, ruta);
+        } catch (const std::exception& e) {
+            // Reading that file reports it.
+            REGISTRO(QStringLiteral("[2907415368] No se pudo seguir el enlace: ") + textoDeError(e));
+        }
+    }
+    for (const QString& carpeta : carpetas) {
+        if (!archivo::carpetaSegura(*_sistema, carpeta)) {
+            REGISTRO(QStringLiteral("[2907415368] Carpeta ajena o que otros pueden escribir: ") + carpeta);
+            return QStringLiteral("[2907415368] La carpeta «%1» no es segura: pertenece a otro usuario u otros "
+                                  "pueden escribir en ella. Use una carpeta propia o quite ese permiso "
+                                  "(chmod go-w «%1»).")
+                .arg(carpeta);
         }
     }
     return std::nullopt;
@@ -109,6 +153,8 @@ std::optional<QString> EstadoGeneral::abrirBaseDeDatos(QString clave) {
         _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos);
         return std::nullopt;
     } catch (const std::exception& e) {
+        // What was typed may be another site's password: it must not stay behind in the holder.
+        borrarClaveMaestra();
         const QString texto = textoDeError(e);
         if (texto.contains(QStringLiteral("no válida")))
             return texto;

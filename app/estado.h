@@ -31,8 +31,9 @@ public:
     // Computes the data paths below the working directory, locks the data folder for the life of this
     // object, removes the temporary files that a killed save left there, reads or creates the
     // configuration file and makes the main database (not loaded), all in "sistema". Never throws.
-    // A working directory that cannot be used, or a data folder that another process holds, is a
-    // start-up error (mensajeDeError) and no file is created or written.
+    // A working directory that cannot be used, a data folder that another process holds or that cannot be
+    // locked, or a folder that others may write where files are saved, is a start-up error
+    // (mensajeDeError) and no file is created or written.
     explicit EstadoGeneral(std::shared_ptr<SistemaDeArchivos> sistema = SistemaDeArchivos::real(),
                            QObject* parent = nullptr);
     // The same with the data folder "carpetaDeDatos" (an absolute path) in place of "datos" below the
@@ -56,8 +57,8 @@ public:
     // Throws Fallo on any failure; nothing is notified then.
     void crearBaseDeDatosPrincipal(const QString& clave);
 
-    // Opens the main database under "clave": claveMaestra takes it and keeps it whatever the outcome, then
-    // the database is loaded. Nothing is notified. Returns nothing on success, or the text to show: the
+    // Opens the main database under "clave": claveMaestra takes it, then the database is loaded; on failure
+    // claveMaestra is wiped and emptied. Nothing is notified. Returns nothing on success, or the text to show: the
     // error's own text when it says the password is not valid ("Contraseña no válida"), otherwise
     // "[84579436] No se pudo descifrar", the cause going to the developer log.
     std::optional<QString> abrirBaseDeDatos(QString clave);
@@ -80,9 +81,12 @@ Q_SIGNALS:
 
 private:
     void _inicializarDirectorios();
-    // Checks the working directory, takes the lock and removes stale temporary files. Returns the
-    // start-up error text, or nothing.
+    // Checks the working directory and the folders files are saved in, takes the lock and removes stale
+    // temporary files. Returns the start-up error text, or nothing.
     std::optional<QString> _prepararCarpetaDeDatos();
+    // The start-up error text for the first of the data folder and the folders that the configuration
+    // and the vault are finally saved in that archivo::carpetaSegura refuses, or nothing.
+    std::optional<QString> _carpetaInsegura(const RutasDeDatos& rutas);
 
     std::optional<QString> _mensajeDeError;
     bool _primerUso = false;

@@ -64,6 +64,7 @@ int SistemaDeArchivos::consultar(const QString& ruta, Informacion& informacion) 
     informacion.esCarpeta = S_ISDIR(info.st_mode);
     informacion.esArchivoRegular = S_ISREG(info.st_mode);
     informacion.propietario = info.st_uid;
+    informacion.permisos = info.st_mode & 07777;
     informacion.modificado = info.st_mtime;
     return 0;
 }
@@ -96,10 +97,18 @@ int SistemaDeArchivos::listar(const QString& carpeta, QStringList& nombres) {
 }
 
 int SistemaDeArchivos::crearCarpetas(const QString& carpeta) {
-    errno = 0;
-    if (QDir().mkpath(carpeta))
-        return 0;
-    return errno != 0 ? errno : EIO;
+    // Each missing folder is made owner-only, whatever the umask: nobody else may add or swap files there.
+    const QByteArray ruta = nativo(QDir::cleanPath(carpeta));
+    for (qsizetype fin = 1; fin <= ruta.size(); ++fin) {
+        if (fin < ruta.size() && ruta[fin] != '/')
+            continue;
+        if (::mkdir(ruta.left(fin).constData(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    }
+    struct stat info {};
+    if (::stat(ruta.constData(), &info) != 0)
+        return errno;
+    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
 int SistemaDeArchivos::crearTemporal(QByteArray& plantilla, int& descriptor) {
@@ -177,7 +186,8 @@ int SistemaDeArchivos::sincronizarCarpeta(const QString& carpeta) {
 int SistemaDeArchivos::bloquear(const QString& ruta, std::unique_ptr<Bloqueo>& bloqueo) {
     short tipo = F_WRLCK;
     int fd = ::open(nativo(ruta).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    // Nothing can be written on a read-only file system, so a shared lock is enough there.
+    if (fd < 0 && errno == EROFS) {
         tipo = F_RDLCK;
         fd = ::open(nativo(ruta).constData(), O_RDONLY | O_CLOEXEC);
     }

@@ -37,6 +37,7 @@ public:
         bool esCarpeta = false;
         bool esArchivoRegular = false;
         unsigned propietario = 0; // user id
+        unsigned permisos = 0;    // the mode's permission bits (07777)
         qint64 modificado = 0;    // seconds since the epoch
     };
 
@@ -49,7 +50,7 @@ public:
     [[nodiscard]] virtual int leerEnlace(const QString& ruta, QString& destino);
     // The names in "carpeta", without "." and "..".
     [[nodiscard]] virtual int listar(const QString& carpeta, QStringList& nombres);
-    // Creates "carpeta" and every missing folder above it; an existing folder is no error.
+    // Creates "carpeta" and every missing folder above it, owner-only; an existing folder is no error.
     [[nodiscard]] virtual int crearCarpetas(const QString& carpeta);
 
     // Creates a new owner-only file from "plantilla", whose name ends in six "X", which are replaced in
@@ -77,7 +78,8 @@ public:
     [[nodiscard]] virtual int sincronizarCarpeta(const QString& carpeta);
 
     // Takes an exclusive lock on the file "ruta", created owner-only when missing, for this process; a
-    // shared lock where the file can only be read. EAGAIN when another process holds it. The lock
+    // shared lock on a read-only file system. EAGAIN when another process holds it; EACCES when this user
+    // may not write the file. The lock
     // belongs to the process: closing any other descriptor of the same file in this process drops it.
     [[nodiscard]] virtual int bloquear(const QString& ruta, std::unique_ptr<Bloqueo>& bloqueo);
 };

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -250,13 +251,16 @@ TEST_F(EstadoPrueba, DirectorioDeTrabajoBorradoEsUnErrorDeArranque) {
 // What a second process on the same data folder meets; run as a child of this test.
 class SegundaInstancia : public EstadoPrueba {
 protected:
-    // Starts an EstadoGeneral in a child process and gives its start-up error text ("" for none).
-    static QString arrancarEnOtroProceso() {
+    // Starts an EstadoGeneral in a child process, as the user "usuario" when given (this process
+    // must then be root), and gives its start-up error text ("" for none).
+    static QString arrancarEnOtroProceso(std::optional<uid_t> usuario = std::nullopt) {
         int tubo[2];
         EXPECT_EQ(::pipe(tubo), 0);
         const pid_t hijo = ::fork();
         if (hijo == 0) {
             ::close(tubo[0]);
+            if (usuario && (::setgid(*usuario) != 0 || ::setuid(*usuario) != 0))
+                ::_exit(1);
             const QByteArray texto = EstadoGeneral().mensajeDeError().value_or(QString()).toUtf8();
             const bool escrito = ::write(tubo[1], texto.constData(), static_cast<size_t>(texto.size())) == texto.size();
             ::_exit(escrito ? 0 : 1);
@@ -407,4 +411,133 @@ TEST_F(EstadoPrueba, ConfiguracionEnlazadaSigueEnlazada) {
     EXPECT_EQ(QDir(_dir.ruta() + QStringLiteral("/sincronizada")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("norvalia.nrvcf")});
     EXPECT_FALSE(EstadoGeneral().primerUso());
+}
+
+// A lock file that this user cannot write (left by "sudo norvalia-cli", or made read-only) stops the
+// start: without the lock two programs could both save and one would lose the other's entries.
+TEST_F(SegundaInstancia, UnArchivoDeBloqueoQueNoSePuedeEscribirDetieneElArranque) {
+    constexpr uid_t nadie = 65534;
+    ASSERT_TRUE(QDir().mkpath(_dir.datos()));
+    const QString bloqueo = _dir.datos(QStringLiteral(".norvalia.bloqueo"));
+    escribirArchivo(bloqueo, QByteArray());
+    ASSERT_TRUE(QFile::setPermissions(bloqueo, QFile::ReadOwner));
+    std::optional<uid_t> usuario;
+    if (::geteuid() == 0) {
+        // Root writes any file: the folder and the lock file go to an unprivileged user, who runs the start.
+        for (const QString& ruta : {_dir.ruta(), _dir.datos(), bloqueo})
+            ASSERT_EQ(::chown(QFile::encodeName(ruta).constData(), nadie, nadie), 0);
+        usuario = nadie;
+    }
+    EXPECT_EQ(arrancarEnOtroProceso(usuario),
+              QStringLiteral("[4170592836] No se puede bloquear la carpeta de datos: no puede escribir en «") + bloqueo +
+                  QStringLiteral("». Haga que el archivo sea suyo (chown) y pueda escribirlo (chmod u+w), o bórrelo."));
+    EXPECT_FALSE(QFileInfo::exists(configuracion()));
+}
+
+// Which failures of the lock stop the start: only a file system without locks, or where nothing can be
+// written, lets it go on unprotected.
+struct CasoDeBloqueo {
+    const char* nombre;
+    int error;
+    bool arranca;
+};
+
+void PrintTo(const CasoDeBloqueo& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class BloqueoFallido : public EstadoPrueba, public ::testing::WithParamInterface<CasoDeBloqueo> {};
+
+TEST_P(BloqueoFallido, SoloSinCerrojosSeSigueSinProteccion) {
+    auto sistema = std::make_shared<SistemaDeArchivosConFallos>();
+    sistema->fallar(SistemaDeArchivosConFallos::Llamada::bloquear, GetParam().error);
+    EstadoGeneral estado(sistema);
+    if (GetParam().arranca) {
+        EXPECT_EQ(estado.mensajeDeError(), std::nullopt);
+        EXPECT_TRUE(QFileInfo::exists(configuracion()));
+    } else {
+        ASSERT_TRUE(estado.mensajeDeError());
+        EXPECT_TRUE(estado.mensajeDeError()->startsWith(QStringLiteral("[4170592836] No se puede bloquear")));
+        EXPECT_FALSE(QFileInfo::exists(configuracion()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, BloqueoFallido,
+                         ::testing::Values(CasoDeBloqueo{"sinPermiso", EACCES, false},
+                                           CasoDeBloqueo{"prohibido", EPERM, false},
+                                           CasoDeBloqueo{"discoLleno", ENOSPC, false},
+                                           CasoDeBloqueo{"sinCerrojosEnLaRed", ENOLCK, true},
+                                           CasoDeBloqueo{"sinCerrojosEnElSistema", EOPNOTSUPP, true},
+                                           CasoDeBloqueo{"soloLectura", EROFS, true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// A folder where others may write, or that belongs to someone else, is refused before anything is
+// written: from there another account could swap a file for a link that the next save writes through.
+struct CasoDeCarpeta {
+    const char* nombre;
+    mode_t permisos; // of the folder under test
+    bool ajena;      // owned by another user
+    bool enlazada;   // the folder under test holds the vault's target, linked from the data folder
+    bool segura;
+};
+
+void PrintTo(const CasoDeCarpeta& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class CarpetaDeConfianza : public EstadoPrueba, public ::testing::WithParamInterface<CasoDeCarpeta> {};
+
+TEST_P(CarpetaDeConfianza, SoloLaPropiaQueNadieMasEscribe) {
+    const CasoDeCarpeta& caso = GetParam();
+    if (caso.ajena && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    ASSERT_TRUE(QDir().mkpath(_dir.datos()));
+    QString carpeta = _dir.datos();
+    if (caso.enlazada) {
+        carpeta = _dir.ruta() + QStringLiteral("/compartida");
+        ASSERT_TRUE(QDir().mkpath(carpeta));
+        ASSERT_TRUE(QFile::link(carpeta + QStringLiteral("/boveda.nrvbd"), principal()));
+    }
+    const QByteArray nativa = QFile::encodeName(carpeta);
+    ASSERT_EQ(::chmod(nativa.constData(), caso.permisos), 0);
+    if (caso.ajena) {
+        ASSERT_EQ(::chown(nativa.constData(), 65534, 65534), 0);
+    }
+
+    EstadoGeneral estado;
+
+    if (caso.segura) {
+        EXPECT_EQ(estado.mensajeDeError(), std::nullopt);
+        return;
+    }
+    EXPECT_EQ(estado.mensajeDeError(),
+              QStringLiteral("[2907415368] La carpeta «%1» no es segura: pertenece a otro usuario u otros pueden "
+                             "escribir en ella. Use una carpeta propia o quite ese permiso (chmod go-w «%1»).")
+                  .arg(carpeta));
+    EXPECT_FALSE(QFileInfo::exists(configuracion()));
+    EXPECT_FALSE(QFileInfo::exists(_dir.datos(QStringLiteral(".norvalia.bloqueo"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CarpetaDeConfianza,
+    ::testing::Values(CasoDeCarpeta{"propia", 0700, false, false, true},
+                      CasoDeCarpeta{"legibleParaTodos", 0755, false, false, true},
+                      CasoDeCarpeta{"grupoEscribe", 0770, false, false, false},
+                      CasoDeCarpeta{"otrosEscriben", 0703, false, false, false},
+                      CasoDeCarpeta{"comoTmp", 01777, false, false, false},
+                      CasoDeCarpeta{"ajena", 0700, true, false, false},
+                      CasoDeCarpeta{"destinoPropio", 0700, false, true, true},
+                      CasoDeCarpeta{"destinoQueOtrosEscriben", 0777, false, true, false},
+                      CasoDeCarpeta{"destinoAjeno", 0755, true, true, false}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// The folders Norvalia makes are owner-only whatever the umask, so they pass its own check.
+TEST_F(EstadoPrueba, LasCarpetasCreadasSonPropiasConCualquierUmask) {
+    const mode_t anterior = ::umask(0);
+    EstadoGeneral estado;
+    ::umask(anterior);
+    EXPECT_EQ(estado.mensajeDeError(), std::nullopt);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(_dir.datos()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }

@@ -189,6 +189,7 @@ TEST_F(Desbloqueo, ClaveIncorrectaYLuegoCorrectaConBlanco) {
     intentar(QStringLiteral("clave incorrecta"));
     EXPECT_EQ(lineaDeError(), QStringLiteral("Contraseña no válida"));
     EXPECT_EQ(hijo<CampoDeTexto>("clave")->texto(), QStringLiteral("clave incorrecta"));
+    EXPECT_TRUE(claveMaestra().isEmpty());
     EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializar);
 
     hijo<CampoDeTexto>("clave")->establecerTexto(QStringLiteral("clave correcta "));
