@@ -23,34 +23,38 @@ void borrarClaveMaestra() {
     clave = QString();
 }
 
-BaseDeDatos::BaseDeDatos(QString ruta, std::shared_ptr<SistemaDeArchivos> sistema)
-    : _ruta(std::move(ruta)), _sistema(std::move(sistema)) {}
+BaseDeDatos::BaseDeDatos(QString ruta, std::shared_ptr<SistemaDeArchivos> sistema, QObject* parent)
+    : QObject(parent), _ruta(std::move(ruta)), _sistema(std::move(sistema)) {}
 
 void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos) {
     if (_cargada)
         return;
     _elementos = _leerDesdeArchivoPrincipal(rutaDeDirectorioDeIconos);
     _cargada = true;
+    Q_EMIT reiniciada();
+}
+
+int BaseDeDatos::filaDeEntrada(const QString& identificador) const {
+    const auto coincide = std::find_if(_elementos.begin(), _elementos.end(), [&](const auto& el) {
+        return el->entrada && el->entrada->identificador == identificador;
+    });
+    return coincide == _elementos.end() ? -1 : static_cast<int>(coincide - _elementos.begin());
 }
 
 void BaseDeDatos::cerrar() {
-    const auto borrarTexto = [](QString& texto) {
-        cifrado::borrar(texto);
-        texto = QString();
-    };
     for (const auto& elemento : _elementos) {
-        if (Entrada* e = elemento->entrada.get()) {
-            for (QString* texto : {&e->identificador, &e->grupo, &e->titulo, &e->nombreDeUsuario, &e->clave,
-                                   &e->correoElectronico, &e->url, &e->notas})
-                borrarTexto(*texto);
-        }
+        if (elemento->entrada)
+            elemento->entrada->borrarTextos();
         if (GrupoDeEntradas* g = elemento->grupoDeEntradas.get()) {
-            borrarTexto(g->identificador);
-            borrarTexto(g->titulo);
+            for (QString* texto : {&g->identificador, &g->titulo}) {
+                cifrado::borrar(*texto);
+                *texto = QString();
+            }
         }
     }
     _elementos.clear();
     _cargada = false;
+    Q_EMIT reiniciada();
 }
 
 std::vector<std::unique_ptr<Elemento>>
@@ -63,7 +67,7 @@ BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos)
         texto = cifrado::descifrarBytes(claveMaestra(), std::exchange(datosCifrados, QByteArray()));
     } catch (const Fallo& f) {
         if (f.tipo() == Fallo::Tipo::relleno)
-            throw Fallo(Fallo::Tipo::relleno, QStringLiteral("Contraseña no válida"));
+            throw Fallo(Fallo::Tipo::claveIncorrecta, QStringLiteral("Contraseña no válida"));
         throw;
     }
     // Malformed UTF-8 is read with each bad sequence replaced by U+FFFD.
@@ -81,30 +85,64 @@ BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos)
 }
 
 void BaseDeDatos::guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::shared_ptr<Entrada> entrada) {
-    const auto coincide = std::find_if(_elementos.begin(), _elementos.end(), [&](const auto& el) {
-        return el->entrada && el->entrada->identificador == entrada->identificador;
-    });
-    const bool nueva = coincide == _elementos.end();
+    const int fila = filaDeEntrada(entrada->identificador);
+    const bool nueva = fila < 0;
     boost::json::value instantanea;
     const auto borrarInstantanea = qScopeGuard([&] { json::borrarTextos(instantanea); });
-    std::size_t posicion = 0;
+    const auto posicion = static_cast<std::size_t>(nueva ? _elementos.size() : fila);
     if (nueva) {
         _elementos.push_back(std::make_unique<Elemento>(std::move(entrada)));
     } else {
-        posicion = static_cast<std::size_t>(coincide - _elementos.begin());
-        instantanea = (*coincide)->entrada->toJson();
-        (*coincide)->entrada = std::move(entrada);
+        instantanea = _elementos[posicion]->entrada->toJson();
+        _elementos[posicion]->entrada = std::move(entrada);
     }
     try {
         guardarEnDisco();
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("[67201483] Error escribiendo base de datos: ") + textoDeError(e));
-        if (nueva)
+        if (nueva) {
             _elementos.pop_back();
-        else
+        } else {
             _elementos[posicion]->entrada = Entrada::fromJson(rutaDeDirectorioDeIconos, instantanea.get_object());
+            Q_EMIT filaCambiada(fila);
+        }
         throw;
     }
+    if (nueva)
+        Q_EMIT filasAgregadas(cantidad() - 1, cantidad() - 1);
+    else
+        Q_EMIT filaCambiada(fila);
+}
+
+BaseDeDatos::EntradaQuitada BaseDeDatos::quitarEntrada(const QString& identificador) {
+    const int fila = filaDeEntrada(identificador);
+    if (fila < 0)
+        throw Fallo(Fallo::Tipo::noExiste, QStringLiteral("[4820193756] No existe la entrada"));
+    const auto posicion = _elementos.begin() + fila;
+    std::unique_ptr<Elemento> elemento = std::move(*posicion);
+    _elementos.erase(posicion);
+    try {
+        guardarEnDisco();
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[4820193757] Error escribiendo base de datos: ") + textoDeError(e));
+        _elementos.insert(_elementos.begin() + fila, std::move(elemento));
+        throw;
+    }
+    Q_EMIT filaQuitada(fila);
+    return {fila, elemento->entrada};
+}
+
+void BaseDeDatos::reponerEntrada(const EntradaQuitada& quitada) {
+    const int fila = std::clamp(quitada.fila, 0, cantidad());
+    _elementos.insert(_elementos.begin() + fila, std::make_unique<Elemento>(quitada.entrada));
+    try {
+        guardarEnDisco();
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[4820193758] Error escribiendo base de datos: ") + textoDeError(e));
+        _elementos.erase(_elementos.begin() + fila);
+        throw;
+    }
+    Q_EMIT filasAgregadas(fila, fila);
 }
 
 void BaseDeDatos::agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas) {
@@ -119,6 +157,8 @@ void BaseDeDatos::agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas
         _elementos.resize(antes);
         throw;
     }
+    if (cantidad() > static_cast<int>(antes))
+        Q_EMIT filasAgregadas(static_cast<int>(antes), cantidad() - 1);
 }
 
 void BaseDeDatos::guardarEnDisco() {

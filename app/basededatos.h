@@ -5,6 +5,7 @@
 #include "json.h"
 #include "sistema_de_archivos.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -17,19 +18,27 @@ QString& claveMaestra();
 // still shares the buffer elsewhere keeps its characters (see cifrado::borrar).
 void borrarClaveMaestra();
 
-class BaseDeDatos {
+// The document tells what changed, after each change, by row: a list model follows it row by row.
+class BaseDeDatos : public QObject {
+    Q_OBJECT
+
 public:
     // A document for the file at "ruta" in "sistema": no elements, not loaded. Touches no file.
-    explicit BaseDeDatos(QString ruta, std::shared_ptr<SistemaDeArchivos> sistema = SistemaDeArchivos::real());
-    BaseDeDatos(const BaseDeDatos&) = delete;
-    BaseDeDatos& operator=(const BaseDeDatos&) = delete;
+    explicit BaseDeDatos(QString ruta, std::shared_ptr<SistemaDeArchivos> sistema = SistemaDeArchivos::real(),
+                         QObject* parent = nullptr);
 
     const QString& ruta() const { return _ruta; }
     const std::vector<std::unique_ptr<Elemento>>& elementos() const { return _elementos; }
     bool cargada() const { return _cargada; }
 
+    // Read-only access by row, for screens and the companion.
+    int cantidad() const { return static_cast<int>(_elementos.size()); }
+    const Elemento& elemento(int fila) const { return *_elementos[static_cast<std::size_t>(fila)]; }
+    // The row of the entry whose identifier is "identificador", or -1.
+    int filaDeEntrada(const QString& identificador) const;
+
     // Reads and decrypts the file under claveMaestra once; does nothing when already loaded.
-    // Throws Fallo "Contraseña no válida" when the padding shows a wrong password, and the
+    // Throws Fallo::Tipo::claveIncorrecta "Contraseña no válida" when the padding shows a wrong password, and the
     // underlying Fallo otherwise. A failed load leaves the document as it was. The decrypted text
     // and every block of the parsed tree are wiped before they are freed.
     void inicializar(const QString& rutaDeDirectorioDeIconos);
@@ -42,6 +51,20 @@ public:
     // Adds "entrada", or puts it in place of the stored entry with the same identifier, then
     // rewrites the file. On failure the change in memory is undone and the Fallo rethrown.
     void guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::shared_ptr<Entrada> entrada);
+
+    // An entry taken out of the document, with the row it held: what putting it back needs.
+    struct EntradaQuitada {
+        int fila = -1;
+        std::shared_ptr<Entrada> entrada;
+    };
+
+    // Removes the entry "identificador" and rewrites the file. Throws Fallo::Tipo::noExiste when there is
+    // no such entry; on a failed save the entry is put back where it was and the Fallo rethrown.
+    EntradaQuitada quitarEntrada(const QString& identificador);
+
+    // Puts "quitada" back at its row (at the end when the document is shorter now), with the same
+    // identifier and fields, and rewrites the file. On failure it is removed again and the Fallo rethrown.
+    void reponerEntrada(const EntradaQuitada& quitada);
 
     // Appends every entry of "entradas", in order, then rewrites the file once. The entries are taken
     // as new: their identifiers are not compared with the stored ones. On failure all of them are
@@ -68,6 +91,16 @@ public:
     // array, or an item is not an object, and the Fallo of Elemento::fromJson for an item it rejects.
     static std::vector<std::unique_ptr<Elemento>> leerElementos(const QString& rutaDeDirectorioDeIconos,
                                                                 const boost::json::value& documento);
+
+Q_SIGNALS:
+    // Rows "primera" to "ultima" are new, the others moved down.
+    void filasAgregadas(int primera, int ultima);
+    // The element at "fila" holds other texts, or another record.
+    void filaCambiada(int fila);
+    // The element at "fila" is gone, the ones after it moved up.
+    void filaQuitada(int fila);
+    // Every element changed at once: loaded, or dropped by cerrar().
+    void reiniciada();
 
 private:
     std::vector<std::unique_ptr<Elemento>> _leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos) const;

@@ -85,9 +85,7 @@ void conservarComoRespaldo(SistemaDeArchivos& sistema, const QString& ruta) {
 
 } // namespace
 
-void Configuracion::crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion, const QString& rutaDeBaseDeDatos,
-                                              const QString& clave) {
-    claveMaestra() = clave;
+void Configuracion::crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion, const QString& rutaDeBaseDeDatos) {
     if (archivo::existe(*_sistema, rutaDeBaseDeDatos))
         conservarComoRespaldo(*_sistema, rutaDeBaseDeDatos);
     BaseDeDatos(rutaDeBaseDeDatos, _sistema).guardarEnDisco();

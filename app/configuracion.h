@@ -37,11 +37,10 @@ public:
     // Creates the file, and the missing folders above it, from the present state; fails if the file
     // exists by then.
     void crearArchivo(const QString& ruta);
-    // Sets claveMaestra, writes a new empty database at "rutaDeBaseDeDatos" (an existing file there is
+    // Writes a new empty database at "rutaDeBaseDeDatos" under claveMaestra (an existing file there is
     // kept beside it as a backup) and records it in the configuration file. Throws Fallo; a failed
     // configuration write leaves basesDeDatos as it was.
-    void crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion, const QString& rutaDeBaseDeDatos,
-                                   const QString& clave);
+    void crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion, const QString& rutaDeBaseDeDatos);
 
     boost::json::object toJson() const;
 

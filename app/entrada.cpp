@@ -1,8 +1,11 @@
 #include "entrada.h"
 
+#include "servicios/cifrado.h"
 #include "servicios/icono_entrada.h"
 #include "registro.h"
 #include "utilidades.h"
+
+#include <QHash>
 
 #include <boost/json/value.hpp>
 
@@ -14,57 +17,48 @@ Entrada::Entrada(SinIdentificador, QString rutaDeDirectorioDeIconos)
 
 std::shared_ptr<Entrada> Entrada::fromJson(const QString& rutaDeDirectorioDeIconos, const boost::json::object& objeto) {
     std::shared_ptr<Entrada> e(new Entrada(SinIdentificador{}, rutaDeDirectorioDeIconos));
-    e->identificador = json::texto(objeto, "identificador");
-    e->grupo = json::texto(objeto, "grupo");
-    e->titulo = json::texto(objeto, "titulo");
-    e->nombreDeUsuario = json::texto(objeto, "nombreDeUsuario");
-    e->clave = json::texto(objeto, "clave");
-    e->correoElectronico = json::texto(objeto, "correoElectronico");
-    e->url = json::texto(objeto, "url");
-    e->notas = json::texto(objeto, "notas");
+    for (const CampoDeEntrada& campo : camposDeEntrada)
+        (*e).*campo.miembro = json::texto(objeto, campo.clave);
     return e;
 }
 
 boost::json::object Entrada::toJson() const {
     boost::json::object j;
-    j.reserve(8);
-    j.emplace("identificador", json::valorDeTexto(identificador));
-    j.emplace("grupo", json::valorDeTexto(grupo));
-    j.emplace("titulo", json::valorDeTexto(titulo));
-    j.emplace("nombreDeUsuario", json::valorDeTexto(nombreDeUsuario));
-    j.emplace("clave", json::valorDeTexto(clave));
-    j.emplace("correoElectronico", json::valorDeTexto(correoElectronico));
-    j.emplace("url", json::valorDeTexto(url));
-    j.emplace("notas", json::valorDeTexto(notas));
+    j.reserve(camposDeEntrada.size());
+    for (const CampoDeEntrada& campo : camposDeEntrada)
+        j.emplace(campo.clave, json::valorDeTexto(this->*campo.miembro));
     return j;
 }
 
 void Entrada::escribirJson(json::Escritor& escritor) const {
-    escritor.literal(R"({"identificador":)");
-    escritor.texto(identificador);
-    escritor.literal(R"(,"grupo":)");
-    escritor.texto(grupo);
-    escritor.literal(R"(,"titulo":)");
-    escritor.texto(titulo);
-    escritor.literal(R"(,"nombreDeUsuario":)");
-    escritor.texto(nombreDeUsuario);
-    escritor.literal(R"(,"clave":)");
-    escritor.texto(clave);
-    escritor.literal(R"(,"correoElectronico":)");
-    escritor.texto(correoElectronico);
-    escritor.literal(R"(,"url":)");
-    escritor.texto(url);
-    escritor.literal(R"(,"notas":)");
-    escritor.texto(notas);
+    const char* antes = R"({")";
+    for (const CampoDeEntrada& campo : camposDeEntrada) {
+        escritor.literal(antes);
+        escritor.literal(campo.clave);
+        escritor.literal(R"(":)");
+        escritor.texto(this->*campo.miembro);
+        antes = R"(,")";
+    }
     escritor.literal("}");
 }
 
 std::shared_ptr<IconoEntrada> Entrada::icono() const {
     if (url.isEmpty())
         return IconoEntrada::llave();
-    if (!_icono)
+    const std::size_t huella = qHash(url);
+    if (!_icono || huella != _huellaDelIcono) {
         _icono = obtenerIconoDesdeURL(_rutaDeDirectorioDeIconos, url);
+        _huellaDelIcono = huella;
+    }
     return _icono;
+}
+
+void Entrada::borrarTextos() {
+    for (const CampoDeEntrada& campo : camposDeEntrada) {
+        QString& texto = this->*campo.miembro;
+        cifrado::borrar(texto);
+        texto = QString();
+    }
 }
 
 OpcionesDeMenuContextual Entrada::opcionesDeMenuContextual() const {

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 
 class IconoEntrada;
@@ -35,8 +37,13 @@ public:
 
     // The display of the site icon for the list row. An empty url gives a new key icon each time and
     // starts nothing. Otherwise the first read starts the lookup, and every later read returns that
-    // same display for the life of this object, whatever url becomes. UI thread.
+    // same display while url stays the same; once url has changed, the next read starts the lookup of
+    // the new one. UI thread.
     std::shared_ptr<IconoEntrada> icono() const;
+
+    // Overwrites every stored text, then empties it. A copy that still shares a text's buffer elsewhere
+    // keeps its characters (see cifrado::borrar).
+    void borrarTextos();
 
     QString identificador;
     QString grupo;
@@ -53,4 +60,26 @@ private:
 
     QString _rutaDeDirectorioDeIconos;
     mutable std::shared_ptr<IconoEntrada> _icono;
+    // Which url _icono was looked up for, as a hash: a copy of the text would escape the wipe.
+    mutable std::size_t _huellaDelIcono = 0;
 };
+
+// One stored text of an entry: its key in the stored form, which is also its name for the companion,
+// and its member.
+struct CampoDeEntrada {
+    const char* clave;
+    QString Entrada::*miembro;
+};
+
+// The eight stored texts, in the order of the stored form. Every reader and writer of an entry's
+// fields goes through this one list.
+inline constexpr std::array<CampoDeEntrada, 8> camposDeEntrada{{
+    {"identificador", &Entrada::identificador},
+    {"grupo", &Entrada::grupo},
+    {"titulo", &Entrada::titulo},
+    {"nombreDeUsuario", &Entrada::nombreDeUsuario},
+    {"clave", &Entrada::clave},
+    {"correoElectronico", &Entrada::correoElectronico},
+    {"url", &Entrada::url},
+    {"notas", &Entrada::notas},
+}};

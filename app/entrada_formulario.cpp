@@ -132,6 +132,13 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     }
     auto* botones = new QHBoxLayout;
     botones->setSpacing(espacioEntreBotones);
+    BotonRelleno* eliminar = nullptr;
+    if (entrada) {
+        eliminar = new BotonRelleno(QStringLiteral("Eliminar"), BotonRelleno::Variante::claro, this);
+        eliminar->setObjectName(QStringLiteral("eliminar"));
+        connect(eliminar, &QPushButton::clicked, this, &EntradaFormulario::eliminacionPedida);
+        botones->addWidget(eliminar);
+    }
     botones->addStretch(1);
     botones->addWidget(cancelar);
     botones->addWidget(guardar);
@@ -145,6 +152,8 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
         setTabOrder(anterior, siguiente);
         anterior = siguiente;
     }
+    if (eliminar)
+        setTabOrder(_notas->editor(), eliminar);
     const std::array<CampoDeTexto*, 7> todos = _campos();
     std::transform(todos.cbegin(), todos.cend(), _textosIniciales.begin(),
                    [](const CampoDeTexto* campo) { return campo->texto(); });

@@ -40,6 +40,11 @@ public:
     // True when some field's text differs from the text it started with.
     bool hayCambiosSinGuardar() const { return _hayCambios(); }
 
+signals:
+    // "Eliminar", shown for an existing entry only, was pressed: the screen that opened the form removes it.
+    void eliminacionPedida();
+
+public:
     // The random source behind "Generar contraseña": OpenSSL's unless replaced, as a test does with a failing one.
     void establecerFuenteDeBytes(FuenteDeBytes fuente) { _fuenteDeBytes = std::move(fuente); }
 

@@ -3,12 +3,14 @@
 #include "archivo.h"
 #include "fallo.h"
 #include "registro.h"
+#include "servicios/cifrado.h"
 
 #include <QDir>
 #include <QStringList>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -130,7 +132,8 @@ std::optional<QString> EstadoGeneral::_carpetaInsegura(const RutasDeDatos& rutas
 }
 
 void EstadoGeneral::crearBaseDeDatosPrincipal(const QString& clave) {
-    _configuracion->crearBaseDeDatosPrincipal(_rutaDeArchivoDeConfiguracion, _rutaDeBaseDeDatosPrincipal, clave);
+    claveMaestra() = clave;
+    _configuracion->crearBaseDeDatosPrincipal(_rutaDeArchivoDeConfiguracion, _rutaDeBaseDeDatosPrincipal);
     _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos);
     _primerUso = false;
     notificar();
@@ -155,10 +158,10 @@ std::optional<QString> EstadoGeneral::abrirBaseDeDatos(QString clave) {
     } catch (const std::exception& e) {
         // What was typed may be another site's password: it must not stay behind in the holder.
         borrarClaveMaestra();
-        const QString texto = textoDeError(e);
-        if (texto.contains(QStringLiteral("no válida")))
-            return texto;
-        REGISTRO(QStringLiteral("[84579436] ") + texto);
+        const auto* fallo = dynamic_cast<const Fallo*>(&e);
+        if (fallo && fallo->tipo() == Fallo::Tipo::claveIncorrecta)
+            return fallo->texto();
+        REGISTRO(QStringLiteral("[84579436] ") + textoDeError(e));
         return QStringLiteral("[84579436] No se pudo descifrar");
     }
 }
@@ -174,9 +177,63 @@ std::optional<QString> EstadoGeneral::agregarEntradas(std::vector<std::shared_pt
     }
 }
 
+std::optional<QString> EstadoGeneral::eliminarEntrada(const QString& identificador) {
+    try {
+        BaseDeDatos::EntradaQuitada quitada = _baseDeDatosActual->quitarEntrada(identificador);
+        olvidarEliminada();
+        _eliminada = std::move(quitada);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[3957204816] Error eliminando entrada: ") + textoDeError(e));
+        return QStringLiteral("[3957204816] Ocurrió un error");
+    }
+    notificar();
+    return std::nullopt;
+}
+
+std::optional<QString> EstadoGeneral::deshacerEliminacion() {
+    if (!_eliminada.entrada)
+        return std::nullopt;
+    try {
+        _baseDeDatosActual->reponerEntrada(_eliminada);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[3957204817] Error reponiendo entrada: ") + textoDeError(e));
+        return QStringLiteral("[3957204817] Ocurrió un error");
+    }
+    _eliminada = {};
+    notificar();
+    return std::nullopt;
+}
+
+void EstadoGeneral::olvidarEliminada() {
+    if (_eliminada.entrada)
+        _eliminada.entrada->borrarTextos();
+    _eliminada = {};
+}
+
+bool EstadoGeneral::abreLaBoveda(const QString& clave) const {
+    return _baseDeDatosActual->cargada() && cifrado::mismaClave(clave, claveMaestra());
+}
+
+std::optional<QString> EstadoGeneral::cambiarClaveMaestra(const QString& actual, const QString& nueva) {
+    if (!abreLaBoveda(actual))
+        return claveNoValida;
+    QString anterior = std::exchange(claveMaestra(), nueva);
+    try {
+        _baseDeDatosActual->guardarEnDisco();
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[6302958417] Error cambiando la contraseña maestra: ") + textoDeError(e));
+        cifrado::borrar(claveMaestra());
+        claveMaestra() = std::move(anterior);
+        return QStringLiteral("[6302958417] No se pudo cambiar la contraseña maestra; sigue siendo la anterior.");
+    }
+    cifrado::borrar(anterior);
+    return std::nullopt;
+}
+
 void EstadoGeneral::bloquear() {
     if (!_baseDeDatosActual->cargada())
         return;
+    olvidarEliminada();
     _baseDeDatosActual->cerrar();
     borrarClaveMaestra();
     notificar();

@@ -70,8 +70,37 @@ public:
     // Returns the text to show on failure, or nothing.
     std::optional<QString> agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas);
 
+    // Removes the entry "identificador" from the main database with one save and keeps it for
+    // deshacerEliminacion, in place of the one kept before (wiped), then notifies. Returns the text to
+    // show on failure, when the entry stays in memory and on disk, or nothing.
+    std::optional<QString> eliminarEntrada(const QString& identificador);
+
+    // Whether an entry removed by eliminarEntrada can be put back.
+    bool hayEliminacionQueDeshacer() const { return _eliminada.entrada != nullptr; }
+
+    // Puts the entry last removed back at its row, with its identifier and fields, with one save, then
+    // notifies. Returns the text to show on failure (it stays kept, to try again), or nothing; nothing
+    // to put back is no failure.
+    std::optional<QString> deshacerEliminacion();
+
+    // Wipes and forgets the entry kept for deshacerEliminacion.
+    void olvidarEliminada();
+
+    // The text of a master password that does not open the vault.
+    static inline const QString claveNoValida = QStringLiteral("Contraseña no válida");
+
+    // Whether "clave" opens the loaded vault, as the master password in use does.
+    bool abreLaBoveda(const QString& clave) const;
+
+    // Sets "nueva" as the master password: "actual" must open the vault (else claveNoValida),
+    // then one atomic save writes the file under "nueva". On any failure claveMaestra and the file stay
+    // the old ones. Returns the text to show on failure, or nothing. Called only while the database is
+    // loaded; the checks of a new password (validacion::validarClaveMaestra) are the caller's.
+    std::optional<QString> cambiarClaveMaestra(const QString& actual, const QString& nueva);
+
     // Locks the vault: closes the main database (its entries wiped and dropped), wipes claveMaestra and
-    // notifies, so that the unlock screen follows. Does nothing while the database is not loaded.
+    // the entry kept for undoing a removal, and notifies, so that the unlock screen follows. Does
+    // nothing while the database is not loaded.
     void bloquear();
 
     void notificar();
@@ -99,4 +128,5 @@ private:
     QString _carpetaDeDatos;
     std::shared_ptr<SistemaDeArchivos> _sistema;
     std::unique_ptr<Bloqueo> _bloqueo;
+    BaseDeDatos::EntradaQuitada _eliminada;
 };

@@ -14,6 +14,7 @@ public:
         sistemaDeArchivos, // any other file-system failure
         longitud,          // ciphertext empty or not a multiple of the block size
         relleno,           // PKCS#7 padding check failed
+        claveIncorrecta,   // the master password does not open the file
         json,              // text that is not JSON
         tipoDeDato,        // JSON of the wrong shape
     };

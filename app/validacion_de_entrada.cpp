@@ -22,4 +22,20 @@ std::optional<QString> validarCorreoElectronico(const QString& correo) {
     return std::nullopt;
 }
 
+std::optional<QString> prevalidarClaveMaestra(const QString& clave, const QString& repeticion) {
+    if (!clave.isEmpty() && !repeticion.isEmpty() && clave != repeticion)
+        return QStringLiteral("Las contraseñas no coinciden");
+    return std::nullopt;
+}
+
+std::optional<QString> validarClaveMaestra(const QString& clave, const QString& repeticion) {
+    if (clave.isEmpty() && repeticion.isEmpty())
+        return QStringLiteral("Establezca una contraseña maestra para cifrar tu base de datos");
+    if (clave != repeticion)
+        return QStringLiteral("Las contraseñas no coinciden");
+    if (clave.size() < 8)
+        return QStringLiteral("Establezca una contraseña más segura, de al menos 8 caracteres");
+    return std::nullopt;
+}
+
 } // namespace validacion

@@ -1,5 +1,5 @@
-// The checks that an entry's typed fields must pass before it is stored, shared by the entry form and
-// the command-line companion. Pure functions; any thread.
+// The checks that an entry's typed fields, and a new master password, must pass before they are
+// stored, shared by the screens and the command-line companion. Pure functions; any thread.
 #pragma once
 
 #include <QString>
@@ -17,5 +17,14 @@ std::optional<QString> validarClaves(const QString& clave, const QString& confir
 // "Dirección de correo electrónico no válida." for a non-empty text without "@", without ".", or
 // shorter than 6 UTF-16 code units; where "@" and "." stand does not count.
 std::optional<QString> validarCorreoElectronico(const QString& correo);
+
+// A new master password typed twice, as it is typed: "Las contraseñas no coinciden" as soon as both are
+// filled and differ; nothing otherwise.
+std::optional<QString> prevalidarClaveMaestra(const QString& clave, const QString& repeticion);
+
+// A new master password typed twice, before it is set: both empty, "Establezca una contraseña maestra
+// para cifrar tu base de datos"; different, "Las contraseñas no coinciden"; shorter than 8 UTF-16 code
+// units, "Establezca una contraseña más segura, de al menos 8 caracteres".
+std::optional<QString> validarClaveMaestra(const QString& clave, const QString& repeticion);
 
 } // namespace validacion

@@ -34,26 +34,10 @@ QPoint posicionDeMenu(const Anclaje& anclaje, QSize capa, QSize menu) {
     return {x, y};
 }
 
-namespace {
-
-// Menu rows are 48 pixels high, whatever the application's style.
-QString estiloDeMenu() {
-    const tema::Esquema& c = tema::esquema();
-    QColor realce = c.primario;
-    realce.setAlphaF(0.10);
-    return QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 6px; padding: 6px 0; }"
-                          "QMenu::item { min-height: 48px; padding: 0 28px 0 12px; color: %3; }"
-                          "QMenu::item:selected { background: %4; }"
-                          "QMenu::icon { padding-left: 14px; }")
-        .arg(c.contenedorSuperficie.name(), c.varianteContorno.name(), c.sobreSuperficie.name(),
-             realce.name(QColor::HexArgb));
-}
-
-} // namespace
-
 PaginaInicialConElementos::PaginaInicialConElementos(EstadoGeneral& estado, EditarEntrada editarEntrada,
-                                                     QWidget* parent)
-    : QWidget(parent), _estado(&estado), _editarEntrada(std::move(editarEntrada)) {
+                                                     EliminarEntrada eliminarEntrada, QWidget* parent)
+    : QWidget(parent), _estado(&estado), _editarEntrada(std::move(editarEntrada)),
+      _eliminarEntrada(std::move(eliminarEntrada)) {
     _barraDeBusqueda = new QWidget(this);
     CampoDeTexto::Opciones opcionesDeBusqueda;
     opcionesDeBusqueda.etiqueta = QStringLiteral("Buscar");
@@ -110,8 +94,7 @@ QListView* PaginaInicialConElementos::lista() const {
     return _lista;
 }
 
-void PaginaInicialConElementos::construir() {
-    _modelo->construir();
+void PaginaInicialConElementos::actualizar() {
     _mostrarSinCoincidencias();
 }
 
@@ -247,10 +230,15 @@ bool PaginaInicialConElementos::_teclaEnLista(const QKeyEvent& tecla) {
             _copiar(indice, valor);
         return true;
     }
+    if (modificadores == Qt::NoModifier && tecla.key() == Qt::Key_Delete) {
+        _lista->mostrarAnilloDeFoco(true);
+        if (indice >= 0 && _estado->baseDeDatosActual().elemento(indice).tipo() == ElementoInicialTipo::entrada)
+            _eliminarEntrada(indice);
+        return true;
+    }
     if (control && tecla.key() == Qt::Key_E) {
         _lista->mostrarAnilloDeFoco(true);
-        const auto& elementos = _estado->baseDeDatosActual().elementos();
-        if (indice >= 0 && elementos[static_cast<std::size_t>(indice)]->tipo() == ElementoInicialTipo::entrada)
+        if (indice >= 0 && _estado->baseDeDatosActual().elemento(indice).tipo() == ElementoInicialTipo::entrada)
             _editarEntrada(indice);
         return true;
     }
@@ -269,21 +257,29 @@ void PaginaInicialConElementos::mostrarMenuDeEntrada(int indice) {
 }
 
 void PaginaInicialConElementos::_mostrarMenuEn(int indice, QPointF posicionEnVentana) {
-    const auto& elementos = _estado->baseDeDatosActual().elementos();
-    if (indice < 0 || static_cast<std::size_t>(indice) >= elementos.size())
+    const BaseDeDatos& baseDeDatos = _estado->baseDeDatosActual();
+    if (indice < 0 || indice >= baseDeDatos.cantidad())
         return;
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("menuContextual"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(estiloDeMenu());
-    for (const OpcionDeMenuContextual& opcion :
-         elementos[static_cast<std::size_t>(indice)]->opcionesDeMenuContextual()) {
+    menu->setStyleSheet(tema::estiloDeMenu());
+    for (const OpcionDeMenuContextual& opcion : baseDeDatos.elemento(indice).opcionesDeMenuContextual()) {
         const AspectoDeOpcion aspecto = aspectoDe(opcion.valor());
         QAction* accion = menu->addAction(aspecto.icono, QStringLiteral(" ") + aspecto.etiqueta);
         accion->setData(static_cast<int>(opcion.valor()));
     }
+    // Added after the options, apart: removing an entry is no option of the record.
+    if (baseDeDatos.elemento(indice).tipo() == ElementoInicialTipo::entrada) {
+        menu->addSeparator();
+        const AspectoDeOpcion aspecto = aspectoDeEliminar();
+        QAction* eliminar = menu->addAction(aspecto.icono, QStringLiteral(" ") + aspecto.etiqueta);
+        eliminar->setObjectName(QStringLiteral("eliminarEntrada"));
+        connect(eliminar, &QAction::triggered, this, [this, indice] { _eliminarEntrada(indice); });
+    }
     connect(menu, &QMenu::triggered, this, [this, indice](QAction* accion) {
-        _actuar(indice, static_cast<OpcionDeMenuContextualValor>(accion->data().toInt()));
+        if (accion->data().isValid())
+            _actuar(indice, static_cast<OpcionDeMenuContextualValor>(accion->data().toInt()));
     });
     QWidget* capa = window();
     const Anclaje anclaje = anclajeDesde(posicionEnVentana, capa->size());
@@ -297,10 +293,10 @@ void PaginaInicialConElementos::_actuar(int indice, OpcionDeMenuContextualValor 
     case OpcionDeMenuContextualValor::copiarCorreo:
     case OpcionDeMenuContextualValor::copiarURL:
     case OpcionDeMenuContextualValor::copiarNotas: {
-        const auto& elementos = _estado->baseDeDatosActual().elementos();
-        if (static_cast<std::size_t>(indice) >= elementos.size())
+        const BaseDeDatos& baseDeDatos = _estado->baseDeDatosActual();
+        if (indice >= baseDeDatos.cantidad())
             return;
-        portapapeles::copiarSecreto(elementos[static_cast<std::size_t>(indice)]->textoParaCopiar(valor));
+        portapapeles::copiarSecreto(baseDeDatos.elemento(indice).textoParaCopiar(valor));
         // The home screen fills the window; its floating button moves up above the bar.
         if (isVisible())
             BarraDeMensajes::mostrar(parentWidget(), QStringLiteral("¡Copiado al portapapeles!"),
@@ -317,7 +313,7 @@ void PaginaInicialConElementos::_actuar(int indice, OpcionDeMenuContextualValor 
 }
 
 void PaginaInicialConElementos::_copiar(int indice, OpcionDeMenuContextualValor valor) {
-    const Elemento& elemento = *_estado->baseDeDatosActual().elementos()[static_cast<std::size_t>(indice)];
+    const Elemento& elemento = _estado->baseDeDatosActual().elemento(indice);
     if (elemento.tipo() != ElementoInicialTipo::entrada || !elemento.entrada ||
         elemento.textoParaCopiar(valor).isEmpty())
         return;

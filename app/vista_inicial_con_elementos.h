@@ -39,13 +39,16 @@ class PaginaInicialConElementos : public QWidget {
     Q_OBJECT
 
 public:
+    // What the list asks of the home screen for the element at "indice" (its place in the elements).
     using EditarEntrada = std::function<void(int indice)>;
+    using EliminarEntrada = std::function<void(int indice)>;
 
-    PaginaInicialConElementos(EstadoGeneral& estado, EditarEntrada editarEntrada, QWidget* parent = nullptr);
+    PaginaInicialConElementos(EstadoGeneral& estado, EditarEntrada editarEntrada, EliminarEntrada eliminarEntrada,
+                              QWidget* parent = nullptr);
 
-    // Reads the elements again, after a notification of the state. A search in progress stays, and
-    // filters the new elements.
-    void construir();
+    // After a notification of the state. The list follows the document row by row by itself; a search
+    // in progress stays, and filters the rows that come or change.
+    void actualizar();
 
     QPointF ultimaPosicion() const { return _posicion; }
     // The list's rows are the filter's: map a row with filtro() to its place in the elements.
@@ -84,6 +87,7 @@ private:
 
     EstadoGeneral* _estado;
     EditarEntrada _editarEntrada;
+    EliminarEntrada _eliminarEntrada;
     QPointF _posicion;
     ListaDeElementos* _lista;
     ModeloDeElementos* _modelo;

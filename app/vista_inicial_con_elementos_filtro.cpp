@@ -6,8 +6,9 @@
 FiltroDeElementos::FiltroDeElementos(ModeloDeElementos& modelo, QObject* parent)
     : QSortFilterProxyModel(parent), _modelo(modelo) {
     setSourceModel(&modelo);
-    // The folded texts change only when the source resets; a repainted icon never refilters.
-    setDynamicSortFilter(false);
+    // A changed row is tested again (the model then signals every role); a repainted icon, which signals
+    // its role only, is not.
+    setDynamicSortFilter(true);
 }
 
 void FiltroDeElementos::establecerBusqueda(const QString& busqueda) {

@@ -7,8 +7,9 @@
 class ModeloDeElementos;
 
 // Passes the rows of "modelo" whose folded searchable text (ModeloDeElementos::textoPlegado)
-// contains the folded search text, in the model's order; every row while the search is empty. The
-// model is read again when it resets, with the same search. "modelo" must outlive the filter.
+// contains the folded search text, in the model's order; every row while the search is empty. Rows
+// the model adds or changes are tested as they come, with the same search. "modelo" must outlive the
+// filter.
 class FiltroDeElementos : public QSortFilterProxyModel {
     Q_OBJECT
 

@@ -34,6 +34,10 @@ QString plegarElemento(const Elemento& elemento) {
     return plegado;
 }
 
+std::shared_ptr<IconoEntrada> iconoDe(const Elemento& elemento) {
+    return elemento.tipo() == ElementoInicialTipo::entrada && elemento.entrada ? elemento.entrada->icono() : nullptr;
+}
+
 // The folded texts hold user names and URLs with their passwords: wiped before they are freed.
 void borrarPlegados(std::vector<QString>& plegados) {
     for (QString& texto : plegados)
@@ -46,6 +50,10 @@ void borrarPlegados(std::vector<QString>& plegados) {
 ModeloDeElementos::ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* parent)
     : QAbstractListModel(parent), _baseDeDatos(baseDeDatos),
       _arbol(iconos::pixmap(iconos::Icono::arbol, tema::esquema().azulGris, ladoDeArbol, _escala)) {
+    connect(&baseDeDatos, &BaseDeDatos::reiniciada, this, &ModeloDeElementos::construir);
+    connect(&baseDeDatos, &BaseDeDatos::filasAgregadas, this, &ModeloDeElementos::_agregarFilas);
+    connect(&baseDeDatos, &BaseDeDatos::filaCambiada, this, &ModeloDeElementos::_cambiarFila);
+    connect(&baseDeDatos, &BaseDeDatos::filaQuitada, this, &ModeloDeElementos::_quitarFila);
     construir();
 }
 
@@ -56,15 +64,48 @@ ModeloDeElementos::~ModeloDeElementos() {
 void ModeloDeElementos::construir() {
     beginResetModel();
     _dejarDeVigilar();
-    const auto& elementos = _baseDeDatos.elementos();
-    _iconos.assign(elementos.size(), nullptr);
+    _iconos.assign(static_cast<std::size_t>(_baseDeDatos.cantidad()), nullptr);
     borrarPlegados(_plegados);
-    for (std::size_t i = 0; i < elementos.size(); ++i) {
-        const Elemento& el = *elementos[i];
-        if (el.tipo() == ElementoInicialTipo::entrada && el.entrada)
-            _iconos[i] = el.entrada->icono();
-    }
+    for (int fila = 0; fila < _baseDeDatos.cantidad(); ++fila)
+        _iconos[static_cast<std::size_t>(fila)] = iconoDe(_baseDeDatos.elemento(fila));
     endResetModel();
+}
+
+void ModeloDeElementos::_agregarFilas(int primera, int ultima) {
+    // Watches follow rows, which have moved: the rows asked for again are watched again.
+    _dejarDeVigilar();
+    beginInsertRows({}, primera, ultima);
+    for (int fila = primera; fila <= ultima; ++fila) {
+        const Elemento& elemento = _baseDeDatos.elemento(fila);
+        _iconos.insert(_iconos.begin() + fila, iconoDe(elemento));
+        if (!_plegados.empty())
+            _plegados.insert(_plegados.begin() + fila, plegarElemento(elemento));
+    }
+    endInsertRows();
+}
+
+void ModeloDeElementos::_cambiarFila(int fila) {
+    disconnect(_vigiladas.take(fila));
+    const Elemento& elemento = _baseDeDatos.elemento(fila);
+    _iconos[static_cast<std::size_t>(fila)] = iconoDe(elemento);
+    if (!_plegados.empty()) {
+        QString& plegado = _plegados[static_cast<std::size_t>(fila)];
+        cifrado::borrar(plegado);
+        plegado = plegarElemento(elemento);
+    }
+    // Every role: the filter tests the changed row again.
+    Q_EMIT dataChanged(index(fila), index(fila));
+}
+
+void ModeloDeElementos::_quitarFila(int fila) {
+    _dejarDeVigilar();
+    beginRemoveRows({}, fila, fila);
+    _iconos.erase(_iconos.begin() + fila);
+    if (!_plegados.empty()) {
+        cifrado::borrar(_plegados[static_cast<std::size_t>(fila)]);
+        _plegados.erase(_plegados.begin() + fila);
+    }
+    endRemoveRows();
 }
 
 void ModeloDeElementos::establecerEscala(qreal escala) {
@@ -91,7 +132,7 @@ QVariant ModeloDeElementos::data(const QModelIndex& indice, int rol) const {
     if (!indice.isValid() || indice.row() >= rowCount())
         return {};
     const int fila = indice.row();
-    const Elemento& elemento = *_baseDeDatos.elementos()[static_cast<std::size_t>(fila)];
+    const Elemento& elemento = _baseDeDatos.elemento(fila);
     switch (rol) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -112,10 +153,9 @@ const IconoEntrada* ModeloDeElementos::icono(int fila) const {
 
 const QString& ModeloDeElementos::textoPlegado(int fila) const {
     if (_plegados.empty()) {
-        const auto& elementos = _baseDeDatos.elementos();
-        _plegados.reserve(elementos.size());
-        for (const auto& elemento : elementos)
-            _plegados.push_back(plegarElemento(*elemento));
+        _plegados.reserve(static_cast<std::size_t>(_baseDeDatos.cantidad()));
+        for (int i = 0; i < _baseDeDatos.cantidad(); ++i)
+            _plegados.push_back(plegarElemento(_baseDeDatos.elemento(i)));
     }
     return _plegados[static_cast<std::size_t>(fila)];
 }

@@ -12,9 +12,11 @@
 class BaseDeDatos;
 class IconoEntrada;
 
-// One row per element of the document, in order; the one source of what a row shows. Building it
-// reads every entry's icon display once, which starts the lookups; each element's searchable text
-// is folded once per build, when a search first asks for it. Roles:
+// One row per element of the document, in order; the one source of what a row shows. It follows the
+// document row by row (an added, changed or removed row), so that a view keeps its scroll and current
+// row, and is built again only when the whole document is loaded or dropped. Building it reads every
+// entry's icon display once, which starts the lookups; each element's searchable text is folded once
+// per build, when a search first asks for it, and again for a changed row. Roles:
 // - Qt::DisplayRole and Qt::AccessibleTextRole: the element's title; Qt::AccessibleDescriptionRole:
 //   "grupo" for a group.
 // - Qt::DecorationRole: the leading icon ready to draw at the model's scale, a QImage or a QPixmap
@@ -29,7 +31,7 @@ public:
     explicit ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* parent = nullptr);
     ~ModeloDeElementos() override;
 
-    // Reads the document's elements again.
+    // Reads the document's elements again: a reset.
     void construir();
 
     // The device pixels per pixel at which icons are served; a change repaints every row.
@@ -50,6 +52,9 @@ public:
     const QString& textoPlegado(int fila) const;
 
 private:
+    void _agregarFilas(int primera, int ultima);
+    void _cambiarFila(int fila);
+    void _quitarFila(int fila);
     QVariant _decoracion(int fila) const;
     // Repaints "fila" once when its pending display is ready.
     void _vigilar(int fila) const;

@@ -1,16 +1,38 @@
 #include "vista_inicial_inicializado.h"
 
+#include "entrada.h"
 #include "entrada_formulario.h"
 #include "estado.h"
+#include "ui/barra_mensajes.h"
 #include "ui/boton_flotante.h"
 #include "ui/hoja_inferior.h"
+#include "ui/iconos.h"
+#include "ui/tema.h"
+#include "vista_cambio_de_clave.h"
 #include "vista_inicial_bloqueo.h"
 #include "vista_inicial_con_elementos.h"
 #include "vista_inicial_sin_elementos.h"
 
+#include <QHBoxLayout>
 #include <QListView>
+#include <QMenu>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// How long "Deshacer" is offered after a removal.
+constexpr auto ofertaDeDeshacer = 10s;
+constexpr int ladoDelBotonDeMenu = 40;
+constexpr int ladoDelIconoDeMenu = 24;
+
+} // namespace
 
 PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWidget* parent)
     : QWidget(parent), _estado(estado) {
@@ -24,20 +46,59 @@ PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWid
     nueva->setContext(Qt::WidgetWithChildrenShortcut);
     connect(nueva, &QShortcut::activated, this, [this] { abrirDialogo(); });
     _bloqueo = new BloqueoDeSesion(_estado, this);
+
+    // The app menu: a small button in a strip of its own above the list, so that it covers no title.
+    _menu = new QToolButton(this);
+    _menu->setObjectName(QStringLiteral("masOpciones"));
+    _menu->setIcon(iconos::icono(iconos::Icono::masOpciones, tema::esquema().sobreVarianteSuperficie,
+                                 ladoDelIconoDeMenu));
+    _menu->setIconSize(QSize(ladoDelIconoDeMenu, ladoDelIconoDeMenu));
+    _menu->setFixedSize(ladoDelBotonDeMenu, ladoDelBotonDeMenu);
+    _menu->setAutoRaise(true);
+    _menu->setToolTip(QStringLiteral("Más opciones"));
+    _menu->setAccessibleName(QStringLiteral("Más opciones"));
+    _menu->setFocusPolicy(Qt::TabFocus);
+    auto* menu = _menuDeLaAplicacion = new QMenu(_menu);
+    menu->setObjectName(QStringLiteral("menuDeLaAplicacion"));
+    menu->setStyleSheet(tema::estiloDeMenu());
+    QAction* cambiarClave = menu->addAction(QStringLiteral("Cambiar contraseña maestra…"));
+    cambiarClave->setObjectName(QStringLiteral("cambiarClaveMaestra"));
+    connect(cambiarClave, &QAction::triggered, this, &PaginaInicialInicializado::_cambiarClaveMaestra);
+    QAction* bloquear = menu->addAction(QStringLiteral("Bloquear"));
+    bloquear->setObjectName(QStringLiteral("bloquear"));
+    // Shown beside the item; Ctrl+L itself is the lock's own shortcut, so this one acts only in the menu.
+    bloquear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    bloquear->setShortcutContext(Qt::WidgetShortcut);
+    connect(bloquear, &QAction::triggered, this, [this] { _bloqueo->bloquear(); });
+    connect(_menu, &QToolButton::clicked, this, &PaginaInicialInicializado::_mostrarMenu);
+    auto* abrirMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    abrirMenu->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(abrirMenu, &QShortcut::activated, this, &PaginaInicialInicializado::_mostrarMenu);
+    auto* cabecera = new QHBoxLayout;
+    cabecera->setContentsMargins(0, 4, 8, 0);
+    cabecera->addStretch(1);
+    cabecera->addWidget(_menu);
+    capa->addLayout(cabecera);
+
+    auto* deshacer = new QShortcut(QKeySequence::Undo, this);
+    deshacer->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(deshacer, &QShortcut::activated, this, [this] {
+        if (_barraDeDeshacer && !_barraDeDeshacer->cerrandose()) {
+            _barraDeDeshacer->cerrar();
+            _deshacerEliminacion();
+        }
+    });
     connect(&_estado, &EstadoGeneral::notificacion, this, &PaginaInicialInicializado::_construir);
     _construir();
 }
 
 void PaginaInicialInicializado::_construir() {
-    // Locked: the page selector is replacing this screen; the list lets go of the dropped elements now.
-    if (!_estado.baseDeDatosActual().cargada()) {
-        if (_conElementos)
-            _conElementos->construir();
+    // Locked: the page selector is replacing this screen; the list let go of the dropped elements already.
+    if (!_estado.baseDeDatosActual().cargada())
         return;
-    }
-    const bool hayElementos = !_estado.baseDeDatosActual().elementos().empty();
+    const bool hayElementos = _estado.baseDeDatosActual().cantidad() > 0;
     if (hayElementos && _conElementos) {
-        _conElementos->construir();
+        _conElementos->actualizar();
         return;
     }
     if (!hayElementos && _sinElementos)
@@ -52,7 +113,8 @@ void PaginaInicialInicializado::_construir() {
     QWidget* vista = nullptr;
     if (hayElementos)
         vista = _conElementos = new PaginaInicialConElementos(
-            _estado, [this](int indice) { editarEntrada(indice); }, this);
+            _estado, [this](int indice) { editarEntrada(indice); }, [this](int indice) { eliminarEntrada(indice); },
+            this);
     else
         vista = _sinElementos = new PaginaInicialSinElementos(this);
     layout()->addWidget(vista);
@@ -60,18 +122,85 @@ void PaginaInicialInicializado::_construir() {
     _agregar->raise();
     if (_conElementos)
         setTabOrder(_conElementos->lista(), _agregar);
+    setTabOrder(_agregar, _menu);
     // Focus given to the screen goes to the list, where search, copy and the menu keys act.
     setFocusProxy(_conElementos ? _conElementos->lista() : nullptr);
 }
 
+bool PaginaInicialInicializado::focusNextPrevChild(bool siguiente) {
+    // This screen sits in the focus chain with the list as its proxy, and would take Tab from the add
+    // button straight back to the list.
+    if (siguiente && _agregar->hasFocus()) {
+        _menu->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!siguiente && _menu->hasFocus()) {
+        _agregar->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(siguiente);
+}
+
 void PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
-    HojaInferior::abrir(window(), new EntradaFormulario(_estado, std::move(entrada)));
+    auto* formulario = new EntradaFormulario(_estado, std::move(entrada));
+    connect(formulario, &EntradaFormulario::eliminacionPedida, this, [this, formulario] {
+        const int fila = _estado.baseDeDatosActual().filaDeEntrada(formulario->entrada()->identificador);
+        if (HojaInferior* hoja = HojaInferior::de(formulario))
+            hoja->cerrar();
+        eliminarEntrada(fila);
+    });
+    HojaInferior::abrir(window(), formulario);
+}
+
+void PaginaInicialInicializado::eliminarEntrada(int indice) {
+    const BaseDeDatos& baseDeDatos = _estado.baseDeDatosActual();
+    if (indice < 0 || indice >= baseDeDatos.cantidad() || !baseDeDatos.elemento(indice).entrada)
+        return;
+    // The bar of an earlier removal goes now, and must not take the entry removed next with it.
+    if (_ofertaVigente)
+        *_ofertaVigente = false;
+    if (const std::optional<QString> fallo = _estado.eliminarEntrada(baseDeDatos.elemento(indice).entrada->identificador)) {
+        BarraDeMensajes::mostrar(this, *fallo, BarraDeMensajes::Tipo::alerta);
+        return;
+    }
+    BarraDeMensajes* barra =
+        BarraDeMensajes::mostrar(this, QStringLiteral("Entrada eliminada."), BarraDeMensajes::Tipo::informacion);
+    barra->establecerPermanencia(ofertaDeDeshacer);
+    barra->agregarAccion(QStringLiteral("Deshacer"), [this] { _deshacerEliminacion(); });
+    _barraDeDeshacer = barra;
+    // When the offer goes unused, the removed entry goes too, wiped; a later removal has an offer of its own.
+    EstadoGeneral* estado = &_estado;
+    const auto vigente = std::make_shared<bool>(true);
+    _ofertaVigente = vigente;
+    connect(barra, &QObject::destroyed, estado, [estado, vigente] {
+        if (*vigente)
+            estado->olvidarEliminada();
+    });
+}
+
+void PaginaInicialInicializado::_deshacerEliminacion() {
+    if (const std::optional<QString> fallo = _estado.deshacerEliminacion())
+        BarraDeMensajes::mostrar(this, *fallo, BarraDeMensajes::Tipo::alerta);
+}
+
+void PaginaInicialInicializado::_mostrarMenu() {
+    // Under the button, its right edge on the button's: a pop-up that does not block, as the row menus.
+    const QPoint esquina(_menu->width() - _menuDeLaAplicacion->sizeHint().width(), _menu->height());
+    _menuDeLaAplicacion->popup(_menu->mapToGlobal(esquina));
+}
+
+void PaginaInicialInicializado::_cambiarClaveMaestra() {
+    auto* cambio = new CambioDeClave(_estado);
+    connect(cambio, &CambioDeClave::cambiada, this, [this] {
+        BarraDeMensajes::mostrar(this, QStringLiteral("Contraseña maestra cambiada."),
+                                 BarraDeMensajes::Tipo::informacion);
+    });
+    HojaInferior::abrir(window(), cambio);
 }
 
 void PaginaInicialInicializado::editarEntrada(int indice) {
-    const auto& elementos = _estado.baseDeDatosActual().elementos();
-    if (indice < 0 || static_cast<std::size_t>(indice) >= elementos.size() ||
-        !elementos[static_cast<std::size_t>(indice)]->entrada)
+    const BaseDeDatos& baseDeDatos = _estado.baseDeDatosActual();
+    if (indice < 0 || indice >= baseDeDatos.cantidad() || !baseDeDatos.elemento(indice).entrada)
         return;
-    abrirDialogo(elementos[static_cast<std::size_t>(indice)]->entrada);
+    abrirDialogo(baseDeDatos.elemento(indice).entrada);
 }

@@ -3,6 +3,7 @@
 // the vault (see BloqueoDeSesion). UI thread.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -13,6 +14,9 @@ class EstadoGeneral;
 class Entrada;
 class PaginaInicialConElementos;
 class PaginaInicialSinElementos;
+class QMenu;
+class QToolButton;
+class BarraDeMensajes;
 
 class PaginaInicialInicializado : public QWidget {
     Q_OBJECT
@@ -26,19 +30,39 @@ public:
     // Opens the form for the entry of the element at "indice".
     void editarEntrada(int indice);
 
+    // Removes the entry of the element at "indice" with one save, and shows "Entrada eliminada." with
+    // "Deshacer" for 10 s; "Deshacer", or Ctrl+Z while that bar shows, puts it back. A failure shows its
+    // tagged text and removes nothing.
+    void eliminarEntrada(int indice);
+
+    // The app menu's button, at the top-right corner; F10 opens its menu.
+    QToolButton* botonDeMenu() const { return _menu; }
+
     // The list, while the database holds elements; otherwise null.
     PaginaInicialConElementos* conElementos() const { return _conElementos; }
 
     // Ctrl+L and the idle lock, for as long as this screen lives.
     BloqueoDeSesion* bloqueo() const { return _bloqueo; }
 
+protected:
+    bool focusNextPrevChild(bool siguiente) override;
+
 private:
     // Shows the list or the hint for the elements the database holds now.
     void _construir();
+    void _deshacerEliminacion();
+    void _mostrarMenu();
+    void _cambiarClaveMaestra();
 
     EstadoGeneral& _estado;
     PaginaInicialConElementos* _conElementos = nullptr;
     PaginaInicialSinElementos* _sinElementos = nullptr;
     BotonFlotante* _agregar;
+    QToolButton* _menu;
+    QMenu* _menuDeLaAplicacion;
     BloqueoDeSesion* _bloqueo;
+    // The bar that offers to undo the last removal, while it shows.
+    QPointer<BarraDeMensajes> _barraDeDeshacer;
+    // Whether the last removal's offer still stands: when its bar goes, the kept entry is wiped.
+    std::shared_ptr<bool> _ofertaVigente;
 };

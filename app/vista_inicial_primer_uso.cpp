@@ -8,6 +8,7 @@
 #include "ui/columna_centrada.h"
 #include "ui/linea_error.h"
 #include "ui/textos.h"
+#include "validacion_de_entrada.h"
 
 #include <QVBoxLayout>
 
@@ -64,23 +65,11 @@ void PaginaInicialPrimerUso::showEvent(QShowEvent* evento) {
 }
 
 std::optional<QString> PaginaInicialPrimerUso::prevalidarClaves() const {
-    const QString a = _clave->texto();
-    const QString b = _repeticion->texto();
-    if (!a.isEmpty() && !b.isEmpty() && a != b)
-        return QStringLiteral("Las contraseñas no coinciden");
-    return std::nullopt;
+    return validacion::prevalidarClaveMaestra(_clave->texto(), _repeticion->texto());
 }
 
 std::optional<QString> PaginaInicialPrimerUso::validarClaves() const {
-    const QString a = _clave->texto();
-    const QString b = _repeticion->texto();
-    if (a.isEmpty() && b.isEmpty())
-        return QStringLiteral("Establezca una contraseña maestra para cifrar tu base de datos");
-    if (a != b)
-        return QStringLiteral("Las contraseñas no coinciden");
-    if (a.size() < 8)
-        return QStringLiteral("Establezca una contraseña más segura, de al menos 8 caracteres");
-    return std::nullopt;
+    return validacion::validarClaveMaestra(_clave->texto(), _repeticion->texto());
 }
 
 void PaginaInicialPrimerUso::_crearBaseDeDatos(EstadoGeneral& estado) {

@@ -1,5 +1,7 @@
 #include "argumentos.h"
 
+#include "entrada.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -37,14 +39,6 @@ const QString opcionesComunes = QStringLiteral(
     "  -h, --help          Muestra esta ayuda.\n");
 
 } // namespace
-
-const QStringList& camposDeEntrada() {
-    static const QStringList campos = {QStringLiteral("identificador"), QStringLiteral("grupo"),
-                                       QStringLiteral("titulo"),        QStringLiteral("nombreDeUsuario"),
-                                       QStringLiteral("clave"),         QStringLiteral("correoElectronico"),
-                                       QStringLiteral("url"),           QStringLiteral("notas")};
-    return campos;
-}
 
 Analisis analizar(const QStringList& argumentos) {
     Analisis analisis;
@@ -120,7 +114,9 @@ Analisis analizar(const QStringList& argumentos) {
         return error(QLatin1String(orden->nombre) + QStringLiteral(" espera el nombre de un archivo"));
 
     if (campo) {
-        const QStringList& campos = camposDeEntrada();
+        QStringList campos;
+        for (const CampoDeEntrada& c : camposDeEntrada)
+            campos << QLatin1String(c.clave);
         const auto conocido = std::find_if(campos.begin(), campos.end(), [&](const QString& c) {
             return c.compare(*campo, Qt::CaseInsensitive) == 0;
         });

@@ -17,14 +17,11 @@ struct Invocacion {
     QString carpetaDeDatos;
     // show's TEXTO, or import's and export's file.
     QString argumento;
-    // show -a: the field's name as stored (see camposDeEntrada); "" for every field.
+    // show -a: the field's name as stored (see camposDeEntrada in entrada.h); "" for every field.
     QString campo;
     bool mostrarClave = false;
     bool prueba = false;
 };
-
-// The names of an entry's fields in the order they are shown, as in the database's JSON.
-const QStringList& camposDeEntrada();
 
 struct Analisis {
     Invocacion invocacion;

@@ -12,7 +12,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -20,15 +19,11 @@ namespace {
 
 const QString claveOculta = QStringLiteral("********");
 
-// The stored fields of "entrada" by their names, in the order of camposDeEntrada().
+// The stored fields of "entrada" by their names, in the order of camposDeEntrada.
 std::vector<std::pair<QString, QString>> campos(const Entrada& entrada) {
-    const QStringList& nombres = camposDeEntrada();
-    const std::array<const QString*, 8> valores = {
-        &entrada.identificador,     &entrada.grupo, &entrada.titulo, &entrada.nombreDeUsuario, &entrada.clave,
-        &entrada.correoElectronico, &entrada.url,   &entrada.notas};
     std::vector<std::pair<QString, QString>> lista;
-    for (std::size_t i = 0; i < valores.size(); ++i)
-        lista.emplace_back(nombres[static_cast<qsizetype>(i)], *valores[i]);
+    for (const CampoDeEntrada& campo : camposDeEntrada)
+        lista.emplace_back(QLatin1String(campo.clave), entrada.*campo.miembro);
     return lista;
 }
 

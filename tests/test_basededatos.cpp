@@ -3,9 +3,10 @@
 #include "fallo.h"
 #include "servicios/cifrado.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
+#include <QSignalSpy>
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -257,6 +258,51 @@ TEST_F(BaseDeDatosPrueba, EdicionEnElMismoObjetoQueFallaConservaLosValoresEditad
     EXPECT_EQ(leerArchivo(ruta()), antes);
     bd->guardarEntrada(iconos, bd->elementos()[0]->entrada);
     EXPECT_TRUE(textoDelArchivo().contains(QStringLiteral("A editada")));
+}
+
+// Removing and putting back: each is one save, tells its row, and a failed save leaves memory and file as
+// they were.
+TEST_F(BaseDeDatosPrueba, QuitarYReponerGuardanYDicenLaFila) {
+    auto bd = conTresEntradas();
+    const auto b = bd->elementos()[1]->entrada;
+    const boost::json::object camposDeB = b->toJson();
+    QSignalSpy quitadas(bd.get(), &BaseDeDatos::filaQuitada);
+    QSignalSpy agregadas(bd.get(), &BaseDeDatos::filasAgregadas);
+
+    const BaseDeDatos::EntradaQuitada quitada = bd->quitarEntrada(b->identificador);
+    EXPECT_EQ(quitada.fila, 1);
+    EXPECT_EQ(titulos(*bd), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_FALSE(textoDelArchivo().contains(b->identificador));
+    EXPECT_EQ(quitadas.takeFirst(), (QVariantList{1}));
+
+    bd->reponerEntrada(quitada);
+    EXPECT_EQ(titulos(*bd), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(bd->elementos()[1]->entrada->toJson(), camposDeB);
+    EXPECT_EQ(agregadas.takeFirst(), (QVariantList{1, 1}));
+    BaseDeDatos leida(ruta());
+    leida.inicializar(iconos);
+    EXPECT_EQ(leida.elementos()[1]->entrada->toJson(), camposDeB);
+    EXPECT_THROW(bd->quitarEntrada(QStringLiteral("no-existe")), Fallo);
+}
+
+TEST_F(BaseDeDatosPrueba, QuitarOReponerQueNoSeGuardaNoCambiaNada) {
+    auto bd = conTresEntradas();
+    const QString b = bd->elementos()[1]->entrada->identificador;
+    const QByteArray conB = leerArchivo(ruta());
+    QSignalSpy quitadas(bd.get(), &BaseDeDatos::filaQuitada);
+    _disco->fallar(Llamada::renombrar, EIO);
+    EXPECT_THROW(bd->quitarEntrada(b), Fallo);
+    EXPECT_EQ(titulos(*bd), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(leerArchivo(ruta()), conB);
+    EXPECT_EQ(quitadas.count(), 0);
+
+    _disco->reparar();
+    const BaseDeDatos::EntradaQuitada quitada = bd->quitarEntrada(b);
+    const QByteArray sinB = leerArchivo(ruta());
+    _disco->fallar(Llamada::renombrar, EIO);
+    EXPECT_THROW(bd->reponerEntrada(quitada), Fallo);
+    EXPECT_EQ(titulos(*bd), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(leerArchivo(ruta()), sinB);
 }
 
 TEST_F(BaseDeDatosPrueba, CarpetaQueEsUnArchivoHaceFallarElGuardado) {

@@ -10,6 +10,8 @@
 #include <QMap>
 #include <QSignalSpy>
 
+#include <boost/json/value.hpp>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -411,6 +413,63 @@ TEST_F(EstadoPrueba, ConfiguracionEnlazadaSigueEnlazada) {
     EXPECT_EQ(QDir(_dir.ruta() + QStringLiteral("/sincronizada")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("norvalia.nrvcf")});
     EXPECT_FALSE(EstadoGeneral().primerUso());
+}
+
+// The master password changes with one save: the file then opens with the new one only, and a save
+// that fails leaves the file and the password in use as they were.
+TEST_F(EstadoPrueba, CambiarLaClaveMaestraReescribeElArchivoOLoDejaTodo) {
+    auto disco = std::make_shared<SistemaDeArchivosConFallos>();
+    EstadoGeneral estado(disco);
+    estado.crearBaseDeDatosPrincipal(QStringLiteral("la antigua"));
+    ASSERT_EQ(estado.guardarEntrada(entradaNueva(estado, QStringLiteral("uno"))), std::nullopt);
+    const QByteArray antes = leerArchivo(principal());
+
+    EXPECT_EQ(estado.cambiarClaveMaestra(QStringLiteral("otra"), QStringLiteral("la nueva 1")),
+              QStringLiteral("Contraseña no válida"));
+    disco->fallar(SistemaDeArchivosConFallos::Llamada::renombrar, EIO);
+    EXPECT_EQ(estado.cambiarClaveMaestra(QStringLiteral(" la antigua "), QStringLiteral("la nueva 1")),
+              QStringLiteral("[6302958417] No se pudo cambiar la contraseña maestra; sigue siendo la anterior."));
+    EXPECT_EQ(leerArchivo(principal()), antes);
+    EXPECT_EQ(claveMaestra(), QStringLiteral("la antigua"));
+
+    disco->reparar();
+    EXPECT_EQ(estado.cambiarClaveMaestra(QStringLiteral("la antigua"), QStringLiteral("la nueva 1")), std::nullopt);
+    EXPECT_EQ(claveMaestra(), QStringLiteral("la nueva 1"));
+    EXPECT_THROW(cifrado::descifrar(QStringLiteral("la antigua"), leerArchivo(principal())), Fallo);
+    EXPECT_TRUE(cifrado::descifrar(QStringLiteral("la nueva 1"), leerArchivo(principal())).contains(QStringLiteral("uno")));
+    // A copy made before the change still opens with the old password.
+    EXPECT_TRUE(cifrado::descifrar(QStringLiteral("la antigua"), antes).contains(QStringLiteral("uno")));
+    borrarClaveMaestra();
+}
+
+// A removed entry comes back where it was, with its identifier and fields; each step is saved.
+TEST_F(EstadoPrueba, EliminarYDeshacerGuardanCadaPaso) {
+    EstadoGeneral estado;
+    estado.crearBaseDeDatosPrincipal(QStringLiteral("clave larga"));
+    for (const char* t : {"uno", "dos", "tres"})
+        ASSERT_EQ(estado.guardarEntrada(entradaNueva(estado, QString::fromLatin1(t))), std::nullopt);
+    const auto dos = estado.baseDeDatosActual().elemento(1).entrada;
+    const boost::json::object campos = dos->toJson();
+    QSignalSpy notificaciones(&estado, &EstadoGeneral::notificacion);
+
+    ASSERT_EQ(estado.eliminarEntrada(dos->identificador), std::nullopt);
+    EXPECT_TRUE(estado.hayEliminacionQueDeshacer());
+    EXPECT_FALSE(cifrado::descifrar(claveMaestra(), leerArchivo(principal())).contains(dos->identificador));
+    ASSERT_EQ(estado.deshacerEliminacion(), std::nullopt);
+    EXPECT_FALSE(estado.hayEliminacionQueDeshacer());
+    EXPECT_EQ(notificaciones.count(), 2);
+    BaseDeDatos enDisco(principal());
+    enDisco.inicializar(estado.rutaDeDirectorioDeIconos());
+    ASSERT_EQ(enDisco.cantidad(), 3);
+    EXPECT_EQ(enDisco.elemento(1).entrada->toJson(), campos);
+
+    // Forgotten, the kept entry is wiped.
+    ASSERT_EQ(estado.eliminarEntrada(dos->identificador), std::nullopt);
+    estado.olvidarEliminada();
+    EXPECT_EQ(dos->titulo, QString());
+    EXPECT_EQ(estado.deshacerEliminacion(), std::nullopt);
+    EXPECT_EQ(estado.baseDeDatosActual().cantidad(), 2);
+    borrarClaveMaestra();
 }
 
 // A lock file that this user cannot write (left by "sudo norvalia-cli", or made read-only) stops the

@@ -813,18 +813,23 @@ TEST_F(IconoEntradaTest, UrlVaciaDaUnaLlaveNuevaYDejaElHuecoComoEstaba) {
     EXPECT_NE(entrada.icono(), llave);
     EXPECT_EQ(entrada.icono()->estado(), Estado::llave);
 
-    // The slot was left empty: the first URL starts the lookup, and the display then stays
-    // whatever the URL becomes.
+    // The slot was left empty: the first URL starts the lookup, and the display then stays while the
+    // URL is the same; another URL, a saved edit, is looked up in its turn.
     entrada.url = servidor.origen();
     const auto presentacion = entrada.icono();
     EXPECT_EQ(presentacion->estado(), Estado::pendiente);
     ASSERT_TRUE(esperarFinal(*presentacion));
     entrada.url.clear();
     EXPECT_EQ(entrada.icono()->estado(), Estado::llave);
-    entrada.url = QStringLiteral("http://127.0.0.1:1");
+    entrada.url = servidor.origen();
     EXPECT_EQ(entrada.icono(), presentacion);
     EXPECT_EQ(presentacion->estado(), Estado::imagen);
     EXPECT_EQ(servidor.peticiones(), 1);
+    entrada.url = QStringLiteral("http://127.0.0.1:1");
+    const auto otra = entrada.icono();
+    EXPECT_NE(otra, presentacion);
+    ASSERT_TRUE(esperarFinal(*otra));
+    EXPECT_EQ(otra->estado(), Estado::llave);
 }
 
 TEST_F(IconoEntradaTest, LaPresentacionCambiaUnaSolaVezAlTerminar) {

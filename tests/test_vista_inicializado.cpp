@@ -13,6 +13,7 @@
 #include "vista_inicial_con_elementos_lista.h"
 #include "vista_inicial_inicializado.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QHelpEvent>
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -177,14 +179,20 @@ TEST_F(InicioPrueba, ElMenuOfreceLasOpcionesEnOrdenYSeAnclaEnElPuntero) {
     e->correoElectronico.clear();
     abrir();
     QMenu* menu = menuConClicSecundario(0);
+    // The record's options in their order, then, set apart, the removal.
     EXPECT_EQ(etiquetas(menu), (QStringList{QStringLiteral("Copiar nombre de usuario"),
                                             QStringLiteral("Copiar contraseña"), QStringLiteral("Copiar dirección URL"),
-                                            QStringLiteral("Copiar notas"), QStringLiteral("Editar entrada")}));
+                                            QStringLiteral("Copiar notas"), QStringLiteral("Editar entrada"), QString(),
+                                            QStringLiteral("Eliminar entrada")}));
+    EXPECT_TRUE(menu->actions()[5]->isSeparator());
     const QPointF esperado = viewport()->mapTo(&_ventana, QPointF(centroDeFila(0)));
     EXPECT_EQ(_inicio->conElementos()->ultimaPosicion(), esperado);
     EXPECT_EQ(menu->pos(), _ventana.mapToGlobal(esperado.toPoint()));
-    for (const QAction* a : menu->actions())
-        EXPECT_GE(menu->actionGeometry(const_cast<QAction*>(a)).height(), 48);
+    for (const QAction* a : menu->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_GE(menu->actionGeometry(const_cast<QAction*>(a)).height(), 48);
+        }
+    }
 }
 
 class Copiar : public InicioPrueba, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
@@ -537,7 +545,65 @@ TEST_F(InicioPrueba, IntroEnLasNotasAnadeUnaLinea) {
     EXPECT_NE(_ventana.findChild<EntradaFormulario*>(), nullptr);
 }
 
-TEST_F(InicioPrueba, ElOrdenDeTabulacionEsBusquedaListaYBotonAgregar) {
+// A save or a removal changes its row only: the list keeps its scroll, its current row and the search.
+TEST_F(InicioPrueba, GuardarYEliminarConservanDesplazamientoFilaActualYBusqueda) {
+    std::vector<std::shared_ptr<Entrada>> entradas;
+    for (int i = 0; i < 40; ++i)
+        entradas.push_back(agregar(QStringLiteral("Entrada %1").arg(i, 2, 10, QLatin1Char('0'))));
+    abrir();
+    enfocarLista();
+    lista()->setCurrentIndex(lista()->model()->index(30, 0));
+    lista()->scrollTo(lista()->currentIndex(), QAbstractItemView::PositionAtCenter);
+    const int desplazamiento = lista()->verticalScrollBar()->value();
+    ASSERT_GT(desplazamiento, 0);
+
+    entradas[31]->titulo = QStringLiteral("Entrada 31 editada");
+    ASSERT_EQ(_estado->guardarEntrada(entradas[31]), std::nullopt);
+    ASSERT_EQ(_estado->eliminarEntrada(entradas[35]->identificador), std::nullopt);
+    EXPECT_EQ(lista()->verticalScrollBar()->value(), desplazamiento);
+    EXPECT_EQ(lista()->currentIndex().row(), 30);
+    EXPECT_EQ(titulosVisibles()[31], QStringLiteral("Entrada 31 editada"));
+
+    buscar(QStringLiteral("entrada 3"));
+    ASSERT_EQ(titulosVisibles().size(), 9);
+    entradas[30]->titulo = QStringLiteral("Otra");
+    ASSERT_EQ(_estado->guardarEntrada(entradas[30]), std::nullopt);
+    EXPECT_EQ(titulosVisibles().size(), 8);
+    EXPECT_EQ(campoDeBusqueda()->text(), QStringLiteral("entrada 3"));
+}
+
+// Delete removes the current entry at once; the bar's "Deshacer", or Ctrl+Z while it shows, puts it back.
+TEST_F(InicioPrueba, SuprimirEliminaYDeshacerLaDevuelveASuSitio) {
+    for (const char* t : {"Uno", "Dos", "Tres"})
+        agregar(QString::fromLatin1(t));
+    const QString dos = _estado->baseDeDatosActual().elemento(1).entrada->identificador;
+    abrir();
+    enfocarLista();
+    lista()->setCurrentIndex(lista()->model()->index(1, 0));
+    QTest::keyClick(lista(), Qt::Key_Delete);
+    EXPECT_EQ(titulosVisibles(), (QStringList{QStringLiteral("Uno"), QStringLiteral("Tres")}));
+    ASSERT_NE(barra(), nullptr);
+    EXPECT_EQ(barra()->texto(), QStringLiteral("Entrada eliminada."));
+    auto* deshacer = barra()->findChild<QAbstractButton*>(QStringLiteral("accionDeMensaje"));
+    ASSERT_NE(deshacer, nullptr);
+    EXPECT_EQ(deshacer->text(), QStringLiteral("Deshacer"));
+
+    QTest::keyClick(lista(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(titulosVisibles(), (QStringList{QStringLiteral("Uno"), QStringLiteral("Dos"), QStringLiteral("Tres")}));
+    EXPECT_EQ(_estado->baseDeDatosActual().elemento(1).entrada->identificador, dos);
+
+    // Again, through the menu's last item and the bar's button.
+    elegir(menuConClicSecundario(1), 6);
+    EXPECT_EQ(_estado->baseDeDatosActual().cantidad(), 2);
+    ASSERT_NE(barra(), nullptr);
+    deshacer = barra()->findChild<QAbstractButton*>(QStringLiteral("accionDeMensaje"));
+    ASSERT_NE(deshacer, nullptr);
+    QTest::mouseClick(deshacer, Qt::LeftButton);
+    EXPECT_EQ(_estado->baseDeDatosActual().cantidad(), 3);
+    EXPECT_EQ(_estado->baseDeDatosActual().elemento(1).entrada->identificador, dos);
+}
+
+TEST_F(InicioPrueba, ElOrdenDeTabulacionEsBusquedaListaBotonAgregarYMenu) {
     agregar(QStringLiteral("Uno"));
     abrir();
     enfocarLista();
@@ -546,6 +612,24 @@ TEST_F(InicioPrueba, ElOrdenDeTabulacionEsBusquedaListaYBotonAgregar) {
     EXPECT_TRUE(lista()->hasFocus());
     QTest::keyClick(lista(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), _inicio->findChild<BotonFlotante*>(QStringLiteral("agregar")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), _inicio->botonDeMenu());
+}
+
+// F10 opens the app menu, its items in order, the lock's shortcut shown beside its item.
+TEST_F(InicioPrueba, F10AbreElMenuDeLaAplicacion) {
+    agregar(QStringLiteral("Uno"));
+    abrir();
+    enfocarLista();
+    EXPECT_EQ(_inicio->botonDeMenu()->toolTip(), QStringLiteral("Más opciones"));
+    QTest::keyClick(lista(), Qt::Key_F10);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(etiquetas(menu), (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Bloquear")}));
+    EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    // The button has a strip of its own: the list's first row starts below it.
+    EXPECT_LE(_inicio->botonDeMenu()->geometry().bottom(),
+              lista()->mapTo(_inicio, lista()->visualRect(lista()->model()->index(0, 0)).topLeft()).y());
 }
 
 TEST_F(InicioPrueba, UnTituloCortadoSeLeeEnteroEnElTooltip) {

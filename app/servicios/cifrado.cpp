@@ -6,7 +6,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace cifrado {
 namespace {
@@ -74,6 +73,13 @@ ClaveYVector claveYVector(const QString& clave) {
     return resultado;
 }
 
+bool mismaClave(const QString& una, const QString& otra) {
+    const ClaveYVector a = claveYVector(una);
+    const ClaveYVector b = claveYVector(otra);
+    return CRYPTO_memcmp(a.clave.constData(), b.clave.constData(), tamanoDeClave) == 0 &&
+           CRYPTO_memcmp(a.vector.constData(), b.vector.constData(), tamanoDeVector) == 0;
+}
+
 struct Cifrador::Contexto {
     struct Liberar {
         void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -86,7 +92,7 @@ Cifrador::Cifrador(const QByteArray& clave, const QByteArray& vector) : _context
     if (!_contexto->ctx || EVP_EncryptInit_ex(_contexto->ctx.get(), EVP_aes_256_ctr(), nullptr,
                                               reinterpret_cast<const unsigned char*>(clave.constData()),
                                               reinterpret_cast<const unsigned char*>(vector.constData())) != 1)
-        throw std::runtime_error("AES-256-CTR no disponible");
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("[5093728164] AES-256-CTR no disponible"));
 }
 
 Cifrador::Cifrador(Cifrador&&) noexcept = default;
@@ -104,7 +110,7 @@ void Cifrador::aplicar(const char* entrada, char* salida, qsizetype longitud) {
         const int trozo = static_cast<int>(std::min<qsizetype>(longitud, 1 << 30));
         int escritos = 0;
         if (EVP_EncryptUpdate(_contexto->ctx.get(), a, &escritos, de, trozo) != 1 || escritos != trozo)
-            throw std::runtime_error("Fallo de AES-256-CTR");
+            throw Fallo(Fallo::Tipo::general, QStringLiteral("[5093728165] Fallo de AES-256-CTR"));
         de += trozo;
         a += trozo;
         longitud -= trozo;

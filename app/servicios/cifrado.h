@@ -35,6 +35,9 @@ struct ClaveYVector {
 
 ClaveYVector claveYVector(const QString& clave);
 
+// Whether the two passwords give the same key and IV, so open the same files; compared in constant time.
+bool mismaClave(const QString& una, const QString& otra);
+
 // AES-256 in counter mode, set up with a key and initial counter block. Applying it XORs the next
 // bytes of the keystream into a buffer, so the same call encrypts and decrypts.
 class Cifrador {

@@ -2,6 +2,7 @@
 
 #include "registro.h"
 #include "ui/iconos.h"
+#include "ui/tema.h"
 
 namespace {
 
@@ -32,4 +33,8 @@ AspectoDeOpcion aspectoDe(OpcionDeMenuContextualValor valor) {
     }
     REGISTRO(QStringLiteral("[94584367] Valor inesperado: ") + textoDe(valor));
     return con(iconos::Icono::circulo, QColor(Qt::black), QStringLiteral("[94584367] ---"));
+}
+
+AspectoDeOpcion aspectoDeEliminar() {
+    return con(iconos::Icono::papelera, tema::esquema().error, QStringLiteral("Eliminar entrada"));
 }

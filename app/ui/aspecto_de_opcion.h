@@ -16,3 +16,6 @@ struct AspectoDeOpcion {
 // The look of "valor" by the menu's table; a value outside it gets a black filled circle and the
 // label "[94584367] ---", and writes a log line.
 AspectoDeOpcion aspectoDe(OpcionDeMenuContextualValor valor);
+
+// The look of the entry menu's "Eliminar entrada", which follows the options after a separator.
+AspectoDeOpcion aspectoDeEliminar();

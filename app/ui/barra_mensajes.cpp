@@ -74,7 +74,7 @@ BarraDeMensajes* BarraDeMensajes::mostrar(QWidget* anfitrion, const QString& tex
             emit barra->mostrada();
     });
     barra->_animacion->start();
-    QTimer::singleShot(duracion(), barra, &BarraDeMensajes::cerrar);
+    barra->establecerPermanencia(duracion());
     return barra;
 }
 
@@ -92,8 +92,10 @@ void BarraDeMensajes::establecerDuracion(std::chrono::milliseconds duracion) {
 }
 
 BarraDeMensajes::BarraDeMensajes(QWidget* anfitrion, const QString& texto, const QColor& fondo)
-    : QWidget(anfitrion), _fondo(fondo), _texto(new QLabel(texto, this)),
+    : QWidget(anfitrion), _fondo(fondo), _texto(new QLabel(texto, this)), _temporizador(new QTimer(this)),
       _animacion(new QPropertyAnimation(this, "visibilidad", this)) {
+    _temporizador->setSingleShot(true);
+    connect(_temporizador, &QTimer::timeout, this, &BarraDeMensajes::cerrar);
     setObjectName(QStringLiteral("barraDeMensajes"));
     // Presses on the bar must not reach what lies under it (a sheet would start a drag).
     setAttribute(Qt::WA_NoMousePropagation);
@@ -144,6 +146,35 @@ BarraDeMensajes::BarraDeMensajes(QWidget* anfitrion, const QString& texto, const
 
 QString BarraDeMensajes::texto() const {
     return _texto->text();
+}
+
+void BarraDeMensajes::agregarAccion(const QString& etiqueta, std::function<void()> accion) {
+    const QColor tinta = colorDeTexto(_fondo);
+    auto* boton = new QToolButton(this);
+    boton->setObjectName(QStringLiteral("accionDeMensaje"));
+    boton->setText(etiqueta);
+    boton->setAccessibleName(etiqueta);
+    boton->setCursor(Qt::PointingHandCursor);
+    boton->setMinimumHeight(tamanoBotonCerrar);
+    QColor capa = tinta;
+    capa.setAlphaF(0.12f);
+    boton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 0 8px; color: %1;"
+                                        " font-weight: bold; background: transparent; }"
+                                        "QToolButton:hover, QToolButton:focus { background: %2; }")
+                             .arg(tinta.name(), capa.name(QColor::HexArgb)));
+    connect(boton, &QToolButton::clicked, this, [this, accion = std::move(accion)] {
+        if (_cerrando)
+            return;
+        cerrar();
+        accion();
+    });
+    auto* disposicion = static_cast<QHBoxLayout*>(layout());
+    disposicion->insertWidget(1, boton, 0, Qt::AlignTop);
+    colocar();
+}
+
+void BarraDeMensajes::establecerPermanencia(std::chrono::milliseconds duracion) {
+    _temporizador->start(duracion);
 }
 
 int BarraDeMensajes::altoReservado() const {

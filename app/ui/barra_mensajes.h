@@ -7,9 +7,11 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 class QLabel;
 class QPropertyAnimation;
+class QTimer;
 
 class BarraDeMensajes : public QWidget {
     Q_OBJECT
@@ -30,6 +32,12 @@ public:
     static void establecerDuracion(std::chrono::milliseconds duracion);
 
     QString texto() const;
+
+    // Adds a text button "etiqueta" before the close button; a press runs "accion" and closes the bar.
+    void agregarAccion(const QString& etiqueta, std::function<void()> accion);
+
+    // This bar stays "duracion" from now, instead of duracion().
+    void establecerPermanencia(std::chrono::milliseconds duracion);
 
     // The height of the strip at the bottom of the host that the bar covers once in place, the gaps above and
     // below it included. A host that keeps its own controls out of that strip keeps them visible and clickable.
@@ -59,6 +67,7 @@ private:
 
     QColor _fondo;
     QLabel* _texto;
+    QTimer* _temporizador;
     QPropertyAnimation* _animacion;
     qreal _visibilidad = 0.0;
     bool _cerrando = false;

@@ -25,6 +25,8 @@ enum class Icono : char16_t {
     ojo = 0xe8f4,        // visibility
     ojoTachado = 0xe8f5, // visibility_off
     dado = 0xeb40,       // casino: a die
+    papelera = 0xe872,   // delete
+    masOpciones = 0xe5d4, // more_vert: three dots, one above the other
 };
 
 // The icon font's family, loaded from the resource on first use.

@@ -315,4 +315,17 @@ void aplicar(QApplication& aplicacion) {
     aplicacion.setStyleSheet(hojaDeEstilo(esquema()));
 }
 
+QString estiloDeMenu() {
+    const Esquema& c = esquema();
+    QColor realce = c.primario;
+    realce.setAlphaF(0.10);
+    return QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 6px; padding: 6px 0; }"
+                          "QMenu::item { min-height: 48px; padding: 0 28px 0 12px; color: %3; }"
+                          "QMenu::item:selected { background: %4; }"
+                          "QMenu::icon { padding-left: 14px; }"
+                          "QMenu::separator { height: 1px; background: %2; margin: 6px 0; }")
+        .arg(c.contenedorSuperficie.name(), c.varianteContorno.name(), c.sobreSuperficie.name(),
+             realce.name(QColor::HexArgb));
+}
+
 } // namespace tema

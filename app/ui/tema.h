@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 class QApplication;
 
@@ -40,5 +41,8 @@ const Esquema& esquema();
 
 // Applies the palette, the application font and the one style sheet to the whole application.
 void aplicar(QApplication& aplicacion);
+
+// The style sheet of the application's pop-up menus: rows 48 pixels high, whatever the style.
+QString estiloDeMenu();
 
 } // namespace tema

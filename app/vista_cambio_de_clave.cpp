@@ -1,0 +1,89 @@
+#include "vista_cambio_de_clave.h"
+
+#include "estado.h"
+#include "ui/boton.h"
+#include "ui/campo_texto.h"
+#include "ui/hoja_inferior.h"
+#include "ui/linea_error.h"
+#include "ui/textos.h"
+#include "validacion_de_entrada.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+CampoDeTexto* campoDeClave(const QString& etiqueta, const char* nombre, QWidget* parent) {
+    auto* campo = CampoDeTexto::deClaveMaestra(etiqueta, parent);
+    campo->setObjectName(QString::fromLatin1(nombre));
+    return campo;
+}
+
+} // namespace
+
+CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : QWidget(parent), _estado(estado) {
+    setWindowTitle(QStringLiteral("Cambiar contraseña maestra"));
+    auto* encabezado = textos::encabezado(QStringLiteral("Cambiar contraseña maestra"), this);
+    _actual = campoDeClave(QStringLiteral("Contraseña actual"), "actual", this);
+    _nueva = campoDeClave(QStringLiteral("Nueva contraseña maestra"), "nueva", this);
+    _repeticion = campoDeClave(QStringLiteral("Escriba nuevamente la nueva contraseña"), "repeticion", this);
+    _lineaDeError = new LineaDeError(this);
+    _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
+    auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, this);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    auto* guardar = new BotonRelleno(QStringLiteral("Guardar"), BotonRelleno::Variante::relleno, this);
+    guardar->setObjectName(QStringLiteral("guardar"));
+
+    auto* disposicion = new QVBoxLayout(this);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(12);
+    disposicion->addWidget(encabezado);
+    disposicion->addSpacing(4);
+    for (QWidget* campo : {_actual, _nueva, _repeticion})
+        disposicion->addWidget(campo);
+    disposicion->addWidget(_lineaDeError);
+    auto* botones = new QHBoxLayout;
+    botones->setSpacing(20);
+    botones->addStretch(1);
+    botones->addWidget(cancelar);
+    botones->addWidget(guardar);
+    disposicion->addSpacing(12);
+    disposicion->addLayout(botones);
+
+    setTabOrder(_actual->editor(), _nueva->editor());
+    setTabOrder(_nueva->editor(), _repeticion->editor());
+    setTabOrder(_repeticion->editor(), cancelar);
+    setTabOrder(cancelar, guardar);
+    _actual->setFocus(Qt::OtherFocusReason);
+
+    const auto comprobar = [this] {
+        _repeticion->establecerMensaje(
+            validacion::prevalidarClaveMaestra(_nueva->texto(), _repeticion->texto()).value_or(QString()));
+    };
+    connect(_nueva, &CampoDeTexto::textoCambiado, this, comprobar);
+    connect(_repeticion, &CampoDeTexto::textoCambiado, this, comprobar);
+    connect(_actual, &CampoDeTexto::textoCambiado, this, [this] { _actual->establecerMensaje(QString()); });
+    connect(_repeticion, &CampoDeTexto::enviado, this, &CambioDeClave::_guardar);
+    connect(guardar, &QPushButton::clicked, this, &CambioDeClave::_guardar);
+    connect(cancelar, &QPushButton::clicked, this, [this] {
+        if (HojaInferior* hoja = HojaInferior::de(this))
+            hoja->cerrar();
+    });
+}
+
+void CambioDeClave::_guardar() {
+    _lineaDeError->establecerTexto(QString());
+    const bool abre = _estado.abreLaBoveda(_actual->texto());
+    _actual->establecerMensaje(abre ? QString() : EstadoGeneral::claveNoValida);
+    const std::optional<QString> nueva = validacion::validarClaveMaestra(_nueva->texto(), _repeticion->texto());
+    _repeticion->establecerMensaje(nueva.value_or(QString()));
+    if (!abre || nueva)
+        return;
+    if (const std::optional<QString> fallo = _estado.cambiarClaveMaestra(_actual->texto(), _nueva->texto())) {
+        _lineaDeError->establecerTexto(*fallo);
+        return;
+    }
+    emit cambiada();
+    if (HojaInferior* hoja = HojaInferior::de(this))
+        hoja->cerrar();
+}
