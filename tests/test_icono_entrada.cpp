@@ -594,21 +594,49 @@ struct FilaDePublica {
 class DireccionPublica : public ::testing::TestWithParam<FilaDePublica> {};
 
 TEST_P(DireccionPublica, SoloLaRedPropiaNoEsPublica) {
-    EXPECT_EQ(esDireccionPublica(QHostAddress(QString::fromLatin1(GetParam().direccion))), GetParam().publica);
+    const QHostAddress direccion(QString::fromLatin1(GetParam().direccion));
+    ASSERT_FALSE(direccion.isNull());
+    EXPECT_EQ(esDireccionPublica(direccion), GetParam().publica) << GetParam().direccion;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tabla, DireccionPublica,
-                         ::testing::Values(FilaDePublica{"127.0.0.1", false}, FilaDePublica{"127.255.3.4", false},
-                                           FilaDePublica{"::1", false}, FilaDePublica{"::ffff:127.0.0.1", false},
-                                           FilaDePublica{"10.1.2.3", false}, FilaDePublica{"172.16.0.1", false},
-                                           FilaDePublica{"172.31.255.255", false}, FilaDePublica{"172.32.0.1", true},
-                                           FilaDePublica{"172.15.255.255", true}, FilaDePublica{"192.168.1.1", false},
-                                           FilaDePublica{"192.169.0.1", true}, FilaDePublica{"169.254.169.254", false},
-                                           FilaDePublica{"0.0.0.0", false}, FilaDePublica{"::", false},
-                                           FilaDePublica{"fc00::1", false}, FilaDePublica{"fd12:3456::1", false},
-                                           FilaDePublica{"fe80::1", false}, FilaDePublica{"febf::1", false},
-                                           FilaDePublica{"fec0::1", true}, FilaDePublica{"93.184.216.34", true},
-                                           FilaDePublica{"2606:4700::1111", true}, FilaDePublica{"11.0.0.1", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, DireccionPublica,
+    ::testing::Values(
+        // Loopback, private, link-local and unspecified, each edge of a range beside its public neighbour.
+        FilaDePublica{"127.0.0.1", false}, FilaDePublica{"127.255.3.4", false}, FilaDePublica{"::1", false},
+        FilaDePublica{"::ffff:127.0.0.1", false}, FilaDePublica{"10.1.2.3", false}, FilaDePublica{"172.16.0.1", false},
+        FilaDePublica{"172.31.255.255", false}, FilaDePublica{"172.32.0.1", true},
+        FilaDePublica{"172.15.255.255", true}, FilaDePublica{"192.168.1.1", false}, FilaDePublica{"192.169.0.1", true},
+        FilaDePublica{"169.254.169.254", false}, FilaDePublica{"0.0.0.0", false}, FilaDePublica{"::", false},
+        FilaDePublica{"fc00::1", false}, FilaDePublica{"fd12:3456::1", false}, FilaDePublica{"fe80::1", false},
+        FilaDePublica{"febf::1", false},
+        // Carrier-grade NAT and mesh VPNs.
+        FilaDePublica{"100.64.0.0", false}, FilaDePublica{"100.100.100.100", false},
+        FilaDePublica{"100.127.255.255", false}, FilaDePublica{"100.63.255.255", true},
+        FilaDePublica{"100.128.0.0", true},
+        // Benchmarking.
+        FilaDePublica{"198.18.0.1", false}, FilaDePublica{"198.19.255.255", false},
+        FilaDePublica{"198.17.255.255", true}, FilaDePublica{"198.20.0.0", true},
+        // Site-local.
+        FilaDePublica{"fec0::1", false}, FilaDePublica{"feff:ffff::1", false},
+        // NAT64 judged by the IPv4 address it carries; the local-use prefix never public.
+        FilaDePublica{"64:ff9b::7f00:1", false}, FilaDePublica{"64:ff9b::10.0.0.1", false},
+        FilaDePublica{"64:ff9b::192.168.0.1", false}, FilaDePublica{"64:ff9b::100.64.0.1", false},
+        FilaDePublica{"64:ff9b::93.184.216.34", true}, FilaDePublica{"64:ff9b:1::93.184.216.34", false},
+        // IPv4-translated, judged by its IPv4 address.
+        FilaDePublica{"::ffff:0:127.0.0.1", false}, FilaDePublica{"::ffff:0:192.168.1.1", false},
+        FilaDePublica{"::ffff:0:93.184.216.34", true},
+        // IPv4-compatible: never public, whatever it carries.
+        FilaDePublica{"::127.0.0.1", false}, FilaDePublica{"::10.0.0.1", false},
+        FilaDePublica{"::93.184.216.34", false},
+        // IPv4-mapped and 6to4, judged by their IPv4 address.
+        FilaDePublica{"::ffff:10.0.0.1", false}, FilaDePublica{"::ffff:93.184.216.34", true},
+        FilaDePublica{"2002:7f00:1::1", false}, FilaDePublica{"2002:c0a8:101::1", false},
+        FilaDePublica{"2002:5db8:d822::1", true},
+        // Public.
+        FilaDePublica{"93.184.216.34", true}, FilaDePublica{"11.0.0.1", true}, FilaDePublica{"8.8.8.8", true},
+        FilaDePublica{"1.1.1.1", true}, FilaDePublica{"2606:4700::1111", true},
+        FilaDePublica{"2001:4860:4860::8888", true}));
 
 TEST_F(IconoEntradaTest, CertificadoNoConfiableEsUnaDescargaFallida) {
     if (!QSslSocket::supportsSsl())

@@ -24,9 +24,13 @@ inline qint64 relojDelSistema() {
 // Whether an address counts as being on the public internet. Called on the network thread.
 using EsPublica = bool (*)(const QHostAddress& direccion);
 
-// False for the addresses of the user's own machine and network: loopback (127.0.0.0/8, ::1),
-// private (10/8, 172.16/12, 192.168/16, fc00::/7), link-local (169.254/16, fe80::/10) and the
-// unspecified ones (0.0.0.0/8, ::), which reach the machine itself. True for any other address.
+// False for the addresses of the user's own machine and network, and for those that lead there:
+// loopback (127.0.0.0/8), private (10/8, 172.16/12, 192.168/16, fc00::/7), carrier-grade NAT
+// (100.64/10, which mesh VPNs use too), benchmarking (198.18/15), link-local (169.254/16, fe80::/10),
+// site-local (fec0::/10), local-use NAT64 (64:ff9b:1::/48), the unspecified ones (0.0.0.0/8, ::),
+// which reach the machine itself, and every IPv4-compatible one (::/96, ::1 included). An IPv6
+// address that carries an IPv4 one (mapped, translated, NAT64 64:ff9b::/96, 6to4 2002::/16) is judged
+// by that IPv4 address. True for any other address.
 bool esDireccionPublica(const QHostAddress& direccion);
 
 struct AjustesDeIconos {

@@ -19,26 +19,6 @@
 #include <functional>
 #include <memory>
 
-bool esDireccionPublica(const QHostAddress& direccion) {
-    static const QList<std::pair<QHostAddress, int>> locales = {
-        QHostAddress::parseSubnet(QStringLiteral("0.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16")),
-        QHostAddress::parseSubnet(QStringLiteral("172.16.0.0/12")),
-        QHostAddress::parseSubnet(QStringLiteral("192.168.0.0/16")),
-        QHostAddress::parseSubnet(QStringLiteral("::/128")),
-        QHostAddress::parseSubnet(QStringLiteral("::1/128")),
-        QHostAddress::parseSubnet(QStringLiteral("fc00::/7")),
-        QHostAddress::parseSubnet(QStringLiteral("fe80::/10")),
-    };
-    // An IPv4 address written as IPv6 (::ffff:a.b.c.d) is judged as IPv4.
-    bool esIPv4 = false;
-    const quint32 ipv4 = direccion.toIPv4Address(&esIPv4);
-    const QHostAddress normal = esIPv4 ? QHostAddress(ipv4) : direccion;
-    return std::none_of(locales.begin(), locales.end(), [&](const auto& red) { return normal.isInSubnet(red); });
-}
-
 namespace icono_entrada {
 namespace {
 
