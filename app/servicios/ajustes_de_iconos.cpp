@@ -1,6 +1,7 @@
 #include "servicios/ajustes_de_iconos.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -64,4 +65,9 @@ bool esDireccionPublica(const QHostAddress& direccion) {
     const QHostAddress juzgada = ipv4De(direccion).value_or(direccion);
     return std::none_of(std::begin(locales), std::end(locales),
                         [&](const Red& local) { return juzgada.isInSubnet(local); });
+}
+
+void resolverConElSistema(const QString& nombre, QObject* contexto, AvisoDeDirecciones aviso) {
+    QHostInfo::lookupHost(nombre, contexto,
+                          [aviso = std::move(aviso)](const QHostInfo& info) { aviso(info.addresses()); });
 }
