@@ -1,5 +1,6 @@
 #include "servidor_http_prueba.h"
 
+#include <QSslServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -50,17 +51,38 @@ ServidorHttpPrueba::Respuesta ServidorHttpPrueba::Respuesta::sinFin() {
     return r;
 }
 
-ServidorHttpPrueba::ServidorHttpPrueba(const QHostAddress& direccion) {
+ServidorHttpPrueba::ServidorHttpPrueba(const QHostAddress& direccion, const std::optional<QSslConfiguration>& tls) {
+    if (tls) {
+        auto servidorTls = std::make_unique<QSslServer>();
+        servidorTls->setSslConfiguration(*tls);
+        _servidor = std::move(servidorTls);
+    } else {
+        _servidor = std::make_unique<QTcpServer>();
+    }
     EXPECT_TRUE(direccion.isLoopback());
-    EXPECT_TRUE(_servidor.listen(direccion));
-    QObject::connect(&_servidor, &QTcpServer::newConnection, &_servidor, [this] {
-        while (QTcpSocket* conexion = _servidor.nextPendingConnection())
+    EXPECT_TRUE(_servidor->listen(direccion));
+    // A TLS connection becomes pending only once its handshake is over.
+    QObject::connect(_servidor.get(), &QTcpServer::pendingConnectionAvailable, _servidor.get(), [this] {
+        while (QTcpSocket* conexion = _servidor->nextPendingConnection())
             _atender(conexion);
     });
 }
 
 QString ServidorHttpPrueba::origen() const {
-    return QStringLiteral("http://%1:%2").arg(_servidor.serverAddress().toString()).arg(_servidor.serverPort());
+    const bool conTls = qobject_cast<QSslServer*>(_servidor.get()) != nullptr;
+    return QStringLiteral("%1://%2:%3")
+        .arg(conTls ? QStringLiteral("https") : QStringLiteral("http"), _servidor->serverAddress().toString())
+        .arg(_servidor->serverPort());
+}
+
+QByteArray ServidorHttpPrueba::cabecera(const QByteArray& nombre, const QByteArray& ruta) const {
+    const QList<QByteArray> lineas = _cabeceras.value(ruta).split('\n');
+    for (const QByteArray& linea : lineas) {
+        const qsizetype dosPuntos = linea.indexOf(':');
+        if (dosPuntos > 0 && linea.left(dosPuntos).trimmed().compare(nombre, Qt::CaseInsensitive) == 0)
+            return linea.mid(dosPuntos + 1).trimmed();
+    }
+    return {};
 }
 
 void ServidorHttpPrueba::responder(const QByteArray& ruta, Respuesta respuesta) {
@@ -85,11 +107,14 @@ void ServidorHttpPrueba::_atender(QTcpSocket* conexion) {
         recibido->append(conexion->readAll());
         // GET requests carry no body: each one ends at the blank line after its headers.
         for (qsizetype fin = recibido->indexOf("\r\n\r\n"); fin >= 0; fin = recibido->indexOf("\r\n\r\n")) {
-            const QByteArray primeraLinea = recibido->left(recibido->indexOf("\r\n"));
+            const qsizetype finDeLaPrimera = recibido->indexOf("\r\n");
+            const QByteArray primeraLinea = recibido->left(finDeLaPrimera);
+            const QByteArray cabeceras = recibido->left(fin).mid(finDeLaPrimera + 2);
             recibido->remove(0, fin + 4);
             const QList<QByteArray> partes = primeraLinea.split(' ');
             const QByteArray ruta = partes.value(1);
             ++_peticiones[ruta];
+            _cabeceras.insert(ruta, cabeceras);
             _contestar(conexion, ruta);
         }
     });

@@ -1,16 +1,20 @@
-// A small HTTP/1.1 server on a loopback address for tests. It lives on the thread that makes it and
-// answers while that thread runs its event loop (QTest::qWaitFor does). A path it has not been told
-// about answers 404 with an empty body. Connections are kept open between requests.
+// A small HTTP/1.1 server on a loopback address for tests, over TLS when given a configuration. It
+// lives on the thread that makes it and answers while that thread runs its event loop (QTest::qWaitFor
+// does). A path it has not been told about answers 404 with an empty body. Connections are kept open
+// between requests.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 class ServidorHttpPrueba {
@@ -37,12 +41,13 @@ public:
         static Respuesta sinFin();
     };
 
-    // Listens on "direccion", a loopback address, at a free port.
-    explicit ServidorHttpPrueba(const QHostAddress& direccion = QHostAddress(QHostAddress::LocalHost));
+    // Listens on "direccion", a loopback address, at a free port; speaks TLS with "tls" when given.
+    explicit ServidorHttpPrueba(const QHostAddress& direccion = QHostAddress(QHostAddress::LocalHost),
+                                const std::optional<QSslConfiguration>& tls = std::nullopt);
 
-    // "http://", the address, ":" and the port.
+    // "http://" or "https://", the address, ":" and the port.
     QString origen() const;
-    quint16 puerto() const { return _servidor.serverPort(); }
+    quint16 puerto() const { return _servidor->serverPort(); }
 
     void responder(const QByteArray& ruta, Respuesta respuesta);
 
@@ -55,15 +60,19 @@ public:
     // Requests received for "ruta", held ones included.
     int peticiones(const QByteArray& ruta = "/favicon.ico") const { return _peticiones.value(ruta); }
 
+    // The value of the header "nombre" in the last request received for "ruta"; empty when there is none.
+    QByteArray cabecera(const QByteArray& nombre, const QByteArray& ruta = "/favicon.ico") const;
+
 private:
     void _atender(QTcpSocket* conexion);
     void _contestar(QTcpSocket* conexion, const QByteArray& ruta);
     static void _gotear(QTcpSocket* conexion, int intervaloMs);
     static void _inundar(QTcpSocket* conexion);
 
-    QTcpServer _servidor;
+    std::unique_ptr<QTcpServer> _servidor;
     QHash<QByteArray, Respuesta> _respuestas;
     QHash<QByteArray, int> _peticiones;
+    QHash<QByteArray, QByteArray> _cabeceras; // the header lines of the last request for each path
     QList<std::pair<QPointer<QTcpSocket>, QByteArray>> _retenidas;
     int _abiertas = 0;
 };

@@ -17,6 +17,7 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QImageWriter>
+#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QSslCertificate>
@@ -81,6 +82,42 @@ void encadenarRedirecciones(ServidorHttpPrueba& servidor, int pasos, const QByte
     }
     servidor.responder(ruta, Respuesta::con(200, cuerpo));
 }
+
+// Host names answered from a table instead of the system, so that no test asks a name server. Each
+// question about a name takes its next answer, the last one repeating; a name not in the table has no
+// address. Asked on the network thread, read on the test's.
+class NombresDePrueba {
+public:
+    void responder(const QString& nombre, const QList<QList<QHostAddress>>& respuestas) {
+        QMutexLocker bloqueo(&_cerrojo);
+        _respuestas.insert(nombre, respuestas);
+    }
+
+    int preguntas(const QString& nombre) const {
+        QMutexLocker bloqueo(&_cerrojo);
+        return _preguntas.value(nombre);
+    }
+
+    // A resolver that asks "nombres" and answers at once.
+    static Resolutor resolutor(const std::shared_ptr<NombresDePrueba>& nombres) {
+        return [nombres](const QString& nombre, QObject*, const AvisoDeDirecciones& aviso) {
+            aviso(nombres->_responder(nombre));
+        };
+    }
+
+private:
+    QList<QHostAddress> _responder(const QString& nombre) {
+        QMutexLocker bloqueo(&_cerrojo);
+        const QList<QList<QHostAddress>> respuestas = _respuestas.value(nombre);
+        const int vez = _preguntas[nombre]++;
+        return respuestas.isEmpty() ? QList<QHostAddress>()
+                                    : respuestas.value(std::min<qsizetype>(vez, respuestas.size() - 1));
+    }
+
+    mutable QMutex _cerrojo;
+    QHash<QString, QList<QList<QHostAddress>>> _respuestas;
+    QHash<QString, int> _preguntas;
+};
 
 // A cache folder below a fresh temporary folder, not created in advance, a local server and the log.
 class IconoEntradaTest : public ::testing::Test {
@@ -330,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FilaDeFallo {
     const char* nombre;
-    // Sets the server up and gives the URL to look up.
+    // Sets the server up and gives the URL to look up. No host name has an address.
     QString (*preparar)(ServidorHttpPrueba& servidor);
     // The one diagnostic line, whole when it ends in ".", else its start; none when null.
     const char* linea;
@@ -341,6 +378,12 @@ struct FilaDeFallo {
 // Only 127.0.0.1 counts as public: the local server plays a site on the internet.
 bool soloLocalHostEsPublica(const QHostAddress& direccion) {
     return direccion == QHostAddress(QHostAddress::LocalHost);
+}
+
+// Only 127.0.0.2 counts as public: a server there plays a site on the internet, and 127.0.0.1 is the
+// user's own machine.
+bool solo127002EsPublica(const QHostAddress& direccion) {
+    return direccion == QHostAddress(QStringLiteral("127.0.0.2"));
 }
 
 const FilaDeFallo fallos[] = {
@@ -406,6 +449,8 @@ const FilaDeFallo fallos[] = {
          return s.origen();
      },
      "No se pudo obtener favicon: Error: Redirección de una dirección pública", soloLocalHostEsPublica},
+    {"nombre_sin_direcciones", [](ServidorHttpPrueba&) { return QStringLiteral("http://nadie.invalid:9"); },
+     "No se pudo obtener favicon: Error: El servidor nadie.invalid"},
     {"goteo_sin_fin",
      [](ServidorHttpPrueba& s) {
          s.responder("/favicon.ico", Respuesta::goteo(50));
@@ -434,6 +479,7 @@ TEST_P(DescargaFallida, NoEscribeNadaYMuestraLaImagenViejaOLaLlave) {
     ajustes.silencioMaximo = std::chrono::milliseconds(300);
     ajustes.duracionMaxima = std::chrono::milliseconds(1500);
     ajustes.esPublica = fila.esPublica;
+    ajustes.resolutor = NombresDePrueba::resolutor(std::make_shared<NombresDePrueba>());
 
     const auto icono = buscar(url, ajustes);
 
@@ -501,9 +547,8 @@ TEST_F(IconoEntradaTest, UnaRedireccionHaciaUnNombreLocalSeRechazaSinConectar) {
                                                              QByteArray::number(servidor.puerto()) + "/favicon.ico"));
     servidor.responder("/favicon.ico", Respuesta::con(200, "interno"));
     AjustesDeIconos ajustes = ajustesDePrueba();
-    ajustes.esPublica = [](const QHostAddress& direccion) {
-        return direccion != QHostAddress(QHostAddress::LocalHost);
-    };
+    // Whichever addresses the system gives "localhost", only the site's counts as public.
+    ajustes.esPublica = solo127002EsPublica;
 
     const auto icono = buscar(publico.origen(), ajustes);
 
@@ -613,41 +658,80 @@ struct FilaDePublica {
 class DireccionPublica : public ::testing::TestWithParam<FilaDePublica> {};
 
 TEST_P(DireccionPublica, SoloLaRedPropiaNoEsPublica) {
-    EXPECT_EQ(esDireccionPublica(QHostAddress(QString::fromLatin1(GetParam().direccion))), GetParam().publica);
+    const QHostAddress direccion(QString::fromLatin1(GetParam().direccion));
+    ASSERT_FALSE(direccion.isNull());
+    EXPECT_EQ(esDireccionPublica(direccion), GetParam().publica) << GetParam().direccion;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tabla, DireccionPublica,
-                         ::testing::Values(FilaDePublica{"127.0.0.1", false}, FilaDePublica{"127.255.3.4", false},
-                                           FilaDePublica{"::1", false}, FilaDePublica{"::ffff:127.0.0.1", false},
-                                           FilaDePublica{"10.1.2.3", false}, FilaDePublica{"172.16.0.1", false},
-                                           FilaDePublica{"172.31.255.255", false}, FilaDePublica{"172.32.0.1", true},
-                                           FilaDePublica{"172.15.255.255", true}, FilaDePublica{"192.168.1.1", false},
-                                           FilaDePublica{"192.169.0.1", true}, FilaDePublica{"169.254.169.254", false},
-                                           FilaDePublica{"0.0.0.0", false}, FilaDePublica{"::", false},
-                                           FilaDePublica{"fc00::1", false}, FilaDePublica{"fd12:3456::1", false},
-                                           FilaDePublica{"fe80::1", false}, FilaDePublica{"febf::1", false},
-                                           FilaDePublica{"fec0::1", true}, FilaDePublica{"93.184.216.34", true},
-                                           FilaDePublica{"2606:4700::1111", true}, FilaDePublica{"11.0.0.1", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, DireccionPublica,
+    ::testing::Values(
+        // Loopback, private, link-local and unspecified, each edge of a range beside its public neighbour.
+        FilaDePublica{"127.0.0.1", false}, FilaDePublica{"127.255.3.4", false}, FilaDePublica{"::1", false},
+        FilaDePublica{"::ffff:127.0.0.1", false}, FilaDePublica{"10.1.2.3", false}, FilaDePublica{"172.16.0.1", false},
+        FilaDePublica{"172.31.255.255", false}, FilaDePublica{"172.32.0.1", true},
+        FilaDePublica{"172.15.255.255", true}, FilaDePublica{"192.168.1.1", false}, FilaDePublica{"192.169.0.1", true},
+        FilaDePublica{"169.254.169.254", false}, FilaDePublica{"0.0.0.0", false}, FilaDePublica{"::", false},
+        FilaDePublica{"fc00::1", false}, FilaDePublica{"fd12:3456::1", false}, FilaDePublica{"fe80::1", false},
+        FilaDePublica{"febf::1", false},
+        // Carrier-grade NAT and mesh VPNs.
+        FilaDePublica{"100.64.0.0", false}, FilaDePublica{"100.100.100.100", false},
+        FilaDePublica{"100.127.255.255", false}, FilaDePublica{"100.63.255.255", true},
+        FilaDePublica{"100.128.0.0", true},
+        // Benchmarking.
+        FilaDePublica{"198.18.0.1", false}, FilaDePublica{"198.19.255.255", false},
+        FilaDePublica{"198.17.255.255", true}, FilaDePublica{"198.20.0.0", true},
+        // Site-local.
+        FilaDePublica{"fec0::1", false}, FilaDePublica{"feff:ffff::1", false},
+        // NAT64 judged by the IPv4 address it carries; the local-use prefix never public.
+        FilaDePublica{"64:ff9b::7f00:1", false}, FilaDePublica{"64:ff9b::10.0.0.1", false},
+        FilaDePublica{"64:ff9b::192.168.0.1", false}, FilaDePublica{"64:ff9b::100.64.0.1", false},
+        FilaDePublica{"64:ff9b::93.184.216.34", true}, FilaDePublica{"64:ff9b:1::93.184.216.34", false},
+        // IPv4-translated, judged by its IPv4 address.
+        FilaDePublica{"::ffff:0:127.0.0.1", false}, FilaDePublica{"::ffff:0:192.168.1.1", false},
+        FilaDePublica{"::ffff:0:93.184.216.34", true},
+        // IPv4-compatible: never public, whatever it carries.
+        FilaDePublica{"::127.0.0.1", false}, FilaDePublica{"::10.0.0.1", false},
+        FilaDePublica{"::93.184.216.34", false},
+        // IPv4-mapped and 6to4, judged by their IPv4 address.
+        FilaDePublica{"::ffff:10.0.0.1", false}, FilaDePublica{"::ffff:93.184.216.34", true},
+        FilaDePublica{"2002:7f00:1::1", false}, FilaDePublica{"2002:c0a8:101::1", false},
+        FilaDePublica{"2002:5db8:d822::1", true},
+        // Public.
+        FilaDePublica{"93.184.216.34", true}, FilaDePublica{"11.0.0.1", true}, FilaDePublica{"8.8.8.8", true},
+        FilaDePublica{"1.1.1.1", true}, FilaDePublica{"2606:4700::1111", true},
+        FilaDePublica{"2001:4860:4860::8888", true}));
 
-TEST_F(IconoEntradaTest, CertificadoNoConfiableEsUnaDescargaFallida) {
+// A server's TLS configuration: a new key and a certificate signed by itself for "tipo":"nombre" (a
+// subject alternative name such as IP:127.0.0.1 or DNS:sitio.test), made by the openssl command in
+// "carpeta". Nothing when there is no TLS backend or no such command.
+std::optional<QSslConfiguration> configuracionTls(const QTemporaryDir& carpeta, const QString& tipo,
+                                                  const QString& nombre) {
     if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "no TLS backend";
-    const QString clave = temporal.filePath(QStringLiteral("clave.pem"));
-    const QString certificado = temporal.filePath(QStringLiteral("certificado.pem"));
+        return std::nullopt;
+    const QString clave = carpeta.filePath(QStringLiteral("clave.pem"));
+    const QString certificado = carpeta.filePath(QStringLiteral("certificado.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
                   {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                   clave, "-out", certificado, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                   "subjectAltName=IP:127.0.0.1"});
+                   clave, "-out", certificado, "-days", "1", "-subj", "/CN=" + nombre, "-addext",
+                   "subjectAltName=" + tipo + ":" + nombre});
     if (!openssl.waitForFinished(esperaMaxima) || openssl.exitStatus() != QProcess::NormalExit ||
         openssl.exitCode() != 0)
-        GTEST_SKIP() << "the openssl command is not available";
-
+        return std::nullopt;
     QSslConfiguration configuracion = QSslConfiguration::defaultConfiguration();
     configuracion.setLocalCertificate(QSslCertificate(leerArchivo(certificado)));
     configuracion.setPrivateKey(QSslKey(leerArchivo(clave), QSsl::Ec));
+    return configuracion;
+}
+
+TEST_F(IconoEntradaTest, CertificadoNoConfiableEsUnaDescargaFallida) {
+    const std::optional<QSslConfiguration> configuracion =
+        configuracionTls(temporal, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+    if (!configuracion)
+        GTEST_SKIP() << "no TLS backend or no openssl command";
     QSslServer servidorTls;
-    servidorTls.setSslConfiguration(configuracion);
+    servidorTls.setSslConfiguration(*configuracion);
     int saludos = 0;
     QObject::connect(&servidorTls, &QSslServer::startedEncryptionHandshake, [&] { ++saludos; });
     ASSERT_TRUE(servidorTls.listen(QHostAddress::LocalHost));
@@ -660,6 +744,226 @@ TEST_F(IconoEntradaTest, CertificadoNoConfiableEsUnaDescargaFallida) {
     ASSERT_EQ(registro.lineas().size(), 1);
     EXPECT_TRUE(registro.lineas().first().startsWith(QStringLiteral("No se pudo obtener favicon: Error: SSL")))
         << registro.lineas().first().toStdString();
+}
+
+// --- Names and the addresses they lead to ---------------------------------------------------------------
+
+QString rechazoDeRedireccion() {
+    return QStringLiteral("No se pudo obtener favicon: Error: Redirección de una dirección pública a la red local");
+}
+
+// Settings whose host names "nombres" answers and whose addresses "esPublica" judges.
+AjustesDeIconos ajustesConNombres(const std::shared_ptr<NombresDePrueba>& nombres,
+                                  EsPublica esPublica = esDireccionPublica) {
+    AjustesDeIconos ajustes = ajustesDePrueba();
+    ajustes.resolutor = NombresDePrueba::resolutor(nombres);
+    ajustes.esPublica = esPublica;
+    return ajustes;
+}
+
+// "texto", a colon and the port.
+QByteArray conPuerto(const char* texto, quint16 puerto) {
+    return QByteArray(texto) + ':' + QByteArray::number(puerto);
+}
+
+struct FilaDeSitioConNombre {
+    const char* nombre;
+    const char* direccion;
+};
+
+class SitioConNombre : public IconoEntradaTest, public ::testing::WithParamInterface<FilaDeSitioConNombre> {};
+
+// The request goes to the address the name gave, at the URL's port, and the server still reads the
+// site's name, in the first request and after a relative redirect.
+TEST_P(SitioConNombre, SeConectaALaDireccionYNombraElSitio) {
+    const QHostAddress direccion(QString::fromLatin1(GetParam().direccion));
+    if (QTcpServer prueba; !prueba.listen(direccion))
+        GTEST_SKIP() << "cannot listen on " << GetParam().direccion;
+    ServidorHttpPrueba sitio(direccion);
+    encadenarRedirecciones(sitio, 1, "icono");
+    auto nombres = std::make_shared<NombresDePrueba>();
+    nombres->responder(QStringLiteral("sitio.test"), {{direccion}});
+    const QString origen = QStringLiteral("http://sitio.test:%1").arg(sitio.puerto());
+
+    const auto icono = buscar(origen + QStringLiteral("/entrar"), ajustesConNombres(nombres));
+
+    EXPECT_EQ(icono->estado(), Estado::imagen);
+    EXPECT_EQ(leerArchivo(imagenDe(origen)), QByteArray("icono"));
+    EXPECT_EQ(sitio.cabecera("Host"), conPuerto("sitio.test", sitio.puerto()));
+    EXPECT_EQ(sitio.cabecera("Host", "/r1"), conPuerto("sitio.test", sitio.puerto()));
+    EXPECT_TRUE(registro.lineas().isEmpty()) << registro.lineas().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, SitioConNombre,
+                         ::testing::Values(FilaDeSitioConNombre{"ipv4", "127.0.0.1"},
+                                           FilaDeSitioConNombre{"ipv6", "::1"}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+class OrigenConRespuestaMixta : public IconoEntradaTest, public ::testing::WithParamInterface<bool> {};
+
+// The site's name answers a public address and one of the user's own network, in either order. The
+// site is reached, and judged, at the public one, so its redirect into the user's network is refused.
+TEST_P(OrigenConRespuestaMixta, SeJuzgaPorLaDireccionPublicaYNoEntraEnLaRedLocal) {
+    const QHostAddress publica(QHostAddress::LocalHost);
+    const QHostAddress local(QStringLiteral("127.0.0.2"));
+    ServidorHttpPrueba interno(local);
+    interno.responder("/favicon.ico", Respuesta::con(200, "interno"));
+    servidor.responder("/favicon.ico", Respuesta::redireccion(interno.origen().toLatin1() + "/favicon.ico"));
+    auto nombres = std::make_shared<NombresDePrueba>();
+    nombres->responder(QStringLiteral("sitio.test"),
+                       {GetParam() ? QList<QHostAddress>{local, publica} : QList<QHostAddress>{publica, local}});
+
+    const auto icono = buscar(QStringLiteral("http://sitio.test:%1").arg(servidor.puerto()),
+                              ajustesConNombres(nombres, soloLocalHostEsPublica));
+
+    EXPECT_EQ(icono->estado(), Estado::llave);
+    EXPECT_GE(servidor.peticiones(), 1);
+    EXPECT_EQ(servidor.cabecera("Host"), conPuerto("sitio.test", servidor.puerto()));
+    EXPECT_EQ(interno.peticiones(), 0);
+    EXPECT_FALSE(QDir(carpeta()).exists());
+    EXPECT_EQ(registro.lineas(), QStringList{rechazoDeRedireccion()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Orden, OrigenConRespuestaMixta, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "la_local_primero" : "la_publica_primero");
+});
+
+struct FilaDeDestino {
+    const char* nombre;
+    std::vector<const char*> direcciones; // what the redirect's host name answers
+    bool seSigue;
+};
+
+class DestinoDeRedireccion : public IconoEntradaTest, public ::testing::WithParamInterface<FilaDeDestino> {};
+
+// A public site redirects to a name, looked up once. The redirect is followed only to a public address
+// of its answer; nothing listens at 127.0.0.2, so a request sent there would fail another way.
+TEST_P(DestinoDeRedireccion, SoloSeSigueHaciaUnaDireccionPublicaComprobada) {
+    const FilaDeDestino& fila = GetParam();
+    servidor.responder("/favicon.ico",
+                       Respuesta::redireccion(conPuerto("http://destino.test", servidor.puerto()) + "/final"));
+    servidor.responder("/final", Respuesta::con(200, "final"));
+    QList<QHostAddress> direcciones;
+    for (const char* direccion : fila.direcciones)
+        direcciones.append(QHostAddress(QString::fromLatin1(direccion)));
+    auto nombres = std::make_shared<NombresDePrueba>();
+    nombres->responder(QStringLiteral("destino.test"), {direcciones});
+
+    const auto icono = buscar(servidor.origen(), ajustesConNombres(nombres, soloLocalHostEsPublica));
+
+    EXPECT_EQ(nombres->preguntas(QStringLiteral("destino.test")), 1);
+    if (fila.seSigue) {
+        EXPECT_EQ(icono->estado(), Estado::imagen);
+        EXPECT_EQ(leerArchivo(imagenDe(servidor.origen())), QByteArray("final"));
+        EXPECT_EQ(servidor.cabecera("Host", "/final"), conPuerto("destino.test", servidor.puerto()));
+        EXPECT_TRUE(registro.lineas().isEmpty()) << registro.lineas().join('\n').toStdString();
+    } else {
+        EXPECT_EQ(icono->estado(), Estado::llave);
+        EXPECT_EQ(servidor.peticiones("/final"), 0);
+        EXPECT_EQ(registro.lineas(), QStringList{rechazoDeRedireccion()});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, DestinoDeRedireccion,
+    ::testing::Values(FilaDeDestino{"publica", {"127.0.0.1"}, true},
+                      FilaDeDestino{"mixta_con_la_local_primero", {"127.0.0.2", "127.0.0.1"}, true},
+                      FilaDeDestino{"local", {"127.0.0.2"}, false}, FilaDeDestino{"sin_direcciones", {}, false}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// The redirect's name answers nothing when it is checked and the user's machine when asked again. It
+// is asked once: the redirect is refused and the machine never sees a request.
+TEST_F(IconoEntradaTest, UnNombreSinDireccionesAlComprobarloNoSeVuelveAPreguntar) {
+    ServidorHttpPrueba publico(QHostAddress(QStringLiteral("127.0.0.2")));
+    publico.responder("/favicon.ico",
+                      Respuesta::redireccion(conPuerto("http://interno.test", servidor.puerto()) + "/favicon.ico"));
+    servidor.responder("/favicon.ico", Respuesta::con(200, "interno"));
+    auto nombres = std::make_shared<NombresDePrueba>();
+    nombres->responder(QStringLiteral("interno.test"), {{}, {QHostAddress(QHostAddress::LocalHost)}});
+
+    const auto icono = buscar(publico.origen(), ajustesConNombres(nombres, solo127002EsPublica));
+
+    EXPECT_EQ(icono->estado(), Estado::llave);
+    EXPECT_GE(publico.peticiones(), 1);
+    EXPECT_EQ(servidor.peticiones(), 0);
+    EXPECT_EQ(nombres->preguntas(QStringLiteral("interno.test")), 1);
+    EXPECT_EQ(registro.lineas(), QStringList{rechazoDeRedireccion()});
+}
+
+// Trusts "certificado" as an authority during its lifetime, through the process's default TLS settings.
+class ConfianzaEn {
+public:
+    explicit ConfianzaEn(const QSslCertificate& certificado) : _anterior(QSslConfiguration::defaultConfiguration()) {
+        QSslConfiguration configuracion = _anterior;
+        configuracion.addCaCertificate(certificado);
+        QSslConfiguration::setDefaultConfiguration(configuracion);
+    }
+    ~ConfianzaEn() { QSslConfiguration::setDefaultConfiguration(_anterior); }
+    ConfianzaEn(const ConfianzaEn&) = delete;
+    ConfianzaEn& operator=(const ConfianzaEn&) = delete;
+
+private:
+    QSslConfiguration _anterior;
+};
+
+// The request goes to the address, yet TLS checks the certificate against the site's name: the site
+// is trusted by its name, and the same server reached by its bare address is not.
+TEST_F(IconoEntradaTest, ElCertificadoSeCompruebaConElNombreDelSitio) {
+    const std::optional<QSslConfiguration> configuracion =
+        configuracionTls(temporal, QStringLiteral("DNS"), QStringLiteral("sitio.test"));
+    if (!configuracion)
+        GTEST_SKIP() << "no TLS backend or no openssl command";
+    const ConfianzaEn confianza(configuracion->localCertificate());
+    ServidorHttpPrueba sitio(QHostAddress(QHostAddress::LocalHost), configuracion);
+    sitio.responder("/favicon.ico", Respuesta::con(200, "icono"));
+    auto nombres = std::make_shared<NombresDePrueba>();
+    nombres->responder(QStringLiteral("sitio.test"), {{QHostAddress(QHostAddress::LocalHost)}});
+    const QString porNombre = QStringLiteral("https://sitio.test:%1").arg(sitio.puerto());
+
+    const auto icono = buscar(porNombre, ajustesConNombres(nombres));
+
+    EXPECT_EQ(icono->estado(), Estado::imagen);
+    EXPECT_EQ(leerArchivo(imagenDe(porNombre)), QByteArray("icono"));
+    EXPECT_EQ(sitio.cabecera("Host"), conPuerto("sitio.test", sitio.puerto()));
+    EXPECT_TRUE(registro.lineas().isEmpty()) << registro.lineas().join('\n').toStdString();
+
+    const auto porDireccion = buscar(sitio.origen(), ajustesConNombres(nombres));
+
+    EXPECT_EQ(porDireccion->estado(), Estado::llave);
+    EXPECT_EQ(sitio.peticiones(), 1);
+    ASSERT_EQ(registro.lineas().size(), 1);
+    EXPECT_TRUE(registro.lineas().first().startsWith(QStringLiteral("No se pudo obtener favicon: Error: SSL")))
+        << registro.lineas().first().toStdString();
+}
+
+// Displays made together, with settings that differ only in their resolvers, each look their site up
+// with their own.
+TEST_F(IconoEntradaTest, CadaPresentacionDeUnLotePreguntaASuResolutor) {
+    ServidorHttpPrueba otro;
+    servidor.responder("/favicon.ico", Respuesta::con(200, "uno"));
+    otro.responder("/favicon.ico", Respuesta::con(200, "otro"));
+    auto nombresDeUno = std::make_shared<NombresDePrueba>();
+    nombresDeUno->responder(QStringLiteral("uno.test"), {{QHostAddress(QHostAddress::LocalHost)}});
+    auto nombresDeOtro = std::make_shared<NombresDePrueba>();
+    nombresDeOtro->responder(QStringLiteral("otro.test"), {{QHostAddress(QHostAddress::LocalHost)}});
+    // The system's clock is a plain function: only the resolvers tell the settings apart.
+    AjustesDeIconos ajustesDeUno;
+    ajustesDeUno.resolutor = NombresDePrueba::resolutor(nombresDeUno);
+    AjustesDeIconos ajustesDeOtro;
+    ajustesDeOtro.resolutor = NombresDePrueba::resolutor(nombresDeOtro);
+
+    const auto uno =
+        obtenerIconoDesdeURL(carpeta(), QStringLiteral("http://uno.test:%1").arg(servidor.puerto()), ajustesDeUno);
+    const auto dos =
+        obtenerIconoDesdeURL(carpeta(), QStringLiteral("http://otro.test:%1").arg(otro.puerto()), ajustesDeOtro);
+
+    ASSERT_TRUE(esperarFinal(*uno));
+    ASSERT_TRUE(esperarFinal(*dos));
+    ASSERT_EQ(uno->estado(), Estado::imagen);
+    ASSERT_EQ(dos->estado(), Estado::imagen);
+    EXPECT_EQ(leerArchivo(uno->rutaDeImagen()), QByteArray("uno"));
+    EXPECT_EQ(leerArchivo(dos->rutaDeImagen()), QByteArray("otro"));
+    EXPECT_TRUE(registro.lineas().isEmpty()) << registro.lineas().join('\n').toStdString();
 }
 
 // --- Saving ---------------------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,28 +15,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <memory>
-
-bool esDireccionPublica(const QHostAddress& direccion) {
-    static const QList<std::pair<QHostAddress, int>> locales = {
-        QHostAddress::parseSubnet(QStringLiteral("0.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16")),
-        QHostAddress::parseSubnet(QStringLiteral("172.16.0.0/12")),
-        QHostAddress::parseSubnet(QStringLiteral("192.168.0.0/16")),
-        QHostAddress::parseSubnet(QStringLiteral("::/128")),
-        QHostAddress::parseSubnet(QStringLiteral("::1/128")),
-        QHostAddress::parseSubnet(QStringLiteral("fc00::/7")),
-        QHostAddress::parseSubnet(QStringLiteral("fe80::/10")),
-    };
-    // An IPv4 address written as IPv6 (::ffff:a.b.c.d) is judged as IPv4.
-    bool esIPv4 = false;
-    const quint32 ipv4 = direccion.toIPv4Address(&esIPv4);
-    const QHostAddress normal = esIPv4 ? QHostAddress(ipv4) : direccion;
-    return std::none_of(locales.begin(), locales.end(), [&](const auto& red) { return normal.isInSubnet(red); });
-}
 
 namespace icono_entrada {
 namespace {
@@ -55,16 +33,36 @@ struct Pedido {
 };
 
 // The addresses of "servidor", given to "aviso" on the calling thread while "contexto" lives. An
-// address literal needs no look-up; a name that does not resolve gives none.
-void resolver(const QString& servidor, QObject* contexto, std::function<void(const QList<QHostAddress>&)> aviso) {
+// address literal needs no look-up; a name goes to "resolutor" and gives none when it does not resolve.
+void resolver(const QString& servidor, const Resolutor& resolutor, QObject* contexto, AvisoDeDirecciones aviso) {
     const QHostAddress literal(servidor);
     if (!literal.isNull()) {
         QMetaObject::invokeMethod(
             contexto, [aviso = std::move(aviso), literal] { aviso({literal}); }, Qt::QueuedConnection);
         return;
     }
-    QHostInfo::lookupHost(servidor, contexto,
-                          [aviso = std::move(aviso)](const QHostInfo& info) { aviso(info.addresses()); });
+    resolutor(servidor, contexto, std::move(aviso));
+}
+
+// The address to connect to: the first public one, so that a name answering both kinds is reached and
+// judged as public, else the first one. Nothing when there is none.
+std::optional<QHostAddress> elegir(const QList<QHostAddress>& direcciones, EsPublica esPublica) {
+    if (direcciones.isEmpty())
+        return std::nullopt;
+    const auto publica = std::find_if(direcciones.begin(), direcciones.end(), esPublica);
+    return publica != direcciones.end() ? *publica : direcciones.first();
+}
+
+// The Host header of a request for "direccion", as Qt's client writes it from the URL: the host name
+// in ACE form, or an IPv6 literal in brackets, then the port when the URL gives one.
+QByteArray cabeceraHost(const QUrl& direccion) {
+    const QString servidor = direccion.host(QUrl::FullyEncoded);
+    QByteArray cabecera = servidor.toLatin1();
+    if (QHostAddress(servidor).protocol() == QAbstractSocket::IPv6Protocol)
+        cabecera = '[' + cabecera + ']';
+    if (direccion.port() != -1)
+        cabecera += ':' + QByteArray::number(direccion.port());
+    return cabecera;
 }
 
 bool esRedireccion(int codigo) {
@@ -89,13 +87,46 @@ public:
             _cortar(QStringLiteral("La descarga no terminó en %1 ms").arg(_ajustes.duracionMaxima.count()));
         });
         limite->start(_ajustes.duracionMaxima);
-        _pedir(direccion);
+        _ir(direccion, false);
     }
 
 private:
-    void _pedir(const QUrl& direccion) {
+    // Looks the host of "direccion" up once and requests "direccion" from the address chosen, the one
+    // that was judged: no later answer of a name server can move the connection elsewhere. A redirect
+    // ("redirigida") from a public address to one that is not, or to a name without addresses, fails.
+    void _ir(const QUrl& direccion, bool redirigida) {
+        const QString servidor = direccion.host(QUrl::FullyEncoded);
+        resolver(servidor, _ajustes.resolutor, this,
+                 [this, direccion, redirigida, servidor](const QList<QHostAddress>& direcciones) {
+                     if (_hecha)
+                         return;
+                     const std::optional<QHostAddress> destino = elegir(direcciones, _ajustes.esPublica);
+                     const bool publica = destino && _ajustes.esPublica(*destino);
+                     if (redirigida && _publica && !publica) {
+                         _fallar(QStringLiteral("Redirección de una dirección pública a la red local"));
+                         return;
+                     }
+                     if (!destino) {
+                         _fallar(QStringLiteral("El servidor %1 no tiene direcciones").arg(servidor));
+                         return;
+                     }
+                     _publica = publica;
+                     _pedir(direccion, *destino);
+                 });
+    }
+
+    // Requests "direccion" from "destino", an address of its host.
+    void _pedir(const QUrl& direccion, const QHostAddress& destino) {
+        _direccion = direccion;
         _cuerpo.clear();
-        QNetworkRequest peticion(direccion);
+        QUrl conexion = direccion;
+        conexion.setHost(destino.toString());
+        QNetworkRequest peticion(conexion);
+        // The server and TLS (the name sent and the name the certificate must hold) see the host name.
+        peticion.setRawHeader("Host", cabeceraHost(direccion));
+        peticion.setPeerVerifyName(direccion.host());
+        // HTTP/2 would name the site by the URL's host, here the address, and drop the Host header.
+        peticion.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         peticion.setTransferTimeout(static_cast<int>(_ajustes.silencioMaximo.count()));
         // The connection closes when the response has been read instead of waiting in the client's
@@ -169,7 +200,7 @@ private:
         const QVariant destino = _respuesta->attribute(QNetworkRequest::RedirectionTargetAttribute);
         if (esRedireccion(codigo) && destino.isValid()) {
             // Credentials in a redirect are neither sent nor quoted in a log line.
-            _redirigir(_respuesta->url(), _respuesta->url().resolved(destino.toUrl()).adjusted(QUrl::RemoveUserInfo));
+            _redirigir(_direccion.resolved(destino.toUrl()).adjusted(QUrl::RemoveUserInfo));
             return;
         }
         if (codigo < 200 || codigo > 299) {
@@ -181,8 +212,8 @@ private:
     }
 
     // Requests "destino" unless the redirects are too many, it leaves https for http or for another
-    // scheme, or it leads from a public address ("desde") into the user's own network.
-    void _redirigir(const QUrl& desde, const QUrl& destino) {
+    // scheme, or it leads from a public address into the user's own network.
+    void _redirigir(const QUrl& destino) {
         _respuesta->deleteLater();
         _respuesta = nullptr;
         const QString esquema = destino.scheme();
@@ -194,24 +225,11 @@ private:
             _fallar(QStringLiteral("Redirección a un esquema no admitido: ") + esquema);
             return;
         }
-        if (desde.scheme() == QStringLiteral("https") && esquema == QStringLiteral("http")) {
+        if (_direccion.scheme() == QStringLiteral("https") && esquema == QStringLiteral("http")) {
             _fallar(QStringLiteral("Redirección de https a http"));
             return;
         }
-        const EsPublica esPublica = _ajustes.esPublica;
-        resolver(desde.host(), this, [this, destino, esPublica](const QList<QHostAddress>& origen) {
-            // A name that no longer resolves counts as public: the stricter reading.
-            const bool desdePublica = std::all_of(origen.begin(), origen.end(), esPublica);
-            resolver(destino.host(), this, [this, destino, desdePublica, esPublica](const QList<QHostAddress>& hacia) {
-                if (_hecha)
-                    return;
-                if (desdePublica && !std::all_of(hacia.begin(), hacia.end(), esPublica)) {
-                    _fallar(QStringLiteral("Redirección de una dirección pública a la red local"));
-                    return;
-                }
-                _pedir(destino);
-            });
-        });
+        _ir(destino, true);
     }
 
     void _fallar(const QString& texto) {
@@ -230,6 +248,10 @@ private:
     QNetworkAccessManager& _cliente;
     std::shared_ptr<Promesa> _promesa;
     AjustesDeIconos _ajustes;
+    // The URL of the request being read or last read, with its host as the site wrote it.
+    QUrl _direccion;
+    // Whether the address that request went to is public.
+    bool _publica = false;
     // The reply being read; none while a redirect is checked.
     QNetworkReply* _respuesta = nullptr;
     int _redirecciones = 0;

@@ -20,10 +20,13 @@ inline constexpr int descargasALaVez = 6;
 
 // GETs "origen" + "/favicon.ico", following up to 5 redirects but never from https to http, nor
 // from a public address into the user's own network (see AjustesDeIconos::esPublica), with the
-// platform's TLS checks and the limits of "ajustes". Gives the whole body of a 2xx response that
-// ended without error, or nothing: for another status ("Favicon no encontrado" line), an empty body
-// (no line) or any failure ("No se pudo obtener favicon" line, never with a URL's user information).
-// The future is cancelled if the application ends first.
+// platform's TLS checks and the limits of "ajustes". Each request looks its host name up once
+// (AjustesDeIconos::resolutor) and connects to the address it judged, sending the name as the Host
+// header and to TLS; a name without addresses fails the fetch, and after a public address counts as
+// the user's own network. Gives the whole body of a 2xx response that ended without error, or
+// nothing: for another status ("Favicon no encontrado" line), an empty body (no line) or any failure
+// ("No se pudo obtener favicon" line, never with a URL's user information). The future is cancelled
+// if the application ends first.
 QFuture<std::optional<QByteArray>> _obtenerIconoDesdeSitioWeb(const QString& origen, const AjustesDeIconos& ajustes);
 
 } // namespace icono_entrada

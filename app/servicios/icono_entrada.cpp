@@ -186,37 +186,39 @@ public:
     }
 
 private:
-    using Funcion = qint64 (*)();
-
     struct Pedido {
         QString url;
         std::weak_ptr<IconoEntrada> icono;
     };
 
+    // Whether "una" and "otra" hold the same plain function; other callables never compare equal.
+    template <typename Firma>
+    static bool mismaFuncion(const std::function<Firma>& una, const std::function<Firma>& otra) {
+        Firma* const* f = una.template target<Firma*>();
+        Firma* const* g = otra.template target<Firma*>();
+        return f && g && *f == *g;
+    }
+
     // Consecutive requests with one icon folder and one set of settings, as a batch of many entries
     // has, so that each request stays small.
     struct Tramo {
         Tramo(const QString& carpetaComun, const AjustesDeIconos& ajustesComunes)
-            : carpeta(carpetaComun), ajustes(ajustesComunes) {
-            const Funcion* funcion = ajustes.reloj.target<Funcion>();
-            reloj = funcion ? *funcion : nullptr;
-        }
+            : carpeta(carpetaComun), ajustes(ajustesComunes) {}
 
-        // The same folder and settings; a clock other than a plain function never compares equal.
+        // The same folder and settings; a clock or a resolver other than a plain function never
+        // compares equal.
         bool admite(const QString& otraCarpeta, const AjustesDeIconos& otros) const {
-            const Funcion* otroReloj = otros.reloj.target<Funcion>();
             const bool mismaCarpeta =
                 (carpeta.constData() == otraCarpeta.constData() && carpeta.size() == otraCarpeta.size()) ||
                 carpeta == otraCarpeta;
-            return reloj && otroReloj && *otroReloj == reloj && ajustes.cuerpoMaximo == otros.cuerpoMaximo &&
+            return mismaFuncion(ajustes.reloj, otros.reloj) && ajustes.cuerpoMaximo == otros.cuerpoMaximo &&
                    ajustes.silencioMaximo == otros.silencioMaximo && ajustes.duracionMaxima == otros.duracionMaxima &&
-                   ajustes.esPublica == otros.esPublica && ajustes.sistemaDeArchivos == otros.sistemaDeArchivos &&
-                   mismaCarpeta;
+                   ajustes.esPublica == otros.esPublica && mismaFuncion(ajustes.resolutor, otros.resolutor) &&
+                   ajustes.sistemaDeArchivos == otros.sistemaDeArchivos && mismaCarpeta;
         }
 
         QString carpeta;
         AjustesDeIconos ajustes;
-        Funcion reloj;
         std::vector<Pedido> pedidos;
         std::vector<std::optional<QUrl>> direcciones; // one per request, set by _lanzar
     };
