@@ -17,13 +17,11 @@
 #include <array>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 // Readable texts in failure messages.
@@ -655,94 +653,37 @@ TEST_F(CliPrueba, ExportacionQueNoSePuedeEscribirSeBorra) {
 
 // --- Terminal ------------------------------------------------------------------------------------
 
-// The program on a pseudo-terminal of its own, as typed at; the test keeps the terminal's own end
-// open, so that its settings can be read after the program has ended.
+// The program on a pseudo-terminal of its own, as typed at a shell's prompt.
 class EnTerminal : public CliPrueba {
 protected:
-    void SetUp() override {
-        crearBoveda(tresEntradas);
-        ASSERT_EQ(::openpty(&_maestro, &_esclavo, nullptr, nullptr, nullptr), 0);
-        ::fcntl(_maestro, F_SETFL, ::fcntl(_maestro, F_GETFL) | O_NONBLOCK);
-        const QByteArray programa = QByteArrayLiteral(NORVALIA_CLI);
-        const QByteArray carpeta = QFile::encodeName(_dir.path());
-        _hijo = ::fork();
-        if (_hijo == 0) {
-            ::setsid();
-            ::ioctl(_esclavo, TIOCSCTTY, 0);
-            for (int fd = 0; fd < 3; ++fd)
-                ::dup2(_esclavo, fd);
-            if (::chdir(carpeta.constData()) == 0)
-                ::execl(programa.constData(), "norvalia-cli", "ls", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_GT(_hijo, 0);
+    void SetUp() override { crearBoveda(tresEntradas); }
+
+    void iniciar(const QStringList& argumentos = {QStringLiteral("ls")}, const std::vector<int>& ignoradas = {}) {
+        _terminal =
+            std::make_unique<ProgramaEnTerminal>(QStringLiteral(NORVALIA_CLI), argumentos, _dir.path(), ignoradas);
     }
 
-    void TearDown() override {
-        if (_hijo > 0 && ::waitpid(_hijo, nullptr, WNOHANG) == 0) {
-            ::kill(_hijo, SIGKILL);
-            ::waitpid(_hijo, nullptr, 0);
-        }
-        ::close(_maestro);
-        ::close(_esclavo);
-    }
-
-    // Reads what the program wrote until "texto" shows, or it ends.
-    bool esperar(const QString& texto) {
-        return QTest::qWaitFor(
-            [&] {
-                char bloque[512];
-                for (ssize_t n; (n = ::read(_maestro, bloque, sizeof bloque)) > 0;)
-                    _pantalla.append(bloque, n);
-                return QString::fromUtf8(_pantalla).contains(texto);
-            },
-            60000);
-    }
-
-    // The exit status once the program has ended.
-    int terminar() {
-        int estado = -1;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                char bloque[512];
-                while (::read(_maestro, bloque, sizeof bloque) > 0) {
-                }
-                return ::waitpid(_hijo, &estado, WNOHANG) == _hijo;
-            },
-            60000));
-        _hijo = -1;
-        return estado;
-    }
-
-    bool eco() const {
-        termios ajustes{};
-        EXPECT_EQ(::tcgetattr(_esclavo, &ajustes), 0);
-        return (ajustes.c_lflag & ECHO) != 0;
-    }
-
-    int _maestro = -1;
-    int _esclavo = -1;
-    pid_t _hijo = -1;
-    QByteArray _pantalla;
+    std::unique_ptr<ProgramaEnTerminal> _terminal;
 };
 
 TEST_F(EnTerminal, LaClaveTecleadaNoSeVeYElTerminalVuelveComoEstaba) {
-    ASSERT_TRUE(esperar(QStringLiteral("Contraseña maestra: ")));
-    EXPECT_FALSE(eco());
-    ASSERT_EQ(::write(_maestro, claveEnLinea.constData(), static_cast<size_t>(claveEnLinea.size())),
-              claveEnLinea.size());
-    ASSERT_TRUE(esperar(QStringLiteral("Correo Ñandú")));
-    const int estado = terminar();
-    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << _pantalla.toStdString();
-    EXPECT_FALSE(_pantalla.contains(clave.toUtf8()));
-    EXPECT_TRUE(eco());
+    iniciar();
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+    EXPECT_FALSE(_terminal->eco());
+    _terminal->teclear(claveEnLinea);
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Correo Ñandú")));
+    const int estado = _terminal->terminar();
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << _terminal->pantalla().toStdString();
+    EXPECT_FALSE(_terminal->pantalla().contains(clave.toUtf8()));
+    EXPECT_TRUE(_terminal->eco());
 }
 
 TEST_F(EnTerminal, CtrlCMientrasSePideLaClaveDevuelveElEco) {
-    ASSERT_TRUE(esperar(QStringLiteral("Contraseña maestra: ")));
-    EXPECT_FALSE(eco());
-    ASSERT_EQ(::write(_maestro, "sin terminar\x03", 13), 13);
-    const int estado = terminar();
-    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGINT) << _pantalla.toStdString();
-    EXPECT_TRUE(eco());
+    iniciar();
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+    EXPECT_FALSE(_terminal->eco());
+    _terminal->teclear("sin terminar\x03");
+    const int estado = _terminal->terminar();
+    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGINT) << _terminal->pantalla().toStdString();
+    EXPECT_TRUE(_terminal->eco());
 }
