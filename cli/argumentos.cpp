@@ -173,9 +173,9 @@ QString ayuda(std::optional<Orden> orden) {
             "un \"campo: valor\" por línea, con la contraseña oculta.\n"
             "\n"
             "  --mostrar-clave     Muestra la contraseña.\n"
-            "  -a CAMPO            Escribe solo el valor de CAMPO, tal cual (para guiones). Campos:\n"
-            "                      identificador, grupo, titulo, nombreDeUsuario, clave,\n"
-            "                      correoElectronico, url, notas.\n");
+            "  -a CAMPO            Escribe solo el valor de CAMPO, tal cual (para guiones; en un terminal,\n"
+            "                      con los caracteres de control escapados). Campos: identificador,\n"
+            "                      grupo, titulo, nombreDeUsuario, clave, correoElectronico, url, notas.\n");
         break;
     case Orden::agregar:
         texto = QStringLiteral(

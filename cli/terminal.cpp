@@ -1,10 +1,12 @@
 #include "terminal.h"
 
+#include "caracteres_de_control.h"
 #include "fallo_de_orden.h"
 
 #include "servicios/cifrado.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 
 #include <array>
 #include <cerrno>
@@ -124,8 +126,15 @@ std::optional<QString> leerLinea(const QString& indicacion, bool secreta) {
 }
 
 void escribir(const QString& texto, bool aError) {
-    const QByteArray utf8 = texto.toUtf8();
     std::FILE* destino = aError ? stderr : stdout;
+    // On a terminal a control character in a title or a note would act instead of showing.
+    const bool enTerminal = isatty(fileno(destino)) == 1;
+    QString visible = enTerminal ? escaparControles(texto) : QString();
+    QByteArray utf8 = (enTerminal ? visible : texto).toUtf8();
+    const auto borrar = qScopeGuard([&] {
+        cifrado::borrar(visible);
+        cifrado::borrar(utf8);
+    });
     const bool escrito = std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), destino) ==
                              static_cast<std::size_t>(utf8.size()) &&
                          std::fflush(destino) == 0;

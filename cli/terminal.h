@@ -1,6 +1,7 @@
 // The program's input and output. Input is read from standard input without a buffer of its own, one
 // line at a time: from the terminal when it is one (a prompt on standard error first, secrets
-// without echo), otherwise lines as a script pipes them. Output is UTF-8. Main thread only.
+// without echo), otherwise lines as a script pipes them. Output is UTF-8, with control characters
+// shown escaped on a terminal. Main thread only.
 #pragma once
 
 #include <QString>
@@ -19,9 +20,10 @@ bool esTerminal();
 // wiped once decoded.
 std::optional<QString> leerLinea(const QString& indicacion, bool secreta);
 
-// Writes "texto" to standard output, or to standard error with "aError". A failed write to standard
-// output (a full disk, a closed file) throws FalloDeOrden, so that a script never takes a cut result
-// for a whole one.
+// Writes "texto" to standard output, or to standard error with "aError": on a terminal with its control
+// characters escaped (see escaparControles), elsewhere exactly. A failed write to standard output (a
+// full disk, a closed file) throws FalloDeOrden, so that a script never takes a cut result for a
+// whole one.
 void escribir(const QString& texto, bool aError = false);
 
 } // namespace terminal

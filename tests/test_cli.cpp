@@ -687,3 +687,88 @@ TEST_F(EnTerminal, CtrlCMientrasSePideLaClaveDevuelveElEco) {
     EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGINT) << _terminal->pantalla().toStdString();
     EXPECT_TRUE(_terminal->eco());
 }
+
+// Control characters in what the vault or an imported file holds: escaped on a terminal, where they
+// would act (retitle it, clear it, move over the lines above), and as they are into a pipe.
+const Campos conControles = {QStringLiteral("Hostil\x1b]0;otro título\x07"),
+                             QStringLiteral("ana\tlópez"),
+                             QStringLiteral("C:\\x41\\b\x7f"),
+                             {},
+                             QStringLiteral("https://a.example/\u009b31m"),
+                             QStringLiteral("primera\n\x1b[2Jsegunda\r\ntercera\rcuarta"),
+                             {}};
+
+struct CasoDeControles {
+    const char* nombre;
+    std::vector<const char*> argumentos;
+    // The output as the program writes it into a pipe, and on a terminal; "{id}" stands for the
+    // entry's identifier.
+    QString crudo;
+    QString visible;
+};
+
+class ControlesEnLaSalida : public EnTerminal, public ::testing::WithParamInterface<CasoDeControles> {
+protected:
+    void SetUp() override {
+        crearBoveda({conControles});
+        escribirArchivo(archivo(QStringLiteral("hostil.csv")), cabecera + "\nNueva\x1b[1A\x1b[2K,,,,,,\n");
+    }
+
+    QStringList argumentos() const {
+        QStringList lista;
+        for (const char* a : GetParam().argumentos)
+            lista << QString::fromUtf8(a);
+        return lista;
+    }
+
+    QString conIdentificador(QString texto) const {
+        return texto.replace(QStringLiteral("{id}"), cargar()->elementos()[0]->entrada->identificador);
+    }
+};
+
+TEST_P(ControlesEnLaSalida, EnUnTerminalSeEscapan) {
+    iniciar(argumentos());
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+    _terminal->teclear(claveEnLinea);
+    const int estado = _terminal->terminar();
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    // The terminal passes each "\n" on as "\r\n"; the typed line break is echoed.
+    EXPECT_EQ(QString::fromUtf8(_terminal->pantalla()),
+              QStringLiteral("Contraseña maestra: \r\n") +
+                  conIdentificador(GetParam().visible).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+}
+
+TEST_P(ControlesEnLaSalida, EnUnaTuberiaSalenTalCual) {
+    const Resultado r = ejecutar(argumentos());
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, conIdentificador(GetParam().crudo));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ordenes, ControlesEnLaSalida,
+    ::testing::Values(
+        CasoDeControles{
+            "Ls", {"ls"}, conControles[0] + QLatin1Char('\n'), QStringLiteral("Hostil\\x1b]0;otro título\\x07\n")},
+        // A backslash that could be read as the start of an escape is doubled; the note keeps its
+        // line breaks, "\r\n" among them, and its further lines are still indented.
+        CasoDeControles{"Show",
+                        {"show", "--mostrar-clave", "Hostil"},
+                        QStringLiteral("identificador: {id}\ngrupo:\ntitulo: ") + conControles[0] +
+                            QStringLiteral("\nnombreDeUsuario: ") + conControles[1] + QStringLiteral("\nclave: ") +
+                            conControles[2] + QStringLiteral("\ncorreoElectronico:\nurl: ") + conControles[4] +
+                            QStringLiteral("\nnotas: primera\n       \x1b[2Jsegunda\r\n       tercera\rcuarta\n"),
+                        QStringLiteral("identificador: {id}\ngrupo:\ntitulo: Hostil\\x1b]0;otro título\\x07\n"
+                                       "nombreDeUsuario: ana\\x09lópez\nclave: C:\\\\x41\\b\\x7f\n"
+                                       "correoElectronico:\nurl: https://a.example/\\u009b31m\n"
+                                       "notas: primera\n       \\x1b[2Jsegunda\r\n       tercera\\x0dcuarta\n")},
+        CasoDeControles{"ShowUnCampo",
+                        {"show", "-a", "notas", "Hostil"},
+                        conControles[5] + QLatin1Char('\n'),
+                        QStringLiteral("primera\n\\x1b[2Jsegunda\r\ntercera\\x0dcuarta\n")},
+        CasoDeControles{"ImportarPrueba",
+                        {"import", "--prueba", "hostil.csv"},
+                        QStringLiteral("Formato: Norvalia\nNueva\x1b[1A\x1b[2K\nSe importarían: 1. Omitidas por "
+                                       "duplicadas: 0. Omitidas por tipo no admitido: 0. No se ha escrito nada.\n"),
+                        QStringLiteral("Formato: Norvalia\nNueva\\x1b[1A\\x1b[2K\nSe importarían: 1. Omitidas por "
+                                       "duplicadas: 0. Omitidas por tipo no admitido: 0. No se ha escrito nada.\n")}),
+    [](const auto& info) { return std::string(info.param.nombre); });
