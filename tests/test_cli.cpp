@@ -16,6 +16,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <fcntl.h>
@@ -685,6 +686,78 @@ TEST_F(EnTerminal, CtrlCMientrasSePideLaClaveDevuelveElEco) {
     _terminal->teclear("sin terminar\x03");
     const int estado = _terminal->terminar();
     EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGINT) << _terminal->pantalla().toStdString();
+    EXPECT_TRUE(_terminal->eco());
+}
+
+// A stop while the password is asked for gives the shell its terminal back as it was; the resumed
+// program turns echo off again and goes on reading the same line.
+struct CasoDeParada {
+    const char* nombre;
+    // Typed at the terminal when 0, as Ctrl+Z; otherwise sent.
+    int senal;
+    // The part of the password typed before the stop; the terminal drops the line on a typed Ctrl+Z.
+    QByteArray antes;
+};
+
+class ParadaEnTerminal : public EnTerminal, public ::testing::WithParamInterface<CasoDeParada> {};
+
+TEST_P(ParadaEnTerminal, DevuelveElEcoYAlSeguirLoQuitaDeNuevo) {
+    const CasoDeParada& caso = GetParam();
+    iniciar();
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+    EXPECT_FALSE(_terminal->eco());
+    _terminal->teclear(caso.antes);
+    if (caso.senal == 0)
+        _terminal->teclear("\x1a");
+    else
+        _terminal->senal(caso.senal);
+    ASSERT_TRUE(_terminal->esperarDetenido());
+    EXPECT_TRUE(_terminal->eco());
+
+    _terminal->senal(SIGCONT);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !_terminal->eco(); }, 60000));
+    _terminal->teclear(claveEnLinea.mid(caso.antes.size()));
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Correo Ñandú")));
+    const int estado = _terminal->terminar();
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << _terminal->pantalla().toStdString();
+    EXPECT_TRUE(_terminal->eco());
+    EXPECT_FALSE(_terminal->pantalla().contains(claveEnLinea.left(8)));
+    EXPECT_FALSE(_terminal->pantalla().contains(claveEnLinea.mid(8, 8)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ParadaEnTerminal,
+                         ::testing::Values(CasoDeParada{"CtrlZ", 0, {}},
+                                           CasoDeParada{"SIGTSTP", SIGTSTP, claveEnLinea.left(8)},
+                                           CasoDeParada{"SIGTTIN", SIGTTIN, claveEnLinea.left(8)},
+                                           CasoDeParada{"SIGTTOU", SIGTTOU, claveEnLinea.left(8)}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+class SenalQueTermina : public EnTerminal, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SenalQueTermina, MientrasSePideLaClaveDevuelveElEco) {
+    iniciar();
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+    EXPECT_FALSE(_terminal->eco());
+    _terminal->teclear("sin terminar");
+    _terminal->senal(GetParam());
+    const int estado = _terminal->terminar();
+    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == GetParam()) << _terminal->pantalla().toStdString();
+    EXPECT_TRUE(_terminal->eco());
+}
+
+INSTANTIATE_TEST_SUITE_P(Senales, SenalQueTermina,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(EnTerminal, UnaSenalIgnoradaAlEmpezarSigueIgnorada) {
+    // As under nohup: a hang-up must not end the program, whose handler would have.
+    iniciar({QStringLiteral("ls")}, {SIGHUP});
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+    _terminal->senal(SIGHUP);
+    _terminal->teclear(claveEnLinea);
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Correo Ñandú")));
+    const int estado = _terminal->terminar();
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << _terminal->pantalla().toStdString();
     EXPECT_TRUE(_terminal->eco());
 }
 
