@@ -194,7 +194,7 @@ QString ayuda(std::optional<Orden> orden) {
             "o Norvalia; el formato se reconoce por la fila de cabecera. Omite las filas de otros tipos\n"
             "(tarjetas, notas, identidades de Bitwarden) y las entradas con el mismo título, nombre de\n"
             "usuario, contraseña y URL que otra ya guardada o anterior en el archivo. Lo guarda todo de\n"
-            "una vez: si algo falla, la base de datos queda como estaba.\n"
+            "una vez: si algo falla, la base de datos queda como estaba. El archivo ha de estar en UTF-8.\n"
             "\n"
             "  --prueba            Muestra lo que se importaría, sin escribir nada.\n");
         break;

@@ -506,6 +506,22 @@ to",
               {}}},
             1,
             0},
+        // Valid UTF-8 of every length, a byte-order mark and a replacement character that the file
+        // itself holds are all taken as they are.
+        CasoDeImportacion{
+            "Utf8DeTodasLasLongitudes",
+            "Norvalia",
+            "\xEF\xBB\xBFtitulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo\n"
+            "Caf\xC3\xA9 \xE2\x82\xAC,\xF0\x9D\x84\x9E,\xEF\xBF\xBD\xEF\xBB\xBF\xF4\x8F\xBF\xBF,,,\x7F,\n",
+            {{QStringLiteral("Café €"),
+              QStringLiteral("𝄞"),
+              QStringLiteral("\uFFFD\uFEFF") + QString::fromUcs4(U"\U0010FFFF"),
+              {},
+              {},
+              QStringLiteral("\x7F"),
+              {}}},
+            0,
+            0},
         CasoDeImportacion{"Norvalia",
                           "Norvalia",
                           R"(titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo
@@ -565,6 +581,41 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoNoImportable{"ComillaEnCampoSinComillas", "name,url,username,password\na\"b,x,y,z\n",
                                        "El archivo no es un CSV válido: error en la fila 2."},
                       CasoNoImportable{"NoExiste", QByteArray(), "No se pudo leer el archivo"}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// Bytes that are not UTF-8 are named by row and column, the header being row 1; the first fault in
+// the file is the one named.
+INSTANTIATE_TEST_SUITE_P(
+    NoUtf8, ArchivoNoImportable,
+    ::testing::Values(
+        CasoNoImportable{"Latin1EnLaCabecera",
+                         "name,url,username,contrase\xF1"
+                         "a\na,b,c,d\n",
+                         "[8470888267] El archivo no está codificado en UTF-8: la fila 1, columna 4, tiene bytes "
+                         "no válidos."},
+        CasoNoImportable{"Latin1EnLaFila3",
+                         "name,url,username,password\n"
+                         "Banco,https://b.example,ana,correcta\n"
+                         "Correo,https://c.example,luis,\"contrase\xF1"
+                         "a\"\n"
+                         "Tienda,https://t.example,eva,\xE9\n",
+                         "[8470888267] El archivo no está codificado en UTF-8: la fila 3, columna 4, tiene bytes "
+                         "no válidos."},
+        CasoNoImportable{"SecuenciaCortadaAlFinal",
+                         "\xEF\xBB\xBFname,url,username,password\nBanco,https://b.example,ana,\xE2\x82",
+                         "[8470888267] El archivo no está codificado en UTF-8: la fila 2, columna 4, tiene bytes "
+                         "no válidos."},
+        CasoNoImportable{"SecuenciaDemasiadoLarga", "name,url,username,password\n\xC0\xAF,u,v,w\n",
+                         "[8470888267] El archivo no está codificado en UTF-8: la fila 2, columna 1, tiene bytes "
+                         "no válidos."},
+        CasoNoImportable{"Sustituto", "name,url,username,password\nn,u,\xED\xA0\x80,w\n",
+                         "[8470888267] El archivo no está codificado en UTF-8: la fila 2, columna 3, tiene bytes "
+                         "no válidos."},
+        CasoNoImportable{"Latin1AntesDeUnaComilla", "name,url,username,password\n\xE9,u,v,w\n\"abierta,x,y,z\n",
+                         "[8470888267] El archivo no está codificado en UTF-8: la fila 2, columna 1, tiene bytes "
+                         "no válidos."},
+        CasoNoImportable{"ComillaAntesDeLatin1", "name,url,username,password\na\"b,x,y,z\n\xE9,u,v,w\n",
+                         "El archivo no es un CSV válido: error en la fila 2."}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(CliPrueba, ImportacionQueNoSePuedeGuardarDejaLaBovedaComoEstaba) {
