@@ -169,9 +169,9 @@ QString ayuda(std::optional<Orden> orden) {
             "un \"campo: valor\" por línea, con la contraseña oculta.\n"
             "\n"
             "  --mostrar-clave     Muestra la contraseña.\n"
-            "  -a CAMPO            Escribe solo el valor de CAMPO, tal cual (para guiones). Campos:\n"
-            "                      identificador, grupo, titulo, nombreDeUsuario, clave,\n"
-            "                      correoElectronico, url, notas.\n");
+            "  -a CAMPO            Escribe solo el valor de CAMPO, tal cual (para guiones; en un terminal,\n"
+            "                      con los caracteres de control escapados). Campos: identificador,\n"
+            "                      grupo, titulo, nombreDeUsuario, clave, correoElectronico, url, notas.\n");
         break;
     case Orden::agregar:
         texto = QStringLiteral(
@@ -190,7 +190,7 @@ QString ayuda(std::optional<Orden> orden) {
             "o Norvalia; el formato se reconoce por la fila de cabecera. Omite las filas de otros tipos\n"
             "(tarjetas, notas, identidades de Bitwarden) y las entradas con el mismo título, nombre de\n"
             "usuario, contraseña y URL que otra ya guardada o anterior en el archivo. Lo guarda todo de\n"
-            "una vez: si algo falla, la base de datos queda como estaba.\n"
+            "una vez: si algo falla, la base de datos queda como estaba. El archivo ha de estar en UTF-8.\n"
             "\n"
             "  --prueba            Muestra lo que se importaría, sin escribir nada.\n");
         break;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -43,6 +44,22 @@ int escribirTodo(int descriptor, const QByteArray& datos) {
     return fsync(descriptor) == 0 ? 0 : errno;
 }
 
+// Whether a spreadsheet that opens the file takes "campo" for a formula, which could read the other
+// cells, the passwords among them.
+bool pareceFormula(const QString& campo) {
+    return campo.startsWith(QLatin1Char('=')) || campo.startsWith(QLatin1Char('+')) ||
+           campo.startsWith(QLatin1Char('-')) || campo.startsWith(QLatin1Char('@'));
+}
+
+// The warning for "cantidad" fields, at least one, that a spreadsheet takes for formulas.
+QString avisoDeFormulas(int cantidad) {
+    const QString campos = cantidad == 1 ? QStringLiteral("1 campo empieza")
+                                         : QString::number(cantidad) + QStringLiteral(" campos empiezan");
+    return QStringLiteral("Aviso: ") + campos +
+           QStringLiteral(" por =, +, - o @, como una fórmula.\n"
+                          "No abra el archivo con una hoja de cálculo: una fórmula puede leer las contraseñas.\n");
+}
+
 } // namespace
 
 void prepararExportacion(const QString& ruta) {
@@ -59,10 +76,13 @@ void exportar(const EstadoGeneral& estado, const QString& ruta) {
     texto.append('\n');
     const auto borrarTexto = qScopeGuard([&] { cifrado::borrar(texto); });
     int cantidad = 0;
+    int formulas = 0;
     for (const auto& elemento : estado.baseDeDatosActual().elementos()) {
         if (const Entrada* e = elemento->entrada.get()) {
-            csv::escribirFila(
-                texto, {e->titulo, e->nombreDeUsuario, e->clave, e->correoElectronico, e->url, e->notas, e->grupo});
+            const QStringList campos = {e->titulo, e->nombreDeUsuario, e->clave, e->correoElectronico,
+                                        e->url,    e->notas,           e->grupo};
+            csv::escribirFila(texto, campos);
+            formulas += static_cast<int>(std::count_if(campos.begin(), campos.end(), pareceFormula));
             ++cantidad;
         }
     }
@@ -84,5 +104,8 @@ void exportar(const EstadoGeneral& estado, const QString& ruta) {
         throw FalloDeOrden(QStringLiteral("[5820461937] No se pudo escribir el archivo ") + ruta +
                            QStringLiteral("; se ha borrado."));
     }
+    // The fields stay exact, so that the file imports back unchanged: the user is warned instead.
+    if (formulas > 0)
+        terminal::escribir(avisoDeFormulas(formulas), true);
     terminal::escribir(QStringLiteral("Exportadas: ") + QString::number(cantidad) + QLatin1Char('\n'));
 }

@@ -6,9 +6,12 @@
 
 #include <csv.h>
 
+#include <QByteArrayView>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace csv {
 namespace {
@@ -16,11 +19,20 @@ namespace {
 struct Lectura {
     std::vector<QStringList> filas;
     QStringList fila;
+    // The first field whose bytes are not UTF-8, counted from 1: the rest is not decoded then.
+    std::optional<std::pair<std::size_t, qsizetype>> noUtf8;
 };
 
 extern "C" void alTerminarCampo(void* campo, std::size_t longitud, void* datos) {
     auto* lectura = static_cast<Lectura*>(datos);
-    lectura->fila.append(QString::fromUtf8(static_cast<const char*>(campo), static_cast<qsizetype>(longitud)));
+    if (lectura->noUtf8)
+        return;
+    const QByteArrayView bytes(static_cast<const char*>(campo), static_cast<qsizetype>(longitud));
+    if (!bytes.isValidUtf8()) {
+        lectura->noUtf8.emplace(lectura->filas.size() + 1, lectura->fila.size() + 1);
+        return;
+    }
+    lectura->fila.append(QString::fromUtf8(bytes));
 }
 
 extern "C" void alTerminarFila(int, void* datos) {
@@ -66,6 +78,11 @@ std::vector<QStringList> leer(const QByteArray& datos) {
     const bool completo = csv_parse(&analizador, datos.constData() + inicio, longitud, alTerminarCampo, alTerminarFila,
                                     &lectura) == longitud &&
                           csv_fini(&analizador, alTerminarCampo, alTerminarFila, &lectura) == 0;
+    // Read with a replacement character, a password would be lost once the file is deleted.
+    if (lectura.noUtf8)
+        throw FalloDeOrden(QStringLiteral("[8470888267] El archivo no está codificado en UTF-8: la fila ") +
+                           QString::number(lectura.noUtf8->first) + QStringLiteral(", columna ") +
+                           QString::number(lectura.noUtf8->second) + QStringLiteral(", tiene bytes no válidos."));
     if (!completo && csv_error(&analizador) == CSV_EPARSE)
         throw FalloDeOrden(QStringLiteral("El archivo no es un CSV válido: error en la fila ") +
                            QString::number(lectura.filas.size() + 1) + QLatin1Char('.'));

@@ -5,12 +5,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <ostream>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -222,4 +232,158 @@ VigilanciaDeLiberaciones::~VigilanciaDeLiberaciones() {
 int VigilanciaDeLiberaciones::terminar() {
     vigilando = false;
     return liberadosConCanario;
+// In the forked child, before it becomes the shell: every signal at its default action and none
+// blocked, as a shell's job starts, and no core file.
+void restablecerSenales() {
+    sigset_t ninguna;
+    sigemptyset(&ninguna);
+    sigprocmask(SIG_SETMASK, &ninguna, nullptr);
+    struct sigaction predeterminada {};
+    predeterminada.sa_handler = SIG_DFL;
+    for (int senal = 1; senal < NSIG; ++senal)
+        sigaction(senal, &predeterminada, nullptr);
+    const rlimit sinVolcado{0, 0};
+    setrlimit(RLIMIT_CORE, &sinVolcado);
+}
+
+// The shell's job, in its own process group with the terminal's foreground; never returns.
+[[noreturn]] void ejecutarTrabajo(int terminal, const char* carpeta, char* const* argv,
+                                  const std::vector<int>& ignoradas) {
+    setpgid(0, 0);
+    // A shell takes the foreground for its job with SIGTTOU ignored, or the call would stop it.
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(terminal, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    for (int fd = 0; fd < 3; ++fd)
+        dup2(terminal, fd);
+    if (terminal > 2)
+        close(terminal);
+    for (const int senal : ignoradas)
+        signal(senal, SIG_IGN);
+    if (chdir(carpeta) == 0)
+        execv(argv[0], argv);
+    _exit(127);
+}
+
+// The shell: waits for its job and ends as it ended.
+[[noreturn]] void ejecutarShell(int terminal, int tubo, const char* carpeta, char* const* argv,
+                                const std::vector<int>& ignoradas) {
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    restablecerSenales();
+    const pid_t trabajo = fork();
+    if (trabajo == 0)
+        ejecutarTrabajo(terminal, carpeta, argv, ignoradas);
+    [[maybe_unused]] const ssize_t escrito = write(tubo, &trabajo, sizeof trabajo);
+    int estado = 0;
+    while (waitpid(trabajo, &estado, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(estado))
+        kill(getpid(), WTERMSIG(estado));
+    _exit(WIFEXITED(estado) ? WEXITSTATUS(estado) : 127);
+}
+
+} // namespace
+
+ProgramaEnTerminal::ProgramaEnTerminal(const QString& programa, const QStringList& argumentos, const QString& carpeta,
+                                       const std::vector<int>& ignoradas) {
+    // Everything the child needs is made before the fork: after it, only async-signal-safe calls.
+    std::vector<QByteArray> textos{QFile::encodeName(programa)};
+    for (const QString& a : argumentos)
+        textos.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& t : textos)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    const QByteArray enCarpeta = QFile::encodeName(carpeta);
+
+    EXPECT_EQ(openpty(&_maestro, &_esclavo, nullptr, nullptr, nullptr), 0);
+    fcntl(_maestro, F_SETFD, FD_CLOEXEC);
+    fcntl(_maestro, F_SETFL, fcntl(_maestro, F_GETFL) | O_NONBLOCK);
+    int tubo[2] = {-1, -1};
+    EXPECT_EQ(pipe2(tubo, O_CLOEXEC), 0);
+    _padre = fork();
+    if (_padre == 0) {
+        close(tubo[0]);
+        ejecutarShell(_esclavo, tubo[1], enCarpeta.constData(), argv.data(), ignoradas);
+    }
+    close(tubo[1]);
+    EXPECT_GT(_padre, 0);
+    EXPECT_EQ(read(tubo[0], &_programa, sizeof _programa), static_cast<ssize_t>(sizeof _programa));
+    close(tubo[0]);
+}
+
+ProgramaEnTerminal::~ProgramaEnTerminal() {
+    if (_padre > 0 && waitpid(_padre, nullptr, WNOHANG) == 0) {
+        kill(_programa, SIGKILL);
+        waitpid(_padre, nullptr, 0);
+    }
+    close(_maestro);
+    close(_esclavo);
+}
+
+void ProgramaEnTerminal::_leer() {
+    char bloque[512];
+    for (ssize_t n; (n = read(_maestro, bloque, sizeof bloque)) > 0;)
+        _pantalla.append(bloque, n);
+}
+
+bool ProgramaEnTerminal::_terminado() const {
+    siginfo_t informacion{};
+    return waitid(P_PID, static_cast<id_t>(_padre), &informacion, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           informacion.si_pid == _padre;
+}
+
+bool ProgramaEnTerminal::esperar(const QString& texto) {
+    bool visto = false;
+    return QTest::qWaitFor(
+               [&] {
+                   // Whatever the program wrote before it ended is read after this.
+                   const bool terminado = _terminado();
+                   _leer();
+                   visto = QString::fromUtf8(_pantalla).contains(texto);
+                   return visto || terminado;
+               },
+               60000) &&
+           visto;
+}
+
+void ProgramaEnTerminal::teclear(const QByteArray& texto) {
+    EXPECT_EQ(write(_maestro, texto.constData(), static_cast<std::size_t>(texto.size())), texto.size());
+}
+
+void ProgramaEnTerminal::senal(int senal) const {
+    EXPECT_EQ(kill(_programa, senal), 0);
+}
+
+bool ProgramaEnTerminal::esperarDetenido() const {
+    const QString ruta = QStringLiteral("/proc/%1/stat").arg(_programa);
+    return QTest::qWaitFor(
+        [&] {
+            QFile estado(ruta);
+            if (!estado.open(QIODevice::ReadOnly))
+                return false;
+            // "pid (name) S ...": the state follows the name, which may hold spaces and brackets.
+            const QByteArray linea = estado.readAll();
+            return linea.mid(linea.lastIndexOf(')') + 2, 1) == "T";
+        },
+        60000);
+}
+
+bool ProgramaEnTerminal::eco() const {
+    termios ajustes{};
+    EXPECT_EQ(tcgetattr(_esclavo, &ajustes), 0);
+    return (ajustes.c_lflag & ECHO) != 0;
+}
+
+int ProgramaEnTerminal::terminar() {
+    int estado = -1;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            _leer();
+            return waitpid(_padre, &estado, WNOHANG) == _padre;
+        },
+        60000));
+    _padre = -1;
+    return estado;
 }

@@ -1,5 +1,5 @@
-// Test support: a temporary working directory, capture of the developer log and a file system that
-// fails on purpose.
+// Test support: a temporary working directory, capture of the developer log, a file system that
+// fails on purpose and a program run on a pseudo-terminal.
 #pragma once
 
 #include "registro.h"
@@ -15,6 +15,8 @@
 
 #include <iosfwd>
 #include <map>
+#include <sys/types.h>
+#include <vector>
 
 // GoogleTest prints a QString in a failure message as its text.
 void PrintTo(const QString& texto, std::ostream* salida);
@@ -132,4 +134,49 @@ public:
 
     // Stops watching and gives the blocks found.
     int terminar();
+};
+
+// A program run as a shell runs a typed command: on a pseudo-terminal of its own that is its
+// controlling terminal, in a process group of its own that holds the terminal's foreground, below a
+// parent that stands for the shell, so that Ctrl+C, Ctrl+Z and a stop signal act as they do at a
+// prompt. The parent ends as the program ends (by the same signal, or with the same exit code).
+// Every signal starts at its default action unless ignored on purpose (as nohup leaves SIGHUP), and
+// no core file is written. The terminal's own end stays open until destruction, so that its
+// settings can be read after the program has ended.
+class ProgramaEnTerminal {
+public:
+    // Starts "programa" with "argumentos" in the folder "carpeta", the signals "ignoradas" ignored.
+    ProgramaEnTerminal(const QString& programa, const QStringList& argumentos, const QString& carpeta,
+                       const std::vector<int>& ignoradas = {});
+    // Kills the program if it still runs.
+    ~ProgramaEnTerminal();
+    ProgramaEnTerminal(const ProgramaEnTerminal&) = delete;
+    ProgramaEnTerminal& operator=(const ProgramaEnTerminal&) = delete;
+
+    // Reads what the program writes until "texto" shows; false if it never does, or the program ends
+    // first.
+    bool esperar(const QString& texto);
+    // Types "texto" at the terminal.
+    void teclear(const QByteArray& texto);
+    // Sends "senal" to the program.
+    void senal(int senal) const;
+    // Waits until the program is stopped (Linux); false if it never is.
+    bool esperarDetenido() const;
+    // Whether the terminal echoes what is typed.
+    bool eco() const;
+    // Waits until the program has ended and returns its wait status, as waitpid gives it.
+    int terminar();
+    // Everything the program wrote so far, as the terminal passes it on ("\n" as "\r\n").
+    const QByteArray& pantalla() const { return _pantalla; }
+
+private:
+    void _leer();
+    // Whether the program has ended, its status left to terminar.
+    bool _terminado() const;
+
+    int _maestro = -1;
+    int _esclavo = -1;
+    pid_t _padre = -1;
+    pid_t _programa = -1;
+    QByteArray _pantalla;
 };
