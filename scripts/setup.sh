@@ -12,6 +12,7 @@ paquetes=(
     fonts-material-design-icons-iconfont fonts-dejavu-core
     xvfb xauth xdotool imagemagick
     dosfstools librsvg2-bin desktop-file-utils appstream
+    man-db groff-base bash-completion
 )
 
 faltan=()
