@@ -232,6 +232,10 @@ VigilanciaDeLiberaciones::~VigilanciaDeLiberaciones() {
 int VigilanciaDeLiberaciones::terminar() {
     vigilando = false;
     return liberadosConCanario;
+}
+
+namespace {
+
 // In the forked child, before it becomes the shell: every signal at its default action and none
 // blocked, as a shell's job starts, and no core file.
 void restablecerSenales() {
