@@ -17,7 +17,7 @@ namespace {
 const QString errorInesperado = QStringLiteral("[375230958] Error inesperado.");
 const QString yaAbierto = QStringLiteral("[6203418857] Norvalia ya está abierto con esta carpeta de datos.");
 
-QString textoDeErrno(int error) {
+[[maybe_unused]] QString textoDeErrno(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
