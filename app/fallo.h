@@ -11,6 +11,7 @@ public:
     enum class Tipo {
         general,
         noExiste,          // the file, or a folder on its path, does not exist
+        yaExiste,          // a file that must be new is there already
         sistemaDeArchivos, // any other file-system failure
         longitud,          // ciphertext empty or not a multiple of the block size
         relleno,           // PKCS#7 padding check failed

@@ -8,12 +8,19 @@
 #include "ui/hoja_inferior.h"
 #include "ui/iconos.h"
 #include "ui/tema.h"
+#include "fallo.h"
+#include "intercambio.h"
+#include "servicios/cifrado.h"
 #include "vista_cambio_de_clave.h"
+#include "vista_confirmacion.h"
 #include "vista_inicial_bloqueo.h"
 #include "vista_inicial_con_elementos.h"
 #include "vista_inicial_sin_elementos.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QListView>
 #include <QMenu>
 #include <QShortcut>
@@ -31,11 +38,27 @@ namespace {
 constexpr auto ofertaDeDeshacer = 10s;
 constexpr int ladoDelBotonDeMenu = 40;
 constexpr int ladoDelIconoDeMenu = 24;
+// Titles listed before an import; the counts say how many more.
+constexpr int titulosDeMuestra = 10;
+
+PaginaInicialInicializado::SelectorDeArchivos selectorDelSistema() {
+    return {[](QWidget* padre) {
+                return QFileDialog::getOpenFileName(padre, QStringLiteral("Importar"), QDir::homePath(),
+                                                    QStringLiteral("CSV (*.csv);;Todos los archivos (*)"));
+            },
+            [](QWidget* padre) {
+                // Nothing is ever replaced: a name that exists is refused after the dialog.
+                return QFileDialog::getSaveFileName(padre, QStringLiteral("Exportar"),
+                                                    QDir::homePath() + QStringLiteral("/norvalia.csv"),
+                                                    QStringLiteral("CSV (*.csv)"), nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
+            }};
+}
 
 } // namespace
 
 PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWidget* parent)
-    : QWidget(parent), _estado(estado) {
+    : QWidget(parent), _estado(estado), _selector(selectorDelSistema()) {
     setObjectName(QStringLiteral("PaginaInicialInicializado"));
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
@@ -64,6 +87,12 @@ PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWid
     QAction* cambiarClave = menu->addAction(QStringLiteral("Cambiar contraseña maestra…"));
     cambiarClave->setObjectName(QStringLiteral("cambiarClaveMaestra"));
     connect(cambiarClave, &QAction::triggered, this, &PaginaInicialInicializado::_cambiarClaveMaestra);
+    QAction* importar = menu->addAction(QStringLiteral("Importar…"));
+    importar->setObjectName(QStringLiteral("importar"));
+    connect(importar, &QAction::triggered, this, &PaginaInicialInicializado::importar);
+    QAction* exportar = menu->addAction(QStringLiteral("Exportar…"));
+    exportar->setObjectName(QStringLiteral("exportar"));
+    connect(exportar, &QAction::triggered, this, &PaginaInicialInicializado::exportar);
     QAction* bloquear = menu->addAction(QStringLiteral("Bloquear"));
     bloquear->setObjectName(QStringLiteral("bloquear"));
     // Shown beside the item; Ctrl+L itself is the lock's own shortcut, so this one acts only in the menu.
@@ -181,6 +210,73 @@ void PaginaInicialInicializado::eliminarEntrada(int indice) {
 void PaginaInicialInicializado::_deshacerEliminacion() {
     if (const std::optional<QString> fallo = _estado.deshacerEliminacion())
         BarraDeMensajes::mostrar(this, *fallo, BarraDeMensajes::Tipo::alerta);
+}
+
+void PaginaInicialInicializado::importar() {
+    const QString ruta = _selector.abrir(window());
+    if (ruta.isEmpty())
+        return;
+    intercambio::ArchivoAImportar archivo;
+    try {
+        archivo = intercambio::leerArchivo(ruta);
+    } catch (const Fallo& f) {
+        BarraDeMensajes::mostrar(this, f.texto(), BarraDeMensajes::Tipo::alerta);
+        return;
+    }
+    auto importacion = std::make_shared<intercambio::Importacion>(
+        intercambio::preparar(_estado.baseDeDatosActual(), _estado.rutaDeDirectorioDeIconos(), archivo));
+    QString texto = QStringLiteral("Formato: ") + importacion->formato + QLatin1Char('\n');
+    for (std::size_t i = 0; i < importacion->nuevas.size() && i < titulosDeMuestra; ++i)
+        texto += QStringLiteral("• ") + importacion->nuevas[i]->titulo + QLatin1Char('\n');
+    if (importacion->nuevas.size() > titulosDeMuestra)
+        texto += QStringLiteral("…\n");
+    texto += intercambio::recuento(*importacion, true);
+    auto* confirmacion = new Confirmacion(QStringLiteral("Importar"), texto, QStringLiteral("Importar"));
+    connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion, importacion] {
+        const QString recuento = intercambio::recuento(*importacion, false);
+        if (!importacion->nuevas.empty()) {
+            if (const std::optional<QString> fallo = _estado.agregarEntradas(std::move(importacion->nuevas))) {
+                confirmacion->mostrarError(*fallo);
+                return;
+            }
+        }
+        importacion->nuevas.clear();
+        if (HojaInferior* hoja = HojaInferior::de(confirmacion))
+            hoja->cerrar();
+        BarraDeMensajes::mostrar(this, recuento, BarraDeMensajes::Tipo::informacion);
+    });
+    HojaInferior::abrir(window(), confirmacion);
+}
+
+void PaginaInicialInicializado::exportar() {
+    auto* confirmacion = new Confirmacion(
+        QStringLiteral("Exportar"),
+        QStringLiteral("El archivo tendrá todas las contraseñas sin cifrar. Guárdelo en un lugar seguro y bórrelo "
+                       "cuando ya no lo necesite."),
+        QStringLiteral("Continuar"));
+    connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion] {
+        if (HojaInferior* hoja = HojaInferior::de(confirmacion))
+            hoja->cerrar();
+        const QString ruta = _selector.guardar(window());
+        if (ruta.isEmpty())
+            return;
+        intercambio::Exportacion exportacion = intercambio::exportar(_estado.baseDeDatosActual());
+        const auto borrarTexto = qScopeGuard([&] { cifrado::borrar(exportacion.texto); });
+        try {
+            intercambio::escribirArchivoNuevo(ruta, exportacion.texto);
+        } catch (const Fallo& f) {
+            BarraDeMensajes::mostrar(this, f.texto(), BarraDeMensajes::Tipo::alerta);
+            return;
+        }
+        const QString exportadas = QStringLiteral("Exportadas: ") + QString::number(exportacion.entradas) +
+                                   QLatin1Char('.');
+        if (exportacion.formulas > 0)
+            BarraDeMensajes::mostrar(this, exportadas + QLatin1Char(' ') + intercambio::avisoDeFormulas(exportacion.formulas),
+                                     BarraDeMensajes::Tipo::alerta);
+        else
+            BarraDeMensajes::mostrar(this, exportadas, BarraDeMensajes::Tipo::informacion);
+    });
+    HojaInferior::abrir(window(), confirmacion);
 }
 
 void PaginaInicialInicializado::_mostrarMenu() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class BloqueoDeSesion;
@@ -38,6 +39,20 @@ public:
     // The app menu's button, at the top-right corner; F10 opens its menu.
     QToolButton* botonDeMenu() const { return _menu; }
 
+    // How the user picks the file to import from and the file to export to: the system's file dialogs
+    // unless replaced, as a test does. An empty path means the user gave up.
+    struct SelectorDeArchivos {
+        std::function<QString(QWidget* padre)> abrir;
+        std::function<QString(QWidget* padre)> guardar;
+    };
+    void establecerSelectorDeArchivos(SelectorDeArchivos selector) { _selector = std::move(selector); }
+
+    // "Importar…": the chosen CSV file's new entries are listed (the counts and the first titles) in a
+    // sheet, and "Importar" adds them with one save. "Exportar…": a warning sheet, then the chosen new
+    // file gets every entry in the clear. Failures show their text.
+    void importar();
+    void exportar();
+
     // The list, while the database holds elements; otherwise null.
     PaginaInicialConElementos* conElementos() const { return _conElementos; }
 
@@ -65,4 +80,5 @@ private:
     QPointer<BarraDeMensajes> _barraDeDeshacer;
     // Whether the last removal's offer still stands: when its bar goes, the kept entry is wiped.
     std::shared_ptr<bool> _ofertaVigente;
+    SelectorDeArchivos _selector;
 };

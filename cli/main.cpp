@@ -44,7 +44,7 @@ void desactivarVolcadosDeMemoria() {
 
 void ejecutar(const Invocacion& invocacion) {
     // Whatever the command can check without the vault fails before the password is asked for.
-    std::optional<ArchivoAImportar> aImportar;
+    std::optional<intercambio::ArchivoAImportar> aImportar;
     if (invocacion.orden == Orden::importar)
         aImportar = leerArchivoAImportar(invocacion.argumento);
     if (invocacion.orden == Orden::exportar)

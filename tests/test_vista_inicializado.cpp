@@ -11,11 +11,13 @@
 #include "vista_inicial_con_elementos.h"
 #include "vista_inicial_con_elementos_filtro.h"
 #include "vista_inicial_con_elementos_lista.h"
+#include "vista_confirmacion.h"
 #include "vista_inicial_inicializado.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
@@ -625,7 +628,8 @@ TEST_F(InicioPrueba, F10AbreElMenuDeLaAplicacion) {
     QTest::keyClick(lista(), Qt::Key_F10);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(etiquetas(menu), (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Bloquear")}));
+    EXPECT_EQ(etiquetas(menu), (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Importar…"),
+                                            QStringLiteral("Exportar…"), QStringLiteral("Bloquear")}));
     EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     // The button has a strip of its own: the list's first row starts below it.
     EXPECT_LE(_inicio->botonDeMenu()->geometry().bottom(),
@@ -646,4 +650,58 @@ TEST_F(InicioPrueba, UnTituloCortadoSeLeeEnteroEnElTooltip) {
     EXPECT_EQ(QToolTip::text(), largo);
     pedirTooltip(0);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+}
+
+// Import from the app: the chosen file's new entries are shown first, Enter adds them with one save.
+TEST_F(InicioPrueba, ImportarMuestraLoQueAgregariaYEnterLoAgrega) {
+    agregar(QStringLiteral("Banco"));
+    const QString csv = _dir.ruta() + QStringLiteral("/exportacion.csv");
+    escribirArchivo(csv, "Group,Title,Username,Password,URL,Notes,TOTP\n"
+                         "Root,Correo,ana,secreto,https://correo.es,,\n"
+                         "Root/Trabajo,Intranet,ana.p,otro,,nota,\n");
+    abrir();
+    _inicio->establecerSelectorDeArchivos({[csv](QWidget*) { return csv; }, [](QWidget*) { return QString(); }});
+    _inicio->importar();
+    Confirmacion* confirmacion = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (confirmacion = _ventana.findChild<Confirmacion*>()) != nullptr; }));
+    const QString texto = confirmacion->findChild<QLabel*>(QStringLiteral("texto"))->text();
+    EXPECT_TRUE(texto.contains(QStringLiteral("• Correo\n• Intranet\n"))) << texto.toStdString();
+    EXPECT_TRUE(texto.endsWith(QStringLiteral(
+        "Se importarían: 2. Omitidas por duplicadas: 0. Omitidas por tipo no admitido: 0.")));
+    EXPECT_EQ(_estado->baseDeDatosActual().cantidad(), 1);
+
+    QTest::keyClick(confirmacion->findChild<QPushButton*>(QStringLiteral("aceptar")), Qt::Key_Return);
+    ASSERT_EQ(_estado->baseDeDatosActual().cantidad(), 3);
+    EXPECT_EQ(_estado->baseDeDatosActual().elemento(2).entrada->grupo, QStringLiteral("Trabajo"));
+    EXPECT_TRUE(cifrado::descifrar(claveMaestra(), leerArchivo(_estado->rutaDeBaseDeDatosPrincipal()))
+                    .contains(QStringLiteral("Intranet")));
+    ASSERT_NE(barra(), nullptr);
+    EXPECT_EQ(barra()->texto(),
+              QStringLiteral("Importadas: 2. Omitidas por duplicadas: 0. Omitidas por tipo no admitido: 0."));
+}
+
+// Export from the app: a warning first, then a new owner-only file; an existing file is never replaced.
+TEST_F(InicioPrueba, ExportarAvisaYCreaUnArchivoNuevoSoloDelPropietario) {
+    agregar(QStringLiteral("Banco"));
+    const QString destino = _dir.ruta() + QStringLiteral("/salida.csv");
+    abrir();
+    _inicio->establecerSelectorDeArchivos({[](QWidget*) { return QString(); }, [destino](QWidget*) { return destino; }});
+    for (int vez = 0; vez < 2; ++vez) {
+        _inicio->exportar();
+        Confirmacion* aviso = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            aviso = _ventana.findChild<Confirmacion*>();
+            return aviso && aviso->isVisible();
+        }));
+        EXPECT_TRUE(aviso->findChild<QLabel*>(QStringLiteral("texto"))->text().contains(QStringLiteral("sin cifrar")));
+        QTest::mouseClick(aviso->findChild<QPushButton*>(QStringLiteral("aceptar")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return _ventana.findChildren<Confirmacion*>().isEmpty(); }));
+    }
+    EXPECT_TRUE(leerArchivo(destino).startsWith("titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo\n"));
+    EXPECT_TRUE(leerArchivo(destino).contains("p4ss ñ"));
+    EXPECT_EQ(QFileInfo(destino).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                                  QFile::WriteOther),
+              QFileDevice::Permissions());
+    ASSERT_NE(barra(), nullptr);
+    EXPECT_EQ(barra()->texto(), QStringLiteral("El archivo ") + destino + QStringLiteral(" ya existe: no se sustituye."));
 }

@@ -1,6 +1,6 @@
 #include "texto_csv.h"
 
-#include "fallo_de_orden.h"
+#include "fallo.h"
 
 #include "servicios/cifrado.h"
 
@@ -65,7 +65,7 @@ std::vector<QStringList> leer(const QByteArray& datos) {
 
     csv_parser analizador{};
     if (csv_init(&analizador, CSV_STRICT | CSV_STRICT_FINI) != 0)
-        throw FalloDeOrden(QStringLiteral("[7405318926] Ocurrió un error"));
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("[7405318926] Ocurrió un error"));
     const auto liberar = qScopeGuard([&] {
         if (analizador.entry_buf)
             cifrado::borrar(analizador.entry_buf, analizador.entry_size);
@@ -80,14 +80,14 @@ std::vector<QStringList> leer(const QByteArray& datos) {
                           csv_fini(&analizador, alTerminarCampo, alTerminarFila, &lectura) == 0;
     // Read with a replacement character, a password would be lost once the file is deleted.
     if (lectura.noUtf8)
-        throw FalloDeOrden(QStringLiteral("[8470888267] El archivo no está codificado en UTF-8: la fila ") +
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("[8470888267] El archivo no está codificado en UTF-8: la fila ") +
                            QString::number(lectura.noUtf8->first) + QStringLiteral(", columna ") +
                            QString::number(lectura.noUtf8->second) + QStringLiteral(", tiene bytes no válidos."));
     if (!completo && csv_error(&analizador) == CSV_EPARSE)
-        throw FalloDeOrden(QStringLiteral("El archivo no es un CSV válido: error en la fila ") +
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("El archivo no es un CSV válido: error en la fila ") +
                            QString::number(lectura.filas.size() + 1) + QLatin1Char('.'));
     if (!completo)
-        throw FalloDeOrden(QStringLiteral("[7405318926] Ocurrió un error"));
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("[7405318926] Ocurrió un error"));
     return std::move(lectura.filas);
 }
 

@@ -1,0 +1,73 @@
+// Moving entries in and out of the vault as CSV files, for the app and the companion alike: the rows
+// of another password manager's export (or of our own) turned into new entries, and every entry
+// written to a new file in the clear. Files are read and written whole; main thread only.
+#pragma once
+
+#include "formatos_csv.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class BaseDeDatos;
+class Entrada;
+
+namespace intercambio {
+
+// A CSV file read and mapped to entries' fields, before the vault is touched.
+struct ArchivoAImportar {
+    QString formato;
+    // One per row of a supported kind, in file order.
+    std::vector<CamposDeEntrada> entradas;
+    // Rows of a kind without an entry (a Bitwarden card, identity or note).
+    int noAdmitidas = 0;
+};
+
+// Reads the file at "ruta" and maps its rows after its header. Throws Fallo, with the text to show,
+// for a file that cannot be read, is not UTF-8 CSV or has no header of a known format. The file's
+// bytes are wiped once read.
+ArchivoAImportar leerArchivo(const QString& ruta);
+
+// What an import adds: the new entries, made for the icon folder given, and what it leaves out.
+struct Importacion {
+    QString formato;
+    std::vector<std::shared_ptr<Entrada>> nuevas;
+    // Rows whose title, user name, password and URL are those of a stored entry or of an earlier row.
+    int duplicadas = 0;
+    int noAdmitidas = 0;
+};
+
+// The entries of "archivo" that "baseDeDatos" does not hold yet, in file order.
+Importacion preparar(const BaseDeDatos& baseDeDatos, const QString& rutaDeDirectorioDeIconos,
+                     const ArchivoAImportar& archivo);
+
+// The counts line: "Importadas: N. Omitidas por duplicadas: D. Omitidas por tipo no admitido: T.", or
+// with "prueba", before anything is written, "Se importarían: N. …".
+QString recuento(const Importacion& importacion, bool prueba);
+
+// The text of an export: the header titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo and
+// one row per entry, in order, every field exactly as stored (groups have no row); the caller wipes it.
+struct Exportacion {
+    QByteArray texto;
+    int entradas = 0;
+    // Fields that begin with =, +, - or @, which a spreadsheet takes for formulas that may read the
+    // passwords.
+    int formulas = 0;
+};
+Exportacion exportar(const BaseDeDatos& baseDeDatos);
+
+// The warning for "cantidad" (at least one) fields that a spreadsheet would take for formulas.
+QString avisoDeFormulas(int cantidad);
+
+// The warning shown before an export: "ruta" will hold every password in the clear.
+QString avisoDeTextoEnClaro(const QString& ruta);
+
+// Creates "ruta" exclusively, owner-only (0600), and writes "datos" to it, flushed to the device.
+// Throws Fallo::Tipo::yaExiste when something is there already (nothing is replaced) and Fallo when
+// the file cannot be made or written; a file that was created is removed again then. Both with the
+// text to show.
+void escribirArchivoNuevo(const QString& ruta, const QByteArray& datos);
+
+} // namespace intercambio

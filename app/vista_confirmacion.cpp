@@ -1,0 +1,60 @@
+#include "vista_confirmacion.h"
+
+#include "ui/boton.h"
+#include "ui/hoja_inferior.h"
+#include "ui/linea_error.h"
+#include "ui/textos.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+Confirmacion::Confirmacion(const QString& encabezado, const QString& texto, const QString& aceptar, QWidget* parent)
+    : QWidget(parent) {
+    setWindowTitle(encabezado);
+    auto* titulo = textos::encabezado(encabezado, this);
+    auto* parrafo = textos::parrafo(texto, this);
+    parrafo->setObjectName(QStringLiteral("texto"));
+    parrafo->setTextFormat(Qt::PlainText);
+    parrafo->setWordWrap(true);
+    _lineaDeError = new LineaDeError(this);
+    _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
+    auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, this);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    auto* boton = new BotonRelleno(aceptar, BotonRelleno::Variante::relleno, this);
+    boton->setObjectName(QStringLiteral("aceptar"));
+
+    auto* disposicion = new QVBoxLayout(this);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(12);
+    disposicion->addWidget(titulo);
+    disposicion->addWidget(parrafo);
+    disposicion->addWidget(_lineaDeError);
+    auto* botones = new QHBoxLayout;
+    botones->setSpacing(20);
+    botones->addStretch(1);
+    botones->addWidget(cancelar);
+    botones->addWidget(boton);
+    disposicion->addSpacing(12);
+    disposicion->addLayout(botones);
+
+    boton->setFocus(Qt::OtherFocusReason);
+    connect(boton, &QPushButton::clicked, this, &Confirmacion::aceptada);
+    connect(cancelar, &QPushButton::clicked, this, [this] {
+        if (HojaInferior* hoja = HojaInferior::de(this))
+            hoja->cerrar();
+    });
+}
+
+void Confirmacion::mostrarError(const QString& mensaje) {
+    _lineaDeError->establecerTexto(mensaje);
+}
+
+void Confirmacion::keyPressEvent(QKeyEvent* evento) {
+    if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) {
+        emit aceptada();
+        return;
+    }
+    QWidget::keyPressEvent(evento);
+}
