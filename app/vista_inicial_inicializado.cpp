@@ -100,8 +100,9 @@ PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWid
     bloquear->setShortcutContext(Qt::WidgetShortcut);
     connect(bloquear, &QAction::triggered, this, [this] { _bloqueo->bloquear(); });
     connect(_menu, &QToolButton::clicked, this, &PaginaInicialInicializado::_mostrarMenu);
+    // Anywhere in the window, as Ctrl+L, also when nothing on the home screen has the focus.
     auto* abrirMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    abrirMenu->setContext(Qt::WidgetWithChildrenShortcut);
+    abrirMenu->setContext(Qt::WindowShortcut);
     connect(abrirMenu, &QShortcut::activated, this, &PaginaInicialInicializado::_mostrarMenu);
     auto* cabecera = new QHBoxLayout;
     cabecera->setContentsMargins(0, 4, 8, 0);
@@ -280,6 +281,10 @@ void PaginaInicialInicializado::exportar() {
 }
 
 void PaginaInicialInicializado::_mostrarMenu() {
+    // Not over a sheet: its content has the user's attention, and the window's shortcuts still reach here.
+    for (const HojaInferior* hoja : window()->findChildren<HojaInferior*>())
+        if (hoja->isVisible())
+            return;
     // Under the button, its right edge on the button's: a pop-up that does not block, as the row menus.
     const QPoint esquina(_menu->width() - _menuDeLaAplicacion->sizeHint().width(), _menu->height());
     _menuDeLaAplicacion->popup(_menu->mapToGlobal(esquina));

@@ -290,11 +290,11 @@ namespace {
 // password and notes.
 const QString documentoDeBusqueda = QStringLiteral(
     R"({"tipo":"entrada","grupoDeEntradas":null,"entrada":{"identificador":"e1","titulo":"Baño público",)"
-    R"("nombreDeUsuario":"ana","clave":"secreto","correoElectronico":"ana@correo.es","url":"https://agua.example",)"
+    R"("nombreDeUsuario":"ana","clave":"secreto","correoElectronico":"ana@correo.es","url":"https://127.0.0.1:9/agua.example",)"
     R"("notas":"nota oculta","grupo":""}},)"
     R"({"tipo":"grupoDeEntradas","entrada":null,"grupoDeEntradas":{"identificador":"g1","titulo":"Trabajo"}},)"
     R"({"tipo":"entrada","grupoDeEntradas":null,"entrada":{"identificador":"e2","titulo":"Correo Ñandú",)"
-    R"("nombreDeUsuario":"BENITO","clave":"clave","correoElectronico":"","url":"https://nandu.example/entrar",)"
+    R"("nombreDeUsuario":"BENITO","clave":"clave","correoElectronico":"","url":"https://127.0.0.1:9/nandu.example/entrar",)"
     R"("notas":"","grupo":""}})");
 
 struct CasoDeBusqueda {
@@ -487,9 +487,9 @@ TEST_P(AtajoDeCopia, CopiaElCampoDeLaEntradaActualONada) {
 
 INSTANTIATE_TEST_SUITE_P(Campos, AtajoDeCopia,
                          ::testing::Values(CasoDeAtajo{Qt::Key_C, 0, "secreto"}, CasoDeAtajo{Qt::Key_B, 0, "ana"},
-                                           CasoDeAtajo{Qt::Key_U, 0, "https://agua.example"},
+                                           CasoDeAtajo{Qt::Key_U, 0, "https://127.0.0.1:9/agua.example"},
                                            CasoDeAtajo{Qt::Key_C, 1, nullptr}, CasoDeAtajo{Qt::Key_B, 1, nullptr},
-                                           CasoDeAtajo{Qt::Key_U, 2, "https://nandu.example/entrar"}));
+                                           CasoDeAtajo{Qt::Key_U, 2, "https://127.0.0.1:9/nandu.example/entrar"}));
 
 TEST_F(InicioPrueba, CtrlEAbreLaEntradaActualYCtrlNUnaNueva) {
     agregar(QStringLiteral("Uno"));
@@ -652,12 +652,21 @@ TEST_F(InicioPrueba, UnTituloCortadoSeLeeEnteroEnElTooltip) {
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
 }
 
+// With an empty vault nothing on the home screen takes the focus; F10 still opens the menu.
+TEST_F(InicioPrueba, F10AbreElMenuSinEntradas) {
+    abrir();
+    QApplication::setActiveWindow(&_ventana);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+    QTest::keyClick(&_ventana, Qt::Key_F10);
+    EXPECT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr);
+}
+
 // Import from the app: the chosen file's new entries are shown first, Enter adds them with one save.
 TEST_F(InicioPrueba, ImportarMuestraLoQueAgregariaYEnterLoAgrega) {
     agregar(QStringLiteral("Banco"));
     const QString csv = _dir.ruta() + QStringLiteral("/exportacion.csv");
     escribirArchivo(csv, "Group,Title,Username,Password,URL,Notes,TOTP\n"
-                         "Root,Correo,ana,secreto,https://correo.es,,\n"
+                         "Root,Correo,ana,secreto,http://127.0.0.1:9/,,\n"
                          "Root/Trabajo,Intranet,ana.p,otro,,nota,\n");
     abrir();
     _inicio->establecerSelectorDeArchivos({[csv](QWidget*) { return csv; }, [](QWidget*) { return QString(); }});
