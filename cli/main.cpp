@@ -70,6 +70,9 @@ void ejecutar(const Invocacion& invocacion) {
     case Orden::exportar:
         exportar(*estado, invocacion.argumento);
         break;
+    case Orden::eliminar:
+        eliminar(*estado, invocacion);
+        break;
     }
 }
 
@@ -78,7 +81,7 @@ void ejecutar(const Invocacion& invocacion) {
 int main(int argc, char** argv) {
     desactivarVolcadosDeMemoria();
     QCoreApplication aplicacion(argc, argv);
-    const Analisis analisis = analizar(QCoreApplication::arguments().mid(1));
+    const Analisis analisis = analizar(QCoreApplication::arguments().mid(1), terminal::esTerminal());
     if (analisis.errorDeUso) {
         terminal::escribir(QStringLiteral("norvalia-cli: ") + *analisis.errorDeUso +
                                QStringLiteral("\nPruebe \"norvalia-cli --help\".\n"),
