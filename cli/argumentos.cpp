@@ -17,13 +17,14 @@ struct DescripcionDeOrden {
     qsizetype argumentos;
 };
 
-constexpr std::array<DescripcionDeOrden, 6> ordenes = {{
+constexpr std::array<DescripcionDeOrden, 7> ordenes = {{
     {"ls", Orden::listar, 0},
     {"show", Orden::mostrar, 1},
     {"add", Orden::agregar, 0},
     {"import", Orden::importar, 1},
     {"export", Orden::exportar, 1},
     {"rm", Orden::eliminar, 1},
+    {"cambiar-clave", Orden::cambiarClave, 0},
 }};
 
 const DescripcionDeOrden* buscarOrden(const QString& nombre) {
@@ -155,6 +156,7 @@ QString ayuda(std::optional<Orden> orden) {
                    "                      Firefox o Norvalia.\n"
                    "  export ARCHIVO.csv  Exporta todas las entradas a un CSV nuevo, sin cifrar.\n"
                    "  rm TEXTO            Elimina la entrada que mostraría show, tras preguntar.\n"
+                   "  cambiar-clave       Cambia la contraseña maestra.\n"
                    "\n"
                    "Opciones:\n") +
                opcionesComunes +
@@ -224,6 +226,16 @@ QString ayuda(std::optional<Orden> orden) {
             "no hay a quién preguntar: sin --si no elimina nada y termina con 2.\n"
             "\n"
             "  --si                Elimina sin preguntar (para guiones).\n");
+        break;
+    case Orden::cambiarClave:
+        texto = QStringLiteral(
+            "Uso: norvalia-cli cambiar-clave [--datos CARPETA]\n"
+            "\n"
+            "Tras la contraseña maestra actual, pide la nueva dos veces, sin mostrarla; sin terminal, lee\n"
+            "una línea para cada una de la entrada estándar. La nueva pasa las comprobaciones de la\n"
+            "pantalla de primer uso, con sus mensajes: al menos 8 caracteres, y las dos iguales. Un solo\n"
+            "guardado escribe la base de datos con la nueva; si falla, sigue valiendo la anterior. Una copia\n"
+            "de la base de datos hecha antes del cambio se sigue abriendo con la contraseña anterior.\n");
         break;
     }
     return texto + QLatin1Char('\n') + notaDeClave + QStringLiteral("\nOpciones comunes:\n") + opcionesComunes;

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-enum class Orden { listar, mostrar, agregar, importar, exportar, eliminar };
+enum class Orden { listar, mostrar, agregar, importar, exportar, eliminar, cambiarClave };
 
 // One run's request, as the command line gave it.
 struct Invocacion {

@@ -2,6 +2,7 @@
 // the app, through the same store, with no display and no network.
 
 #include "argumentos.h"
+#include "cambiar_clave.h"
 #include "comandos.h"
 #include "exportar.h"
 #include "fallo_de_orden.h"
@@ -72,6 +73,9 @@ void ejecutar(const Invocacion& invocacion) {
         break;
     case Orden::eliminar:
         eliminar(*estado, invocacion);
+        break;
+    case Orden::cambiarClave:
+        cambiarClave(*estado);
         break;
     }
 }

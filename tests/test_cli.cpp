@@ -32,6 +32,9 @@ const QString clave = QStringLiteral("clave maestra de prueba");
 const QByteArray claveEnLinea = clave.toUtf8() + '\n';
 const QByteArray cabecera = "titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo";
 const QString yaAbierto = QStringLiteral("[6203418857] Norvalia ya está abierto con esta carpeta de datos.");
+// A new master password of exactly 8 characters, 10 bytes in UTF-8.
+const QString claveNueva = QStringLiteral("ñandú123");
+const QByteArray claveNuevaEnLinea = claveNueva.toUtf8() + '\n';
 
 // An entry's fields in the order of the export's columns: titulo, nombreDeUsuario, clave,
 // correoElectronico, url, notas, grupo.
@@ -158,7 +161,8 @@ TEST_P(Ayuda, SeMuestraSinTocarNada) {
     EXPECT_FALSE(QFileInfo::exists(datos()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ordenes, Ayuda, ::testing::Values("", "ls", "show", "add", "import", "export", "rm"));
+INSTANTIATE_TEST_SUITE_P(Ordenes, Ayuda,
+                         ::testing::Values("", "ls", "show", "add", "import", "export", "rm", "cambiar-clave"));
 
 class UsoIncorrecto : public CliPrueba, public ::testing::WithParamInterface<std::vector<const char*>> {};
 
@@ -181,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<const char*>{"import", "--mostrar-clave", "a.csv"},
                       std::vector<const char*>{"export"}, std::vector<const char*>{"ls", "--datos"},
                       std::vector<const char*>{"ls", "--clave", "x"}, std::vector<const char*>{"rm", "--si"},
-                      std::vector<const char*>{"rm", "--si", ""}, std::vector<const char*>{"show", "--si", "Banco"}));
+                      std::vector<const char*>{"rm", "--si", ""}, std::vector<const char*>{"show", "--si", "Banco"},
+                      std::vector<const char*>{"cambiar-clave", "sobra"}));
 
 // --- Opening the vault ---------------------------------------------------------------------------
 
@@ -818,6 +823,67 @@ TEST_F(CliPrueba, EliminarDesdeUnaTuberiaSinSiSeRechazaSinPedirLaClave) {
     EXPECT_EQ(leerArchivo(boveda()), antes);
 }
 
+// --- cambiar-clave -------------------------------------------------------------------------------
+
+TEST_F(CliPrueba, CambiarClaveAbreConLaNuevaYNoConLaAnterior) {
+    crearBoveda(tresEntradas);
+    // A copy of the data folder made before the change, as a backup.
+    const QString copia = archivo(QStringLiteral("copia"));
+    ASSERT_TRUE(QDir().mkdir(copia));
+    for (const QString& nombre : {QStringLiteral("/norvalia.nrvcf"), QStringLiteral("/principal.nrvbd")})
+        ASSERT_TRUE(QFile::copy(datos() + nombre, copia + nombre));
+
+    const Resultado r =
+        ejecutar({QStringLiteral("cambiar-clave")}, claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea);
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, QStringLiteral("Contraseña maestra cambiada.\n"));
+
+    const QString titulos = QStringLiteral("Banco Andaluz\nCorreo Ñandú\nBanco\n");
+    const Resultado conLaNueva = ejecutar({QStringLiteral("ls")}, claveNuevaEnLinea);
+    EXPECT_EQ(conLaNueva.codigo, 0) << conLaNueva.errores.toStdString();
+    EXPECT_EQ(conLaNueva.salida, titulos);
+    const Resultado conLaAnterior = ejecutar({QStringLiteral("ls")});
+    EXPECT_EQ(conLaAnterior.codigo, 1);
+    EXPECT_EQ(ultimaLinea(conLaAnterior.errores), QStringLiteral("Contraseña no válida"));
+    // The copy still opens with the old password only.
+    EXPECT_EQ(ejecutar({QStringLiteral("--datos"), copia, QStringLiteral("ls")}).salida, titulos);
+    EXPECT_EQ(ejecutar({QStringLiteral("--datos"), copia, QStringLiteral("ls")}, claveNuevaEnLinea).codigo, 1);
+}
+
+struct CasoDeCambioRechazado {
+    const char* nombre;
+    QByteArray entrada;
+    QString mensaje;
+};
+
+class CambioDeClaveRechazado : public CliPrueba, public ::testing::WithParamInterface<CasoDeCambioRechazado> {};
+
+TEST_P(CambioDeClaveRechazado, ConElMensajeYSinEscribir) {
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    const Resultado r = ejecutar({QStringLiteral("cambiar-clave")}, GetParam().entrada);
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), GetParam().mensaje);
+    EXPECT_TRUE(r.salida.isEmpty());
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CambioDeClaveRechazado,
+    ::testing::Values(
+        CasoDeCambioRechazado{"NoCoinciden", claveEnLinea + claveNuevaEnLinea + "ñandú124\n",
+                              QStringLiteral("Las contraseñas no coinciden")},
+        // Seven characters, though nine bytes in UTF-8.
+        CasoDeCambioRechazado{"SieteCaracteres", claveEnLinea + "ñandú12\nñandú12\n",
+                              QStringLiteral("Establezca una contraseña más segura, de al menos 8 caracteres")},
+        CasoDeCambioRechazado{"Vacia", claveEnLinea + "\n\n",
+                              QStringLiteral("Establezca una contraseña maestra para cifrar tu base de datos")},
+        CasoDeCambioRechazado{"SinRepeticion", claveEnLinea + claveNuevaEnLinea,
+                              QStringLiteral("No se ha recibido la nueva contraseña maestra.")},
+        CasoDeCambioRechazado{"ClaveActualIncorrecta", "no es la clave\n" + claveNuevaEnLinea + claveNuevaEnLinea,
+                              QStringLiteral("Contraseña no válida")}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
 // A save that fails part-way leaves the vault's file, and the password that opens it, as they were.
 struct CasoDeGuardadoFallido {
     const char* nombre;
@@ -845,12 +911,17 @@ TEST_P(GuardadoFallido, DejaLaBovedaComoEstaba) {
                            QStringLiteral("principal.nrvbd")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ordenes, GuardadoFallido,
-                         ::testing::Values(CasoDeGuardadoFallido{"Eliminar",
-                                                                 {"rm", "--si", "Banco"},
-                                                                 claveEnLinea,
-                                                                 QStringLiteral("[3957204816] Ocurrió un error")}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(
+    Ordenes, GuardadoFallido,
+    ::testing::Values(
+        CasoDeGuardadoFallido{
+            "Eliminar", {"rm", "--si", "Banco"}, claveEnLinea, QStringLiteral("[3957204816] Ocurrió un error")},
+        CasoDeGuardadoFallido{
+            "CambiarClave",
+            {"cambiar-clave"},
+            claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea,
+            QStringLiteral("[6302958417] No se pudo cambiar la contraseña maestra; sigue siendo la anterior.")}),
+    [](const auto& info) { return std::string(info.param.nombre); });
 
 // --- Terminal ------------------------------------------------------------------------------------
 
@@ -1002,6 +1073,24 @@ INSTANTIATE_TEST_SUITE_P(Casos, RespuestaEnTerminal,
                                            CasoDeRespuesta{"EspacioAntesDeS", " s\n", false},
                                            CasoDeRespuesta{"CtrlD", "\x04", false}),
                          [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(EnTerminal, CambiarClavePideLaNuevaDosVecesSinEco) {
+    iniciar({QStringLiteral("cambiar-clave")});
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+    _terminal->teclear(claveEnLinea);
+    for (const QString& indicacion :
+         {QStringLiteral("Nueva contraseña maestra: "), QStringLiteral("Escriba nuevamente la nueva contraseña: ")}) {
+        ASSERT_TRUE(_terminal->esperar(indicacion));
+        EXPECT_FALSE(_terminal->eco());
+        _terminal->teclear(claveNuevaEnLinea);
+    }
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra cambiada.")));
+    const int estado = _terminal->terminar();
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << _terminal->pantalla().toStdString();
+    EXPECT_TRUE(_terminal->eco());
+    EXPECT_FALSE(_terminal->pantalla().contains(claveNueva.toUtf8()));
+    EXPECT_EQ(ejecutar({QStringLiteral("ls")}, claveNuevaEnLinea).codigo, 0);
+}
 
 // Control characters in what the vault or an imported file holds: escaped on a terminal, where they
 // would act (retitle it, clear it, move over the lines above), and as they are into a pipe.
