@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,12 +17,14 @@ struct DescripcionDeOrden {
     qsizetype argumentos;
 };
 
-constexpr std::array<DescripcionDeOrden, 5> ordenes = {{
+constexpr std::array<DescripcionDeOrden, 7> ordenes = {{
     {"ls", Orden::listar, 0},
     {"show", Orden::mostrar, 1},
     {"add", Orden::agregar, 0},
     {"import", Orden::importar, 1},
     {"export", Orden::exportar, 1},
+    {"rm", Orden::eliminar, 1},
+    {"cambiar-clave", Orden::cambiarClave, 0},
 }};
 
 const DescripcionDeOrden* buscarOrden(const QString& nombre) {
@@ -40,7 +44,7 @@ const QString opcionesComunes = QStringLiteral(
 
 } // namespace
 
-Analisis analizar(const QStringList& argumentos) {
+Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
     Analisis analisis;
     Invocacion& invocacion = analisis.invocacion;
     const auto error = [&](const QString& texto) {
@@ -50,7 +54,8 @@ Analisis analizar(const QStringList& argumentos) {
 
     QStringList posicionales;
     std::optional<QString> campo;
-    QStringList opcionesDeOrden;
+    // The options given that belong to one command, each with its command.
+    std::vector<std::pair<QString, Orden>> opcionesDeOrden;
     bool soloPosicionales = false;
     for (qsizetype i = 0; i < argumentos.size(); ++i) {
         const QString& a = argumentos[i];
@@ -76,13 +81,16 @@ Analisis analizar(const QStringList& argumentos) {
             if (i + 1 == argumentos.size())
                 return error(QStringLiteral("falta el campo tras -a"));
             campo = argumentos[++i];
-            opcionesDeOrden.append(a);
+            opcionesDeOrden.emplace_back(a, Orden::mostrar);
         } else if (a == QLatin1String("--mostrar-clave")) {
             invocacion.mostrarClave = true;
-            opcionesDeOrden.append(a);
+            opcionesDeOrden.emplace_back(a, Orden::mostrar);
         } else if (a == QLatin1String("--prueba")) {
             invocacion.prueba = true;
-            opcionesDeOrden.append(a);
+            opcionesDeOrden.emplace_back(a, Orden::importar);
+        } else if (a == QLatin1String("--si")) {
+            invocacion.sinPreguntar = true;
+            opcionesDeOrden.emplace_back(a, Orden::eliminar);
         } else {
             return error(QStringLiteral("opción desconocida: ") + a);
         }
@@ -97,10 +105,8 @@ Analisis analizar(const QStringList& argumentos) {
     if (invocacion.ayuda)
         return analisis;
 
-    for (const QString& opcion : opcionesDeOrden) {
-        const bool valida =
-            opcion == QLatin1String("--prueba") ? orden->orden == Orden::importar : orden->orden == Orden::mostrar;
-        if (!valida)
+    for (const auto& [opcion, suya] : opcionesDeOrden) {
+        if (suya != orden->orden)
             return error(QStringLiteral("la opción ") + opcion + QStringLiteral(" no es válida con ") +
                          QLatin1String(orden->nombre));
     }
@@ -109,9 +115,14 @@ Analisis analizar(const QStringList& argumentos) {
                                                                             : QStringLiteral(" espera un argumento")));
     if (orden->argumentos == 1)
         invocacion.argumento = posicionales[1];
-    // show may look for any text, "" included; a file needs a name.
+    // show may look for any text, "" included; a file needs a name, and rm a text: its "" (an unset
+    // variable in a script) would match the first entry.
     if (orden->argumentos == 1 && orden->orden != Orden::mostrar && invocacion.argumento.isEmpty())
-        return error(QLatin1String(orden->nombre) + QStringLiteral(" espera el nombre de un archivo"));
+        return error(QLatin1String(orden->nombre) + (orden->orden == Orden::eliminar
+                                                         ? QStringLiteral(" espera un texto no vacío")
+                                                         : QStringLiteral(" espera el nombre de un archivo")));
+    if (orden->orden == Orden::eliminar && !invocacion.sinPreguntar && !entradaEnTerminal)
+        return error(QStringLiteral("sin un terminal en el que preguntar, rm necesita --si"));
 
     if (campo) {
         QStringList campos;
@@ -144,6 +155,8 @@ QString ayuda(std::optional<Orden> orden) {
                    "  import ARCHIVO.csv  Importa entradas de un CSV de KeePassXC, Bitwarden, Chromium,\n"
                    "                      Firefox o Norvalia.\n"
                    "  export ARCHIVO.csv  Exporta todas las entradas a un CSV nuevo, sin cifrar.\n"
+                   "  rm TEXTO            Elimina la entrada que mostraría show, tras preguntar.\n"
+                   "  cambiar-clave       Cambia la contraseña maestra.\n"
                    "\n"
                    "Opciones:\n") +
                opcionesComunes +
@@ -201,6 +214,28 @@ QString ayuda(std::optional<Orden> orden) {
             "Escribe todas las entradas en un CSV nuevo con la cabecera\n"
             "titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo. El archivo contiene todas las\n"
             "contraseñas sin cifrar; se crea legible solo por su dueño y nunca sustituye a uno que exista.\n");
+        break;
+    case Orden::eliminar:
+        texto = QStringLiteral(
+            "Uso: norvalia-cli rm [--datos CARPETA] [--si] TEXTO\n"
+            "\n"
+            "Elimina la entrada que mostraría \"norvalia-cli show TEXTO\", que no puede estar vacío, y\n"
+            "escribe su identificador; no se puede deshacer. En un terminal antes pregunta \"¿Eliminar\n"
+            "«TÍTULO»? (s/N)\" y solo la elimina con \"s\" o \"S\"; con cualquier otra respuesta, o ninguna,\n"
+            "escribe \"No se eliminó nada.\" y termina con 1. Cuando la entrada estándar no es un terminal,\n"
+            "no hay a quién preguntar: sin --si no elimina nada y termina con 2.\n"
+            "\n"
+            "  --si                Elimina sin preguntar (para guiones).\n");
+        break;
+    case Orden::cambiarClave:
+        texto = QStringLiteral(
+            "Uso: norvalia-cli cambiar-clave [--datos CARPETA]\n"
+            "\n"
+            "Tras la contraseña maestra actual, pide la nueva dos veces, sin mostrarla; sin terminal, lee\n"
+            "una línea para cada una de la entrada estándar. La nueva pasa las comprobaciones de la\n"
+            "pantalla de primer uso, con sus mensajes: al menos 8 caracteres, y las dos iguales. Un solo\n"
+            "guardado escribe la base de datos con la nueva; si falla, sigue valiendo la anterior. Una copia\n"
+            "de la base de datos hecha antes del cambio se sigue abriendo con la contraseña anterior.\n");
         break;
     }
     return texto + QLatin1Char('\n') + notaDeClave + QStringLiteral("\nOpciones comunes:\n") + opcionesComunes;

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-enum class Orden { listar, mostrar, agregar, importar, exportar };
+enum class Orden { listar, mostrar, agregar, importar, exportar, eliminar, cambiarClave };
 
 // One run's request, as the command line gave it.
 struct Invocacion {
@@ -15,12 +15,14 @@ struct Invocacion {
     bool ayuda = false;
     // The data folder given with --datos, made absolute; "" for "datos" below the working directory.
     QString carpetaDeDatos;
-    // show's TEXTO, or import's and export's file.
+    // show's and rm's TEXTO, or import's and export's file.
     QString argumento;
     // show -a: the field's name as stored (see camposDeEntrada in entrada.h); "" for every field.
     QString campo;
     bool mostrarClave = false;
     bool prueba = false;
+    // rm --si: remove without asking.
+    bool sinPreguntar = false;
 };
 
 struct Analisis {
@@ -29,8 +31,9 @@ struct Analisis {
     std::optional<QString> errorDeUso;
 };
 
-// Reads the arguments that follow the program's name.
-Analisis analizar(const QStringList& argumentos);
+// Reads the arguments that follow the program's name. "entradaEnTerminal" says whether standard input
+// is a terminal: rm asks there before removing, and elsewhere needs --si.
+Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal);
 
 // The help text for "orden", or the general one.
 QString ayuda(std::optional<Orden> orden);

@@ -27,19 +27,24 @@ std::vector<std::pair<QString, QString>> campos(const Entrada& entrada) {
     return lista;
 }
 
-const Entrada* buscar(const EstadoGeneral& estado, const QString& texto) {
+// The entry that show and rm work on (see mostrar). Throws FalloDeOrden when none matches.
+const Entrada& buscar(const EstadoGeneral& estado, const QString& texto) {
     const auto& elementos = estado.baseDeDatosActual().elementos();
     const auto primera = [&](const auto& coincide) -> const Entrada* {
         const auto it = std::find_if(elementos.begin(), elementos.end(),
                                      [&](const auto& el) { return el->entrada && coincide(*el->entrada); });
         return it == elementos.end() ? nullptr : (*it)->entrada.get();
     };
-    if (const Entrada* igual = primera([&](const Entrada& e) { return e.titulo == texto || e.identificador == texto; }))
-        return igual;
-    const QString plegado = plegar(texto);
-    return primera([&](const Entrada& e) {
-        return plegar(e.titulo).contains(plegado) || plegar(e.identificador).contains(plegado);
-    });
+    const Entrada* entrada = primera([&](const Entrada& e) { return e.titulo == texto || e.identificador == texto; });
+    if (!entrada) {
+        const QString plegado = plegar(texto);
+        entrada = primera([&](const Entrada& e) {
+            return plegar(e.titulo).contains(plegado) || plegar(e.identificador).contains(plegado);
+        });
+    }
+    if (!entrada)
+        throw FalloDeOrden(QStringLiteral("Ninguna entrada coincide con el texto dado."));
+    return *entrada;
 }
 
 // Asks for one field; the end of the input before every field was given is a failure.
@@ -64,12 +69,10 @@ void listar(const EstadoGeneral& estado) {
 }
 
 void mostrar(const EstadoGeneral& estado, const Invocacion& invocacion) {
-    const Entrada* entrada = buscar(estado, invocacion.argumento);
-    if (!entrada)
-        throw FalloDeOrden(QStringLiteral("Ninguna entrada coincide con el texto dado."));
+    const Entrada& entrada = buscar(estado, invocacion.argumento);
     QString salida;
     const auto borrarSalida = qScopeGuard([&] { cifrado::borrar(salida); });
-    for (const auto& [nombre, valor] : campos(*entrada)) {
+    for (const auto& [nombre, valor] : campos(entrada)) {
         if (!invocacion.campo.isEmpty()) {
             if (nombre == invocacion.campo)
                 salida = valor + QLatin1Char('\n');
@@ -110,4 +113,21 @@ void agregar(EstadoGeneral& estado) {
     if (const std::optional<QString> error = estado.guardarEntrada(std::move(entrada)))
         throw FalloDeOrden(*error);
     terminal::escribir(QStringLiteral("Entrada guardada: ") + identificador + QLatin1Char('\n'));
+}
+
+void eliminar(EstadoGeneral& estado, const Invocacion& invocacion) {
+    const Entrada& entrada = buscar(estado, invocacion.argumento);
+    const QString identificador = entrada.identificador;
+    if (!invocacion.sinPreguntar) {
+        const QString respuesta =
+            terminal::leerLinea(QStringLiteral("¿Eliminar «") + entrada.titulo + QStringLiteral("»? (s/N) "), false)
+                .value_or(QString());
+        if (respuesta != QLatin1String("s") && respuesta != QLatin1String("S"))
+            throw FalloDeOrden(QStringLiteral("No se eliminó nada."));
+    }
+    if (const std::optional<QString> error = estado.eliminarEntrada(identificador))
+        throw FalloDeOrden(*error);
+    // The companion offers no undo: the removed entry is wiped now.
+    estado.olvidarEliminada();
+    terminal::escribir(identificador + QLatin1Char('\n'));
 }

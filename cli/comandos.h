@@ -1,5 +1,5 @@
-// The commands that read the vault or add one entry to it: ls, show and add. Each runs on a loaded
-// database, writes its result to standard output and throws FalloDeOrden for a failure to report.
+// The commands that read the vault or add or remove one entry: ls, show, add and rm. Each runs on a
+// loaded database, writes its result to standard output and throws FalloDeOrden for a failure to report.
 #pragma once
 
 #include <QString>
@@ -18,3 +18,9 @@ void mostrar(const EstadoGeneral& estado, const Invocacion& invocacion);
 // Asks for the seven fields of a new entry, runs the entry form's checks with their texts, and stores
 // it with EstadoGeneral::guardarEntrada. Writes the new entry's identifier.
 void agregar(EstadoGeneral& estado);
+
+// Removes the entry that mostrar would show for invocacion.argumento, for good (nothing is kept to
+// undo). Unless sinPreguntar, first asks "¿Eliminar «TÍTULO»? (s/N) " and goes on only on "s" or "S";
+// any other answer, or the end of the input, removes nothing and is a failure. Writes the removed
+// entry's identifier.
+void eliminar(EstadoGeneral& estado, const Invocacion& invocacion);

@@ -2,6 +2,7 @@
 // the app, through the same store, with no display and no network.
 
 #include "argumentos.h"
+#include "cambiar_clave.h"
 #include "comandos.h"
 #include "exportar.h"
 #include "fallo_de_orden.h"
@@ -70,6 +71,12 @@ void ejecutar(const Invocacion& invocacion) {
     case Orden::exportar:
         exportar(*estado, invocacion.argumento);
         break;
+    case Orden::eliminar:
+        eliminar(*estado, invocacion);
+        break;
+    case Orden::cambiarClave:
+        cambiarClave(*estado);
+        break;
     }
 }
 
@@ -78,7 +85,7 @@ void ejecutar(const Invocacion& invocacion) {
 int main(int argc, char** argv) {
     desactivarVolcadosDeMemoria();
     QCoreApplication aplicacion(argc, argv);
-    const Analisis analisis = analizar(QCoreApplication::arguments().mid(1));
+    const Analisis analisis = analizar(QCoreApplication::arguments().mid(1), terminal::esTerminal());
     if (analisis.errorDeUso) {
         terminal::escribir(QStringLiteral("norvalia-cli: ") + *analisis.errorDeUso +
                                QStringLiteral("\nPruebe \"norvalia-cli --help\".\n"),

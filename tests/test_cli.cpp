@@ -32,6 +32,9 @@ const QString clave = QStringLiteral("clave maestra de prueba");
 const QByteArray claveEnLinea = clave.toUtf8() + '\n';
 const QByteArray cabecera = "titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo";
 const QString yaAbierto = QStringLiteral("[6203418857] Norvalia ya está abierto con esta carpeta de datos.");
+// A new master password of exactly 8 characters, 10 bytes in UTF-8.
+const QString claveNueva = QStringLiteral("ñandú123");
+const QByteArray claveNuevaEnLinea = claveNueva.toUtf8() + '\n';
 
 // An entry's fields in the order of the export's columns: titulo, nombreDeUsuario, clave,
 // correoElectronico, url, notas, grupo.
@@ -158,7 +161,8 @@ TEST_P(Ayuda, SeMuestraSinTocarNada) {
     EXPECT_FALSE(QFileInfo::exists(datos()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ordenes, Ayuda, ::testing::Values("", "ls", "show", "add", "import", "export"));
+INSTANTIATE_TEST_SUITE_P(Ordenes, Ayuda,
+                         ::testing::Values("", "ls", "show", "add", "import", "export", "rm", "cambiar-clave"));
 
 class UsoIncorrecto : public CliPrueba, public ::testing::WithParamInterface<std::vector<const char*>> {};
 
@@ -172,16 +176,17 @@ TEST_P(UsoIncorrecto, SaleConDosSinPedirLaClave) {
     EXPECT_EQ(leerArchivo(boveda()), antes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, UsoIncorrecto,
-                         ::testing::Values(std::vector<const char*>{}, std::vector<const char*>{"borrar"},
-                                           std::vector<const char*>{"ls", "sobra"}, std::vector<const char*>{"show"},
-                                           std::vector<const char*>{"show", "-a", "contraseña", "Banco"},
-                                           std::vector<const char*>{"show", "-a"},
-                                           std::vector<const char*>{"ls", "--prueba"},
-                                           std::vector<const char*>{"import", "--mostrar-clave", "a.csv"},
-                                           std::vector<const char*>{"export"},
-                                           std::vector<const char*>{"ls", "--datos"},
-                                           std::vector<const char*>{"ls", "--clave", "x"}));
+INSTANTIATE_TEST_SUITE_P(
+    Casos, UsoIncorrecto,
+    ::testing::Values(std::vector<const char*>{}, std::vector<const char*>{"borrar"},
+                      std::vector<const char*>{"ls", "sobra"}, std::vector<const char*>{"show"},
+                      std::vector<const char*>{"show", "-a", "contraseña", "Banco"},
+                      std::vector<const char*>{"show", "-a"}, std::vector<const char*>{"ls", "--prueba"},
+                      std::vector<const char*>{"import", "--mostrar-clave", "a.csv"},
+                      std::vector<const char*>{"export"}, std::vector<const char*>{"ls", "--datos"},
+                      std::vector<const char*>{"ls", "--clave", "x"}, std::vector<const char*>{"rm", "--si"},
+                      std::vector<const char*>{"rm", "--si", ""}, std::vector<const char*>{"show", "--si", "Banco"},
+                      std::vector<const char*>{"cambiar-clave", "sobra"}));
 
 // --- Opening the vault ---------------------------------------------------------------------------
 
@@ -754,6 +759,170 @@ INSTANTIATE_TEST_SUITE_P(
                                       "contraseñas.\n")}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
+// --- rm ------------------------------------------------------------------------------------------
+
+struct CasoDeEliminacion {
+    const char* nombre;
+    // rm's TEXTO; nullptr for the identifier of the entry that goes.
+    const char* texto;
+    // The entry of tresEntradas that goes.
+    std::size_t fila;
+};
+
+class Eliminacion : public CliPrueba, public ::testing::WithParamInterface<CasoDeEliminacion> {};
+
+TEST_P(Eliminacion, ConSiQuitaLaQueMostrariaShowYEscribeSuIdentificador) {
+    const CasoDeEliminacion& caso = GetParam();
+    crearBoveda(tresEntradas);
+    const QString identificador = cargar()->elementos()[caso.fila]->entrada->identificador;
+    const QString texto = caso.texto ? QString::fromUtf8(caso.texto) : identificador;
+    EXPECT_EQ(ejecutar({QStringLiteral("show"), QStringLiteral("-a"), QStringLiteral("identificador"), texto}).salida,
+              identificador + QLatin1Char('\n'));
+
+    const Resultado r = ejecutar({QStringLiteral("rm"), QStringLiteral("--si"), texto});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, identificador + QLatin1Char('\n'));
+    std::vector<Campos> quedan = tresEntradas;
+    quedan.erase(quedan.begin() + static_cast<std::ptrdiff_t>(caso.fila));
+    QString titulos;
+    for (const Campos& c : quedan)
+        titulos += c[0] + QLatin1Char('\n');
+    EXPECT_EQ(ejecutar({QStringLiteral("ls")}).salida, titulos);
+    EXPECT_EQ(entradas(), quedan);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Eliminacion,
+                         ::testing::Values(
+                             // "Banco" equals the third title, though the first one contains it.
+                             CasoDeEliminacion{"TituloIgual", "Banco", 2},
+                             CasoDeEliminacion{"ContieneSinAcentos", "NANDU", 1},
+                             CasoDeEliminacion{"Identificador", nullptr, 0}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(CliPrueba, EliminarSinCoincidenciaFallaComoShowSinEscribir) {
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    const Resultado r = ejecutar({QStringLiteral("rm"), QStringLiteral("--si"), QStringLiteral("Tienda")});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("Ninguna entrada coincide con el texto dado."));
+    EXPECT_EQ(ultimaLinea(ejecutar({QStringLiteral("show"), QStringLiteral("Tienda")}).errores),
+              ultimaLinea(r.errores));
+    EXPECT_TRUE(r.salida.isEmpty());
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+TEST_F(CliPrueba, EliminarDesdeUnaTuberiaSinSiSeRechazaSinPedirLaClave) {
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    // The "s" after the password would be the answer, were one asked for.
+    const Resultado r = ejecutar({QStringLiteral("rm"), QStringLiteral("Banco")}, claveEnLinea + "s\n");
+    EXPECT_TRUE(esperaUso(r));
+    EXPECT_TRUE(
+        r.errores.startsWith(QStringLiteral("norvalia-cli: sin un terminal en el que preguntar, rm necesita --si\n")))
+        << r.errores.toStdString();
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+// --- cambiar-clave -------------------------------------------------------------------------------
+
+TEST_F(CliPrueba, CambiarClaveAbreConLaNuevaYNoConLaAnterior) {
+    crearBoveda(tresEntradas);
+    // A copy of the data folder made before the change, as a backup.
+    const QString copia = archivo(QStringLiteral("copia"));
+    ASSERT_TRUE(QDir().mkdir(copia));
+    for (const QString& nombre : {QStringLiteral("/norvalia.nrvcf"), QStringLiteral("/principal.nrvbd")})
+        ASSERT_TRUE(QFile::copy(datos() + nombre, copia + nombre));
+
+    const Resultado r =
+        ejecutar({QStringLiteral("cambiar-clave")}, claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea);
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, QStringLiteral("Contraseña maestra cambiada.\n"));
+
+    const QString titulos = QStringLiteral("Banco Andaluz\nCorreo Ñandú\nBanco\n");
+    const Resultado conLaNueva = ejecutar({QStringLiteral("ls")}, claveNuevaEnLinea);
+    EXPECT_EQ(conLaNueva.codigo, 0) << conLaNueva.errores.toStdString();
+    EXPECT_EQ(conLaNueva.salida, titulos);
+    const Resultado conLaAnterior = ejecutar({QStringLiteral("ls")});
+    EXPECT_EQ(conLaAnterior.codigo, 1);
+    EXPECT_EQ(ultimaLinea(conLaAnterior.errores), QStringLiteral("Contraseña no válida"));
+    // The copy still opens with the old password only.
+    EXPECT_EQ(ejecutar({QStringLiteral("--datos"), copia, QStringLiteral("ls")}).salida, titulos);
+    EXPECT_EQ(ejecutar({QStringLiteral("--datos"), copia, QStringLiteral("ls")}, claveNuevaEnLinea).codigo, 1);
+}
+
+struct CasoDeCambioRechazado {
+    const char* nombre;
+    QByteArray entrada;
+    QString mensaje;
+};
+
+class CambioDeClaveRechazado : public CliPrueba, public ::testing::WithParamInterface<CasoDeCambioRechazado> {};
+
+TEST_P(CambioDeClaveRechazado, ConElMensajeYSinEscribir) {
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    const Resultado r = ejecutar({QStringLiteral("cambiar-clave")}, GetParam().entrada);
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), GetParam().mensaje);
+    EXPECT_TRUE(r.salida.isEmpty());
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CambioDeClaveRechazado,
+    ::testing::Values(
+        CasoDeCambioRechazado{"NoCoinciden", claveEnLinea + claveNuevaEnLinea + "ñandú124\n",
+                              QStringLiteral("Las contraseñas no coinciden")},
+        // Seven characters, though nine bytes in UTF-8.
+        CasoDeCambioRechazado{"SieteCaracteres", claveEnLinea + "ñandú12\nñandú12\n",
+                              QStringLiteral("Establezca una contraseña más segura, de al menos 8 caracteres")},
+        CasoDeCambioRechazado{"Vacia", claveEnLinea + "\n\n",
+                              QStringLiteral("Establezca una contraseña maestra para cifrar tu base de datos")},
+        CasoDeCambioRechazado{"SinRepeticion", claveEnLinea + claveNuevaEnLinea,
+                              QStringLiteral("No se ha recibido la nueva contraseña maestra.")},
+        CasoDeCambioRechazado{"ClaveActualIncorrecta", "no es la clave\n" + claveNuevaEnLinea + claveNuevaEnLinea,
+                              QStringLiteral("Contraseña no válida")}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// A save that fails part-way leaves the vault's file, and the password that opens it, as they were.
+struct CasoDeGuardadoFallido {
+    const char* nombre;
+    std::vector<const char*> argumentos;
+    QByteArray entrada;
+    QString mensaje;
+};
+
+class GuardadoFallido : public CliPrueba, public ::testing::WithParamInterface<CasoDeGuardadoFallido> {};
+
+TEST_P(GuardadoFallido, DejaLaBovedaComoEstaba) {
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    QStringList argumentos;
+    for (const char* a : GetParam().argumentos)
+        argumentos << QString::fromUtf8(a);
+    // No file may grow beyond a few bytes, far below the vault's size.
+    const Resultado r = ejecutar(argumentos, GetParam().entrada, limitarArchivos(64));
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), GetParam().mensaje);
+    EXPECT_TRUE(r.salida.isEmpty());
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+    EXPECT_EQ(QDir(datos()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".norvalia.bloqueo"), QStringLiteral("norvalia.nrvcf"),
+                           QStringLiteral("principal.nrvbd")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ordenes, GuardadoFallido,
+    ::testing::Values(
+        CasoDeGuardadoFallido{
+            "Eliminar", {"rm", "--si", "Banco"}, claveEnLinea, QStringLiteral("[3957204816] Ocurrió un error")},
+        CasoDeGuardadoFallido{
+            "CambiarClave",
+            {"cambiar-clave"},
+            claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea,
+            QStringLiteral("[6302958417] No se pudo cambiar la contraseña maestra; sigue siendo la anterior.")}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
 // --- Terminal ------------------------------------------------------------------------------------
 
 // The program on a pseudo-terminal of its own, as typed at a shell's prompt.
@@ -861,6 +1030,66 @@ TEST_F(EnTerminal, UnaSenalIgnoradaAlEmpezarSigueIgnorada) {
     const int estado = _terminal->terminar();
     EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << _terminal->pantalla().toStdString();
     EXPECT_TRUE(_terminal->eco());
+}
+
+// rm asks on the terminal, with echo, and removes only on "s" or "S".
+struct CasoDeRespuesta {
+    const char* nombre;
+    QByteArray respuesta;
+    bool elimina;
+};
+
+class RespuestaEnTerminal : public EnTerminal, public ::testing::WithParamInterface<CasoDeRespuesta> {};
+
+TEST_P(RespuestaEnTerminal, EliminaSoloConS) {
+    const CasoDeRespuesta& caso = GetParam();
+    const QString identificador = cargar()->elementos()[2]->entrada->identificador;
+    const QByteArray antes = leerArchivo(boveda());
+    iniciar({QStringLiteral("rm"), QStringLiteral("Banco")});
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+    _terminal->teclear(claveEnLinea);
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("¿Eliminar «Banco»? (s/N) ")));
+    EXPECT_TRUE(_terminal->eco());
+    _terminal->teclear(caso.respuesta);
+    const int estado = _terminal->terminar();
+    ASSERT_TRUE(WIFEXITED(estado)) << _terminal->pantalla().toStdString();
+    if (caso.elimina) {
+        EXPECT_EQ(WEXITSTATUS(estado), 0);
+        EXPECT_TRUE(_terminal->pantalla().endsWith((identificador + QStringLiteral("\r\n")).toUtf8()))
+            << _terminal->pantalla().toStdString();
+        EXPECT_EQ(entradas(), (std::vector<Campos>{tresEntradas[0], tresEntradas[1]}));
+    } else {
+        EXPECT_EQ(WEXITSTATUS(estado), 1);
+        EXPECT_TRUE(_terminal->pantalla().endsWith(QStringLiteral("No se eliminó nada.\r\n").toUtf8()))
+            << _terminal->pantalla().toStdString();
+        EXPECT_EQ(leerArchivo(boveda()), antes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, RespuestaEnTerminal,
+                         ::testing::Values(CasoDeRespuesta{"s", "s\n", true}, CasoDeRespuesta{"S", "S\n", true},
+                                           CasoDeRespuesta{"n", "n\n", false}, CasoDeRespuesta{"Vacia", "\n", false},
+                                           CasoDeRespuesta{"si", "si\n", false},
+                                           CasoDeRespuesta{"EspacioAntesDeS", " s\n", false},
+                                           CasoDeRespuesta{"CtrlD", "\x04", false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(EnTerminal, CambiarClavePideLaNuevaDosVecesSinEco) {
+    iniciar({QStringLiteral("cambiar-clave")});
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+    _terminal->teclear(claveEnLinea);
+    for (const QString& indicacion :
+         {QStringLiteral("Nueva contraseña maestra: "), QStringLiteral("Escriba nuevamente la nueva contraseña: ")}) {
+        ASSERT_TRUE(_terminal->esperar(indicacion));
+        EXPECT_FALSE(_terminal->eco());
+        _terminal->teclear(claveNuevaEnLinea);
+    }
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra cambiada.")));
+    const int estado = _terminal->terminar();
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << _terminal->pantalla().toStdString();
+    EXPECT_TRUE(_terminal->eco());
+    EXPECT_FALSE(_terminal->pantalla().contains(claveNueva.toUtf8()));
+    EXPECT_EQ(ejecutar({QStringLiteral("ls")}, claveNuevaEnLinea).codigo, 0);
 }
 
 // Control characters in what the vault or an imported file holds: escaped on a terminal, where they
