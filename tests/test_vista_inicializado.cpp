@@ -290,11 +290,11 @@ namespace {
 // password and notes.
 const QString documentoDeBusqueda = QStringLiteral(
     R"({"tipo":"entrada","grupoDeEntradas":null,"entrada":{"identificador":"e1","titulo":"Baño público",)"
-    R"("nombreDeUsuario":"ana","clave":"secreto","correoElectronico":"ana@correo.es","url":"https://127.0.0.1:9/agua.example",)"
+    R"("nombreDeUsuario":"ana","clave":"secreto","correoElectronico":"ana@correo.es","url":"http://127.0.0.1:9/agua.example",)"
     R"("notas":"nota oculta","grupo":""}},)"
     R"({"tipo":"grupoDeEntradas","entrada":null,"grupoDeEntradas":{"identificador":"g1","titulo":"Trabajo"}},)"
     R"({"tipo":"entrada","grupoDeEntradas":null,"entrada":{"identificador":"e2","titulo":"Correo Ñandú",)"
-    R"("nombreDeUsuario":"BENITO","clave":"clave","correoElectronico":"","url":"https://127.0.0.1:9/nandu.example/entrar",)"
+    R"("nombreDeUsuario":"BENITO","clave":"clave","correoElectronico":"","url":"http://127.0.0.1:9/nandu.example/entrar",)"
     R"("notas":"","grupo":""}})");
 
 struct CasoDeBusqueda {
@@ -487,9 +487,9 @@ TEST_P(AtajoDeCopia, CopiaElCampoDeLaEntradaActualONada) {
 
 INSTANTIATE_TEST_SUITE_P(Campos, AtajoDeCopia,
                          ::testing::Values(CasoDeAtajo{Qt::Key_C, 0, "secreto"}, CasoDeAtajo{Qt::Key_B, 0, "ana"},
-                                           CasoDeAtajo{Qt::Key_U, 0, "https://127.0.0.1:9/agua.example"},
+                                           CasoDeAtajo{Qt::Key_U, 0, "http://127.0.0.1:9/agua.example"},
                                            CasoDeAtajo{Qt::Key_C, 1, nullptr}, CasoDeAtajo{Qt::Key_B, 1, nullptr},
-                                           CasoDeAtajo{Qt::Key_U, 2, "https://127.0.0.1:9/nandu.example/entrar"}));
+                                           CasoDeAtajo{Qt::Key_U, 2, "http://127.0.0.1:9/nandu.example/entrar"}));
 
 TEST_F(InicioPrueba, CtrlEAbreLaEntradaActualYCtrlNUnaNueva) {
     agregar(QStringLiteral("Uno"));
