@@ -98,6 +98,14 @@ void PaginaInicialConElementos::actualizar() {
     _mostrarSinCoincidencias();
 }
 
+void PaginaInicialConElementos::mostrarElemento(int indice) {
+    const QModelIndex fila = _filtro->mapFromSource(_modelo->index(indice));
+    if (!fila.isValid())
+        return;
+    _lista->selectionModel()->setCurrentIndex(fila, QItemSelectionModel::NoUpdate);
+    _lista->scrollTo(fila);
+}
+
 void PaginaInicialConElementos::abrirBusqueda(const QString& texto) {
     auto* linea = qobject_cast<QLineEdit*>(_busqueda->editor());
     if (_barraDeBusqueda->isHidden()) {
@@ -178,6 +186,16 @@ bool PaginaInicialConElementos::eventFilter(QObject* objeto, QEvent* evento) {
         if (_pulsacionLarga->isActive() && (raton->position().toPoint() - _inicioPulsacion).manhattanLength() >
                                                QGuiApplication::styleHints()->startDragDistance())
             _pulsacionLarga->stop();
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        // A double click opens an entry, as "Editar entrada" does; on a group it does nothing.
+        auto* raton = static_cast<QMouseEvent*>(evento);
+        _pulsacionLarga->stop();
+        const int fila = _elemento(_lista->indexAt(raton->position().toPoint()).row());
+        if (raton->button() == Qt::LeftButton && fila >= 0 &&
+            _estado->baseDeDatosActual().elemento(fila).tipo() == ElementoInicialTipo::entrada)
+            _editarEntrada(fila);
         return false;
     }
     case QEvent::MouseButtonRelease: {

@@ -56,6 +56,9 @@ public:
     FiltroDeElementos* filtro() const { return _filtro; }
     CampoDeTexto* busqueda() const { return _busqueda; }
 
+    // Makes the element at "indice" the current row and scrolls it into view; nothing while a search hides it.
+    void mostrarElemento(int indice);
+
     // Opens the context menu of the element at "indice" (its place in the elements) at the last
     // recorded pointer position; the choice is carried out when the menu closes.
     void mostrarMenuDeEntrada(int indice);

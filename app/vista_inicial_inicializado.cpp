@@ -172,6 +172,7 @@ bool PaginaInicialInicializado::focusNextPrevChild(bool siguiente) {
 }
 
 void PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
+    const bool nueva = !entrada;
     auto* formulario = new EntradaFormulario(_estado, std::move(entrada));
     connect(formulario, &EntradaFormulario::eliminacionPedida, this, [this, formulario] {
         const int fila = _estado.baseDeDatosActual().filaDeEntrada(formulario->entrada()->identificador);
@@ -179,7 +180,16 @@ void PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
             hoja->cerrar();
         eliminarEntrada(fila);
     });
-    HojaInferior::abrir(window(), formulario);
+    HojaInferior* hoja = HojaInferior::abrir(window(), formulario);
+    // A new entry, once saved, is found at once: its row becomes the current one, in view.
+    if (nueva) {
+        const QString identificador = formulario->entrada()->identificador;
+        connect(hoja, &HojaInferior::cerrada, this, [this, identificador] {
+            const int fila = _estado.baseDeDatosActual().filaDeEntrada(identificador);
+            if (fila >= 0 && _conElementos)
+                _conElementos->mostrarElemento(fila);
+        });
+    }
 }
 
 void PaginaInicialInicializado::eliminarEntrada(int indice) {

@@ -1,5 +1,7 @@
 #include "vista_inicial_inicializar.h"
 
+#include <QLineEdit>
+
 #include "estado.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
@@ -45,6 +47,11 @@ void PaginaInicialInicializar::_descifrar(EstadoGeneral& estado) {
     repaint();
     if (const std::optional<QString> mensaje = estado.abrirBaseDeDatos(_clave->texto())) {
         _establecerMensaje(*mensaje);
+        // The text stays, selected: typing the password again replaces it instead of adding to it.
+        if (auto* linea = qobject_cast<QLineEdit*>(_clave->editor())) {
+            linea->selectAll();
+            linea->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     estado.notificar();

@@ -250,6 +250,37 @@ TEST_F(InicioPrueba, EditarAbreElFormularioDeEsaEntrada) {
     EXPECT_NE(HojaInferior::de(formulario), nullptr);
 }
 
+// A double click opens an entry's form, as "Editar entrada" does.
+TEST_F(InicioPrueba, DobleClicAbreLaEntrada) {
+    agregar(QStringLiteral("Uno"));
+    auto segunda = agregar(QStringLiteral("Dos"));
+    abrir();
+    QTest::mouseDClick(viewport(), Qt::LeftButton, {}, centroDeFila(1));
+    auto* formulario = _ventana.findChild<EntradaFormulario*>();
+    ASSERT_NE(formulario, nullptr);
+    EXPECT_EQ(formulario->entrada(), segunda);
+}
+
+// A new entry, once saved, is the current row and in view, at the end of a long list.
+TEST_F(InicioPrueba, UnaEntradaNuevaGuardadaQuedaActualYALaVista) {
+    for (int i = 0; i < 40; ++i)
+        agregar(QStringLiteral("Entrada %1").arg(i));
+    abrir();
+    enfocarLista();
+    lista()->setCurrentIndex(lista()->model()->index(0, 0));
+    _inicio->abrirDialogo();
+    auto* formulario = _ventana.findChild<EntradaFormulario*>();
+    ASSERT_NE(formulario, nullptr);
+    auto* titulo = formulario->findChild<CampoDeTexto*>(QStringLiteral("titulo"));
+    titulo->establecerTexto(QStringLiteral("Nueva"));
+    titulo->editor()->setFocus();
+    QTest::keyClick(titulo->editor(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _ventana.findChild<EntradaFormulario*>() == nullptr; }));
+    EXPECT_EQ(lista()->currentIndex().row(), 40);
+    EXPECT_EQ(lista()->currentIndex().data().toString(), QStringLiteral("Nueva"));
+    EXPECT_TRUE(viewport()->rect().contains(lista()->visualRect(lista()->currentIndex())));
+}
+
 TEST_F(InicioPrueba, ElBotonAgregarAbreUnFormularioNuevo) {
     abrir();
     QTest::mouseClick(_inicio->findChild<BotonFlotante*>(QStringLiteral("agregar")), Qt::LeftButton);

@@ -191,6 +191,11 @@ TEST_F(Desbloqueo, ClaveIncorrectaYLuegoCorrectaConBlanco) {
     EXPECT_EQ(hijo<CampoDeTexto>("clave")->texto(), QStringLiteral("clave incorrecta"));
     EXPECT_TRUE(claveMaestra().isEmpty());
     EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializar);
+    // The failed text is selected: typing again replaces it.
+    auto* linea = qobject_cast<QLineEdit*>(hijo<CampoDeTexto>("clave")->editor());
+    EXPECT_EQ(linea->selectedText(), QStringLiteral("clave incorrecta"));
+    QTest::keyClicks(linea, QStringLiteral("x"));
+    EXPECT_EQ(hijo<CampoDeTexto>("clave")->texto(), QStringLiteral("x"));
 
     hijo<CampoDeTexto>("clave")->establecerTexto(QStringLiteral("clave correcta "));
     QTest::mouseClick(hijo<BotonRelleno>("descifrar"), Qt::LeftButton);
