@@ -147,12 +147,15 @@ QString avisoDeTextoEnClaro(const QString& ruta) {
                           "ya no lo necesite.");
 }
 
+QString textoDeYaExiste(const QString& ruta) {
+    return QStringLiteral("El archivo ") + ruta + QStringLiteral(" ya existe: no se sustituye.");
+}
+
 void escribirArchivoNuevo(const QString& ruta, const QByteArray& datos) {
     const QByteArray nombre = QFile::encodeName(ruta);
     const int descriptor = open(nombre.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0 && errno == EEXIST)
-        throw Fallo(Fallo::Tipo::yaExiste,
-                    QStringLiteral("El archivo ") + ruta + QStringLiteral(" ya existe: no se sustituye."));
+        throw Fallo(Fallo::Tipo::yaExiste, textoDeYaExiste(ruta));
     if (descriptor < 0) {
         REGISTRO(QStringLiteral("[1946027385] No se pudo crear el archivo de exportación: ") + textoDeErrno(errno));
         throw Fallo(Fallo::Tipo::sistemaDeArchivos,
@@ -164,9 +167,8 @@ void escribirArchivoNuevo(const QString& ruta, const QByteArray& datos) {
     if (error != 0) {
         unlink(nombre.constData());
         REGISTRO(QStringLiteral("[5820461937] No se pudo escribir el archivo de exportación: ") + textoDeErrno(error));
-        throw Fallo(Fallo::Tipo::sistemaDeArchivos,
-                    QStringLiteral("[5820461937] No se pudo escribir el archivo ") + ruta +
-                        QStringLiteral("; se ha borrado."));
+        throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("[5820461937] No se pudo escribir el archivo ") +
+                                                        ruta + QStringLiteral("; se ha borrado."));
     }
 }
 

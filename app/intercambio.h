@@ -64,6 +64,9 @@ QString avisoDeFormulas(int cantidad);
 // The warning shown before an export: "ruta" will hold every password in the clear.
 QString avisoDeTextoEnClaro(const QString& ruta);
 
+// The text for a destination "ruta" that exists already: nothing is replaced.
+QString textoDeYaExiste(const QString& ruta);
+
 // Creates "ruta" exclusively, owner-only (0600), and writes "datos" to it, flushed to the device.
 // Throws Fallo::Tipo::yaExiste when something is there already (nothing is replaced) and Fallo when
 // the file cannot be made or written; a file that was created is removed again then. Both with the

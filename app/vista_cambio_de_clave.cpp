@@ -11,22 +11,13 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace {
-
-CampoDeTexto* campoDeClave(const QString& etiqueta, const char* nombre, QWidget* parent) {
-    auto* campo = CampoDeTexto::deClaveMaestra(etiqueta, parent);
-    campo->setObjectName(QString::fromLatin1(nombre));
-    return campo;
-}
-
-} // namespace
-
 CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : QWidget(parent), _estado(estado) {
     setWindowTitle(QStringLiteral("Cambiar contraseña maestra"));
     auto* encabezado = textos::encabezado(QStringLiteral("Cambiar contraseña maestra"), this);
-    _actual = campoDeClave(QStringLiteral("Contraseña actual"), "actual", this);
-    _nueva = campoDeClave(QStringLiteral("Nueva contraseña maestra"), "nueva", this);
-    _repeticion = campoDeClave(QStringLiteral("Escriba nuevamente la nueva contraseña"), "repeticion", this);
+    _actual = CampoDeTexto::deClaveMaestra(QStringLiteral("Contraseña actual"), "actual", this);
+    _nueva = CampoDeTexto::deClaveMaestra(QStringLiteral("Nueva contraseña maestra"), "nueva", this);
+    _repeticion =
+        CampoDeTexto::deClaveMaestra(QStringLiteral("Escriba nuevamente la nueva contraseña"), "repeticion", this);
     _lineaDeError = new LineaDeError(this);
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
     auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, this);

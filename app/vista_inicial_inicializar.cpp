@@ -17,8 +17,7 @@ PaginaInicialInicializar::PaginaInicialInicializar(EstadoGeneral& estado, QWidge
     columna->agregar(textos::titulo(QStringLiteral("Norvalia"), columna));
     columna->agregar(textos::encabezado(QStringLiteral("Contraseña de descifrado de base de datos:"), columna), 24);
 
-    _clave = CampoDeTexto::deClaveMaestra(QStringLiteral("Contraseña de descifrado"), columna);
-    _clave->setObjectName(QStringLiteral("clave"));
+    _clave = CampoDeTexto::deClaveMaestra(QStringLiteral("Contraseña de descifrado"), "clave", columna);
     columna->agregar(_clave, 16);
     _lineaDeError = new LineaDeError(columna);
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));

@@ -12,16 +12,6 @@
 
 #include <QVBoxLayout>
 
-namespace {
-
-CampoDeTexto* campoDeClave(const QString& etiqueta, const char* nombre, QWidget* parent) {
-    auto* campo = CampoDeTexto::deClaveMaestra(etiqueta, parent);
-    campo->setObjectName(QString::fromLatin1(nombre));
-    return campo;
-}
-
-} // namespace
-
 PaginaInicialPrimerUso::PaginaInicialPrimerUso(EstadoGeneral& estado, QWidget* parent)
     : QWidget(parent), _estado(estado) {
     auto* columna = new ColumnaCentrada(520, this);
@@ -30,12 +20,12 @@ PaginaInicialPrimerUso::PaginaInicialPrimerUso(EstadoGeneral& estado, QWidget* p
                                                     "guardarán sus contraseñas de manera segura."),
                                      columna),
                      12);
-    columna->agregar(textos::encabezado(QStringLiteral("Establezca una contraseña maestra para su base de datos:"),
-                                        columna),
-                     24);
-    _clave = campoDeClave(QStringLiteral("Establezca una contraseña maestra"), "clave", columna);
+    columna->agregar(
+        textos::encabezado(QStringLiteral("Establezca una contraseña maestra para su base de datos:"), columna), 24);
+    _clave = CampoDeTexto::deClaveMaestra(QStringLiteral("Establezca una contraseña maestra"), "clave", columna);
     columna->agregar(_clave, 16);
-    _repeticion = campoDeClave(QStringLiteral("Escriba nuevamente la contraseña maestra"), "repeticion", columna);
+    _repeticion =
+        CampoDeTexto::deClaveMaestra(QStringLiteral("Escriba nuevamente la contraseña maestra"), "repeticion", columna);
     columna->agregar(_repeticion, 8);
     _lineaDeError = new LineaDeError(columna);
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));

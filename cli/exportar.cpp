@@ -13,7 +13,7 @@
 
 void prepararExportacion(const QString& ruta) {
     if (QFileInfo(ruta).exists() || QFileInfo(ruta).isSymLink())
-        throw FalloDeOrden(QStringLiteral("El archivo ") + ruta + QStringLiteral(" ya existe: no se sustituye."));
+        throw FalloDeOrden(intercambio::textoDeYaExiste(ruta));
     terminal::escribir(intercambio::avisoDeTextoEnClaro(ruta) + QLatin1Char('\n'), true);
 }
 

@@ -79,12 +79,14 @@ QString estiloDeBoton() {
 
 } // namespace
 
-CampoDeTexto* CampoDeTexto::deClaveMaestra(const QString& etiqueta, QWidget* parent) {
+CampoDeTexto* CampoDeTexto::deClaveMaestra(const QString& etiqueta, const char* nombre, QWidget* parent) {
     Opciones opciones;
     opciones.etiqueta = etiqueta;
     opciones.icono = iconos::Icono::candado;
     opciones.enmascarado = true;
-    return new CampoDeTexto(opciones, parent);
+    auto* campo = new CampoDeTexto(opciones, parent);
+    campo->setObjectName(QString::fromLatin1(nombre));
+    return campo;
 }
 
 CampoDeTexto::CampoDeTexto(const Opciones& opciones, QWidget* parent)

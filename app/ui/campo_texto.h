@@ -44,8 +44,8 @@ public:
 
     explicit CampoDeTexto(const Opciones& opciones, QWidget* parent = nullptr);
 
-    // A masked field with a lock icon, for the master password.
-    static CampoDeTexto* deClaveMaestra(const QString& etiqueta, QWidget* parent);
+    // A masked field with a lock icon, for the master password, named "nombre" (its objectName).
+    static CampoDeTexto* deClaveMaestra(const QString& etiqueta, const char* nombre, QWidget* parent);
 
     // The text whole: a single-line field takes any length. A multi-line field returns the text it was given
     // exactly, line breaks such as "\r\n" included, until the user changes it; after that, every line ends in "\n".
