@@ -621,9 +621,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FilaDeCredenciales{
             "clave_con_blanco",
-            [](ServidorHttpPrueba&) { return QStringLiteral("https://ana:mi secreto@banco.example/x"); }},
+            [](ServidorHttpPrueba&) { return QStringLiteral("http://ana:mi secreto@127.0.0.1:9/x"); }},
         FilaDeCredenciales{"clave_con_caracter_prohibido",
-                           [](ServidorHttpPrueba&) { return QStringLiteral("https://ana:secreto{}@banco.example/x"); }},
+                           [](ServidorHttpPrueba&) { return QStringLiteral("http://ana:secreto{}@127.0.0.1:9/x"); }},
         FilaDeCredenciales{
             "servidor_mal_escrito",
             [](ServidorHttpPrueba&) { return QStringLiteral("https://ana:secreto@mi banco.example/x"); }},
@@ -1259,7 +1259,7 @@ protected:
 
 TEST_F(DibujoIcono, PendienteNoDibujaNada) {
     // The event loop has not run since: the lookup has not even started.
-    const auto icono = obtenerIconoDesdeURL(carpeta(), QStringLiteral("https://dibujo.example"), ajustesDePrueba());
+    const auto icono = obtenerIconoDesdeURL(carpeta(), QStringLiteral("http://127.0.0.1:9/"), ajustesDePrueba());
     ASSERT_EQ(icono->estado(), Estado::pendiente);
     bool final = true;
     EXPECT_TRUE(pintado(dibujarUnaVez(*icono, &final)).isNull());
