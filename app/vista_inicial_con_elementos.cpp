@@ -1,6 +1,8 @@
 #include "vista_inicial_con_elementos.h"
 
+#include "direccion_web.h"
 #include "estado.h"
+#include "fallo.h"
 #include "registro.h"
 #include "ui/aspecto_de_opcion.h"
 #include "ui/barra_mensajes.h"
@@ -12,6 +14,7 @@
 #include "vista_inicial_con_elementos_modelo.h"
 #include "vista_inicial_sin_elementos.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,10 +37,45 @@ QPoint posicionDeMenu(const Anclaje& anclaje, QSize capa, QSize menu) {
     return {x, y};
 }
 
+QKeySequence atajoDe(OpcionDeMenuContextualValor valor) {
+    switch (valor) {
+    case OpcionDeMenuContextualValor::copiarUsuario:
+        return QKeySequence(Qt::CTRL | Qt::Key_B);
+    case OpcionDeMenuContextualValor::copiarClave:
+        return QKeySequence(QKeySequence::Copy);
+    case OpcionDeMenuContextualValor::copiarURL:
+        return QKeySequence(Qt::CTRL | Qt::Key_U);
+    case OpcionDeMenuContextualValor::editarEntrada:
+        return QKeySequence(Qt::CTRL | Qt::Key_E);
+    case OpcionDeMenuContextualValor::copiarCorreo:
+    case OpcionDeMenuContextualValor::copiarNotas:
+    case OpcionDeMenuContextualValor::editarGrupoDeEntradas:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+const QKeySequence teclaDeAbrirURL(Qt::CTRL | Qt::SHIFT | Qt::Key_U);
+const QKeySequence teclaDeEliminar(Qt::Key_Delete);
+
+// An item of the entry menu, its key shown at the right end (after a tab, so that the key is only shown:
+// the list handles the keys itself).
+QAction* agregarOpcion(QMenu& menu, const AspectoDeOpcion& aspecto, const QKeySequence& atajo) {
+    QString texto = QStringLiteral(" ") + aspecto.etiqueta;
+    if (!atajo.isEmpty())
+        texto += QLatin1Char('\t') + atajo.toString(QKeySequence::NativeText);
+    return menu.addAction(aspecto.icono, texto);
+}
+
+} // namespace
+
 PaginaInicialConElementos::PaginaInicialConElementos(EstadoGeneral& estado, EditarEntrada editarEntrada,
                                                      EliminarEntrada eliminarEntrada, QWidget* parent)
     : QWidget(parent), _estado(&estado), _editarEntrada(std::move(editarEntrada)),
-      _eliminarEntrada(std::move(eliminarEntrada)) {
+      _eliminarEntrada(std::move(eliminarEntrada)),
+      _navegador([](const QUrl& direccion) { return QDesktopServices::openUrl(direccion); }) {
     _barraDeBusqueda = new QWidget(this);
     CampoDeTexto::Opciones opcionesDeBusqueda;
     opcionesDeBusqueda.etiqueta = QStringLiteral("Buscar");
@@ -225,7 +263,6 @@ bool PaginaInicialConElementos::_teclaEnLista(const QKeyEvent& tecla) {
     const Qt::KeyboardModifiers modificadores = tecla.modifiers() & ~Qt::KeypadModifier;
     const QModelIndex actual = _lista->currentIndex();
     const int indice = actual.isValid() ? _elemento(actual.row()) : -1;
-    const bool control = modificadores == Qt::ControlModifier;
     const bool menu =
         (modificadores == Qt::NoModifier &&
          (tecla.key() == Qt::Key_Return || tecla.key() == Qt::Key_Enter || tecla.key() == Qt::Key_Menu)) ||
@@ -238,23 +275,32 @@ bool PaginaInicialConElementos::_teclaEnLista(const QKeyEvent& tecla) {
         }
         return true;
     }
-    if (tecla.matches(QKeySequence::Copy) || (control && tecla.key() == Qt::Key_B) ||
-        (control && tecla.key() == Qt::Key_U)) {
+    const QKeySequence pulsada(QKeyCombination(modificadores, Qt::Key(tecla.key())));
+    for (const OpcionDeMenuContextualValor valor :
+         {OpcionDeMenuContextualValor::copiarClave, OpcionDeMenuContextualValor::copiarUsuario,
+          OpcionDeMenuContextualValor::copiarURL}) {
+        const bool copia = valor == OpcionDeMenuContextualValor::copiarClave ? tecla.matches(QKeySequence::Copy)
+                                                                               : pulsada == atajoDe(valor);
+        if (copia) {
+            _lista->mostrarAnilloDeFoco(true);
+            if (indice >= 0)
+                _copiar(indice, valor);
+            return true;
+        }
+    }
+    if (pulsada == teclaDeAbrirURL) {
         _lista->mostrarAnilloDeFoco(true);
-        const OpcionDeMenuContextualValor valor = tecla.key() == Qt::Key_B ? OpcionDeMenuContextualValor::copiarUsuario
-                                                  : tecla.key() == Qt::Key_U ? OpcionDeMenuContextualValor::copiarURL
-                                                                             : OpcionDeMenuContextualValor::copiarClave;
         if (indice >= 0)
-            _copiar(indice, valor);
+            _abrirDireccion(indice);
         return true;
     }
-    if (modificadores == Qt::NoModifier && tecla.key() == Qt::Key_Delete) {
+    if (pulsada == teclaDeEliminar) {
         _lista->mostrarAnilloDeFoco(true);
         if (indice >= 0 && _estado->baseDeDatosActual().elemento(indice).tipo() == ElementoInicialTipo::entrada)
             _eliminarEntrada(indice);
         return true;
     }
-    if (control && tecla.key() == Qt::Key_E) {
+    if (pulsada == atajoDe(OpcionDeMenuContextualValor::editarEntrada)) {
         _lista->mostrarAnilloDeFoco(true);
         if (indice >= 0 && _estado->baseDeDatosActual().elemento(indice).tipo() == ElementoInicialTipo::entrada)
             _editarEntrada(indice);
@@ -282,16 +328,20 @@ void PaginaInicialConElementos::_mostrarMenuEn(int indice, QPointF posicionEnVen
     menu->setObjectName(QStringLiteral("menuContextual"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(tema::estiloDeMenu());
-    for (const OpcionDeMenuContextual& opcion : baseDeDatos.elemento(indice).opcionesDeMenuContextual()) {
-        const AspectoDeOpcion aspecto = aspectoDe(opcion.valor());
-        QAction* accion = menu->addAction(aspecto.icono, QStringLiteral(" ") + aspecto.etiqueta);
+    const Elemento& elemento = baseDeDatos.elemento(indice);
+    for (const OpcionDeMenuContextual& opcion : elemento.opcionesDeMenuContextual()) {
+        QAction* accion = agregarOpcion(*menu, aspectoDe(opcion.valor()), atajoDe(opcion.valor()));
         accion->setData(static_cast<int>(opcion.valor()));
     }
-    // Added after the options, apart: removing an entry is no option of the record.
-    if (baseDeDatos.elemento(indice).tipo() == ElementoInicialTipo::entrada) {
+    // Added after the options, apart: opening the site and removing the entry are no options of the record.
+    if (elemento.tipo() == ElementoInicialTipo::entrada && elemento.entrada) {
         menu->addSeparator();
-        const AspectoDeOpcion aspecto = aspectoDeEliminar();
-        QAction* eliminar = menu->addAction(aspecto.icono, QStringLiteral(" ") + aspecto.etiqueta);
+        if (!elemento.entrada->url.trimmed().isEmpty()) {
+            QAction* abrir = agregarOpcion(*menu, aspectoDeAbrirURL(), teclaDeAbrirURL);
+            abrir->setObjectName(QStringLiteral("abrirDireccion"));
+            connect(abrir, &QAction::triggered, this, [this, indice] { _abrirDireccion(indice); });
+        }
+        QAction* eliminar = agregarOpcion(*menu, aspectoDeEliminar(), teclaDeEliminar);
         eliminar->setObjectName(QStringLiteral("eliminarEntrada"));
         connect(eliminar, &QAction::triggered, this, [this, indice] { _eliminarEntrada(indice); });
     }
@@ -336,4 +386,20 @@ void PaginaInicialConElementos::_copiar(int indice, OpcionDeMenuContextualValor 
         elemento.textoParaCopiar(valor).isEmpty())
         return;
     _actuar(indice, valor);
+}
+
+void PaginaInicialConElementos::_abrirDireccion(int indice) {
+    const Elemento& elemento = _estado->baseDeDatosActual().elemento(indice);
+    if (elemento.tipo() != ElementoInicialTipo::entrada || !elemento.entrada ||
+        elemento.entrada->url.trimmed().isEmpty())
+        return;
+    QString mensaje;
+    try {
+        if (!_navegador(direccion_web::paraAbrir(elemento.entrada->url)))
+            mensaje = QStringLiteral("[2245786310] No se pudo abrir el navegador.");
+    } catch (const Fallo& fallo) {
+        mensaje = fallo.texto();
+    }
+    if (!mensaje.isEmpty() && isVisible())
+        BarraDeMensajes::mostrar(parentWidget(), mensaje, BarraDeMensajes::Tipo::alerta);
 }

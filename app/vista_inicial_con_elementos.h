@@ -4,6 +4,7 @@
 
 #include "opcionmenucontextual.h"
 
+#include <QKeySequence>
 #include <QPointF>
 #include <QSize>
 #include <QWidget>
@@ -18,6 +19,7 @@ class ModeloDeElementos;
 class QKeyEvent;
 class QListView;
 class QTimer;
+class QUrl;
 
 // A menu anchor given as distances from the four edges of the layer that holds pop-up menus.
 struct Anclaje {
@@ -35,6 +37,9 @@ Anclaje anclajeDesde(QPointF posicion, QSizeF capa);
 // the layer (with an 8-pixel margin) where it would overflow.
 QPoint posicionDeMenu(const Anclaje& anclaje, QSize capa, QSize menu);
 
+// The list's key for a context-menu option, shown beside its item; empty for an option without one.
+QKeySequence atajoDe(OpcionDeMenuContextualValor valor);
+
 class PaginaInicialConElementos : public QWidget {
     Q_OBJECT
 
@@ -42,6 +47,8 @@ public:
     // What the list asks of the home screen for the element at "indice" (its place in the elements).
     using EditarEntrada = std::function<void(int indice)>;
     using EliminarEntrada = std::function<void(int indice)>;
+    // Hands an address to the system's browser; false when it could not.
+    using Navegador = std::function<bool(const QUrl&)>;
 
     PaginaInicialConElementos(EstadoGeneral& estado, EditarEntrada editarEntrada, EliminarEntrada eliminarEntrada,
                               QWidget* parent = nullptr);
@@ -58,6 +65,9 @@ public:
 
     // Makes the element at "indice" the current row and scrolls it into view; nothing while a search hides it.
     void mostrarElemento(int indice);
+
+    // The system's browser unless replaced.
+    void establecerNavegador(Navegador navegador) { _navegador = std::move(navegador); }
 
     // Opens the context menu of the element at "indice" (its place in the elements) at the last
     // recorded pointer position; the choice is carried out when the menu closes.
@@ -81,6 +91,9 @@ private:
     // Copies the field of the entry at "indice" and shows the message; nothing for a group or an
     // empty field.
     void _copiar(int indice, OpcionDeMenuContextualValor valor);
+    // Opens the URL of the entry at "indice" in the browser (http and https only), or says why not;
+    // nothing for a group or a blank URL.
+    void _abrirDireccion(int indice);
     // The place in the elements of the list's row "fila", or -1.
     int _elemento(int fila) const;
     // A key pressed in the list; true when it was used here.
@@ -91,6 +104,7 @@ private:
     EstadoGeneral* _estado;
     EditarEntrada _editarEntrada;
     EliminarEntrada _eliminarEntrada;
+    Navegador _navegador;
     QPointF _posicion;
     ListaDeElementos* _lista;
     ModeloDeElementos* _modelo;

@@ -1,8 +1,12 @@
 #include "vista_inicial_con_elementos_lista.h"
 
 #include <QFocusEvent>
+#include <QResizeEvent>
 
-ListaDeElementos::ListaDeElementos(QWidget* parent) : QListView(parent) {}
+ListaDeElementos::ListaDeElementos(QWidget* parent) : QListView(parent) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+}
 
 void ListaDeElementos::mostrarAnilloDeFoco(bool mostrar) {
     if (mostrar == _anilloDeFoco)
@@ -33,4 +37,10 @@ void ListaDeElementos::keyPressEvent(QKeyEvent* evento) {
 void ListaDeElementos::mousePressEvent(QMouseEvent* evento) {
     mostrarAnilloDeFoco(false);
     QListView::mousePressEvent(evento);
+}
+
+void ListaDeElementos::resizeEvent(QResizeEvent* evento) {
+    QListView::resizeEvent(evento);
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
 }

@@ -6,7 +6,8 @@
 // A list view that shows its keyboard focus only while the keyboard is in use: the current row's
 // ring is drawn (State_KeyboardFocusChange with State_HasFocus) from a key press or a focus by Tab,
 // Backtab or shortcut until the next mouse press. The first row becomes current when the list takes
-// the focus without one.
+// the focus without one. Rows are as wide as the list, which never scrolls sideways, and the current
+// row stays in view when the list is resized.
 class ListaDeElementos : public QListView {
     Q_OBJECT
 
@@ -21,6 +22,7 @@ protected:
     void focusInEvent(QFocusEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     bool _anilloDeFoco = false;

@@ -3,6 +3,7 @@
 #include "basededatos.h"
 #include "servicios/cifrado.h"
 #include "servicios/icono_entrada.h"
+#include "ui/boton_flotante.h"
 #include "ui/decodificador_de_iconos.h"
 #include "ui/dibujo_icono.h"
 #include "ui/iconos.h"
@@ -26,12 +27,25 @@ QString plegarElemento(const Elemento& elemento) {
     const Entrada& e = *elemento.entrada;
     const QChar separador = QLatin1Char('\n');
     QString unido;
-    unido.reserve(e.titulo.size() + e.nombreDeUsuario.size() + e.correoElectronico.size() + e.url.size() + 3);
+    unido.reserve(e.titulo.size() + e.nombreDeUsuario.size() + e.correoElectronico.size() + e.url.size() +
+                  e.grupo.size() + 4);
     unido.append(e.titulo).append(separador).append(e.nombreDeUsuario).append(separador);
-    unido.append(e.correoElectronico).append(separador).append(e.url);
+    unido.append(e.correoElectronico).append(separador).append(e.url).append(separador).append(e.grupo);
     QString plegado = plegar(unido);
     cifrado::borrar(unido);
     return plegado;
+}
+
+// An entry's second line: its user name and its group, those that are not blank, joined by " · ".
+QString detalleDe(const Elemento& elemento) {
+    if (elemento.tipo() != ElementoInicialTipo::entrada || !elemento.entrada)
+        return {};
+    // Blanks alone would show as an empty line.
+    const QString usuario = elemento.entrada->nombreDeUsuario.trimmed();
+    const QString grupo = elemento.entrada->grupo.trimmed();
+    if (usuario.isEmpty() || grupo.isEmpty())
+        return usuario + grupo;
+    return usuario + QStringLiteral(" · ") + grupo;
 }
 
 std::shared_ptr<IconoEntrada> iconoDe(const Elemento& elemento) {
@@ -139,7 +153,13 @@ QVariant ModeloDeElementos::data(const QModelIndex& indice, int rol) const {
         return elemento.titulo();
     // A screen reader cannot see the tree icon that marks a group.
     case Qt::AccessibleDescriptionRole:
-        return elemento.tipo() == ElementoInicialTipo::grupoDeEntradas ? QVariant(QStringLiteral("grupo")) : QVariant();
+        if (elemento.tipo() == ElementoInicialTipo::grupoDeEntradas)
+            return QStringLiteral("grupo");
+        [[fallthrough]];
+    case rolDeDetalle: {
+        QString detalle = detalleDe(elemento);
+        return detalle.isEmpty() ? QVariant() : QVariant(std::move(detalle));
+    }
     case Qt::DecorationRole:
         return _decoracion(fila);
     default:
@@ -225,8 +245,27 @@ QRect celdaDeIcono(const QRect& fila) {
     return {QPoint(fila.left() + 24, fila.center().y() - tamanoDeCeldaDeIcono.height() / 2), tamanoDeCeldaDeIcono};
 }
 
-QRect rectanguloDeTitulo(const QRect& fila) {
-    return fila.adjusted(celdaDeIcono(fila).right() + 20, 0, -24, 0);
+// The texts stop short of the floating add button, which any row may pass under.
+QRect rectanguloDeTexto(const QRect& fila) {
+    return fila.adjusted(celdaDeIcono(fila).right() + 20, 0, -(BotonFlotante::lado + 2 * BotonFlotante::margen), 0);
+}
+
+// Where a row's title and, under it, its detail are drawn: the title alone is centred in the row.
+struct LineasDeFila {
+    QRect titulo;
+    QRect detalle;
+};
+
+LineasDeFila lineasDeFila(const QRect& fila, const QFontMetrics& deTitulo, const QFontMetrics& deDetalle,
+                          bool conDetalle) {
+    const QRect texto = rectanguloDeTexto(fila);
+    if (!conDetalle)
+        return {texto, {}};
+    constexpr int separacion = 2;
+    const int alto = deTitulo.height() + separacion + deDetalle.height();
+    const int arriba = texto.top() + (texto.height() - alto) / 2;
+    return {QRect(texto.left(), arriba, texto.width(), deTitulo.height()),
+            QRect(texto.left(), arriba + deTitulo.height() + separacion, texto.width(), deDetalle.height())};
 }
 
 } // namespace
@@ -250,16 +289,27 @@ void DelegadoDeElementos::paint(QPainter* pintor, const QStyleOptionViewItem& op
     dibujarCentrado(*pintor, celdaDeIcono(fila), indice.data(Qt::DecorationRole));
 
     const QFont fuente = fuenteDeTitulo(opcion);
+    const QFontMetrics deTitulo(fuente);
+    const QFontMetrics deDetalle(opcion.font);
+    const QString detalle = indice.data(ModeloDeElementos::rolDeDetalle).toString();
+    const LineasDeFila lineas = lineasDeFila(fila, deTitulo, deDetalle, !detalle.isEmpty());
+    constexpr int alineacion = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine;
     pintor->setFont(fuente);
     pintor->setPen(colores.sobreSuperficie);
-    const QRect texto = rectanguloDeTitulo(fila);
-    const QString titulo = QFontMetrics(fuente).elidedText(indice.data().toString(), Qt::ElideRight, texto.width());
-    pintor->drawText(texto, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, titulo);
+    pintor->drawText(lineas.titulo, alineacion,
+                     deTitulo.elidedText(indice.data().toString(), Qt::ElideRight, lineas.titulo.width()));
+    if (!detalle.isEmpty()) {
+        pintor->setFont(opcion.font);
+        pintor->setPen(colores.sobreVarianteSuperficie);
+        pintor->drawText(lineas.detalle, alineacion,
+                         deDetalle.elidedText(detalle, Qt::ElideRight, lineas.detalle.width()));
+    }
     pintor->restore();
 }
 
-QSize DelegadoDeElementos::sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex&) const {
-    return {opcion.rect.width(), altoDeFila};
+// No width of its own: a row is as wide as the list, which never scrolls sideways.
+QSize DelegadoDeElementos::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return {0, altoDeFila};
 }
 
 bool DelegadoDeElementos::helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
@@ -267,9 +317,16 @@ bool DelegadoDeElementos::helpEvent(QHelpEvent* evento, QAbstractItemView* vista
     if (evento->type() != QEvent::ToolTip || !indice.isValid())
         return QStyledItemDelegate::helpEvent(evento, vista, opcion, indice);
     const QString titulo = indice.data().toString();
-    const int ancho = rectanguloDeTitulo(opcion.rect).width();
-    if (QFontMetrics(fuenteDeTitulo(opcion)).elidedText(titulo, Qt::ElideRight, ancho) != titulo)
-        QToolTip::showText(evento->globalPos(), titulo, vista, opcion.rect);
+    const QString detalle = indice.data(ModeloDeElementos::rolDeDetalle).toString();
+    const QFontMetrics deTitulo(fuenteDeTitulo(opcion));
+    const QFontMetrics deDetalle(opcion.font);
+    const LineasDeFila lineas = lineasDeFila(opcion.rect, deTitulo, deDetalle, !detalle.isEmpty());
+    const bool tituloCortado = deTitulo.elidedText(titulo, Qt::ElideRight, lineas.titulo.width()) != titulo;
+    const bool detalleCortado =
+        !detalle.isEmpty() && deDetalle.elidedText(detalle, Qt::ElideRight, lineas.detalle.width()) != detalle;
+    if (tituloCortado || detalleCortado)
+        QToolTip::showText(evento->globalPos(), detalleCortado ? titulo + QLatin1Char('\n') + detalle : titulo, vista,
+                           opcion.rect);
     else
         QToolTip::hideText();
     return true;

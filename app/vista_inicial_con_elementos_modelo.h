@@ -17,8 +17,10 @@ class IconoEntrada;
 // row, and is built again only when the whole document is loaded or dropped. Building it reads every
 // entry's icon display once, which starts the lookups; each element's searchable text is folded once
 // per build, when a search first asks for it, and again for a changed row. Roles:
-// - Qt::DisplayRole and Qt::AccessibleTextRole: the element's title; Qt::AccessibleDescriptionRole:
-//   "grupo" for a group.
+// - Qt::DisplayRole and Qt::AccessibleTextRole: the element's title.
+// - rolDeDetalle: an entry's user name and group, those that are not blank, trimmed and joined by
+//   " · "; no value when both are blank, and for a group. Qt::AccessibleDescriptionRole: the same, and "grupo" for a
+//   group.
 // - Qt::DecorationRole: the leading icon ready to draw at the model's scale, a QImage or a QPixmap
 //   (see dibujoDeIcono; a group gets the tree icon), or no value while the entry's display is
 //   pending. Asking for a pending display watches it: the row gets one dataChanged for
@@ -28,6 +30,8 @@ class ModeloDeElementos : public QAbstractListModel {
     Q_OBJECT
 
 public:
+    static constexpr int rolDeDetalle = Qt::UserRole + 1;
+
     explicit ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* parent = nullptr);
     ~ModeloDeElementos() override;
 
@@ -45,8 +49,8 @@ public:
     // The entry's icon display at "fila", or nothing for a group.
     const IconoEntrada* icono(int fila) const;
 
-    // What a search looks into at "fila": the folded (see plegar) title, user name, e-mail and URL
-    // of an entry, one per line; a group's folded title. "fila" must be a row of the model. The first
+    // What a search looks into at "fila": the folded (see plegar) title, user name, e-mail, URL and
+    // group of an entry, one per line; a group's folded title. "fila" must be a row of the model. The first
     // call after a build folds every element's text. The folded texts are wiped at the next build and
     // when the model goes.
     const QString& textoPlegado(int fila) const;
@@ -73,9 +77,10 @@ private:
     mutable QHash<int, QMetaObject::Connection> _vigiladas;
 };
 
-// Paints a row from its index alone: the leading icon, the title cut with "…" when too long (the
-// whole title in a tooltip then), and, while the list shows its keyboard focus, a ring round the
-// current row.
+// Paints a row from its index alone: the leading icon, the title and, under it in the secondary
+// style, the detail (rolDeDetalle) when there is one, each cut with "…" short of the floating add
+// button when too long (the whole texts in a tooltip then), and, while the list shows its keyboard
+// focus, a ring round the current row.
 class DelegadoDeElementos : public QStyledItemDelegate {
     Q_OBJECT
 

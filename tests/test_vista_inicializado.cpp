@@ -11,6 +11,7 @@
 #include "vista_inicial_con_elementos.h"
 #include "vista_inicial_con_elementos_filtro.h"
 #include "vista_inicial_con_elementos_lista.h"
+#include "vista_inicial_con_elementos_modelo.h"
 #include "vista_confirmacion.h"
 #include "vista_inicial_inicializado.h"
 
@@ -130,10 +131,18 @@ protected:
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
 
+    // The items' labels, without the keys shown at their right end.
     static QStringList etiquetas(const QMenu* menu) {
         QStringList t;
         for (const QAction* a : menu->actions())
-            t << a->text().trimmed();
+            t << a->text().section(QLatin1Char('\t'), 0, 0).trimmed();
+        return t;
+    }
+
+    static QStringList atajos(const QMenu* menu) {
+        QStringList t;
+        for (const QAction* a : menu->actions())
+            t << a->text().section(QLatin1Char('\t'), 1);
         return t;
     }
 
@@ -186,8 +195,12 @@ TEST_F(InicioPrueba, ElMenuOfreceLasOpcionesEnOrdenYSeAnclaEnElPuntero) {
     EXPECT_EQ(etiquetas(menu), (QStringList{QStringLiteral("Copiar nombre de usuario"),
                                             QStringLiteral("Copiar contraseña"), QStringLiteral("Copiar dirección URL"),
                                             QStringLiteral("Copiar notas"), QStringLiteral("Editar entrada"), QString(),
-                                            QStringLiteral("Eliminar entrada")}));
+                                            QStringLiteral("Abrir dirección URL"), QStringLiteral("Eliminar entrada")}));
     EXPECT_TRUE(menu->actions()[5]->isSeparator());
+    // The list's keys, beside the items that have one.
+    EXPECT_EQ(atajos(menu), (QStringList{QStringLiteral("Ctrl+B"), QStringLiteral("Ctrl+C"), QStringLiteral("Ctrl+U"),
+                                         QString(), QStringLiteral("Ctrl+E"), QString(),
+                                         QStringLiteral("Ctrl+Shift+U"), QStringLiteral("Del")}));
     const QPointF esperado = viewport()->mapTo(&_ventana, QPointF(centroDeFila(0)));
     EXPECT_EQ(_inicio->conElementos()->ultimaPosicion(), esperado);
     EXPECT_EQ(menu->pos(), _ventana.mapToGlobal(esperado.toPoint()));
@@ -326,7 +339,7 @@ const QString documentoDeBusqueda = QStringLiteral(
     R"({"tipo":"grupoDeEntradas","entrada":null,"grupoDeEntradas":{"identificador":"g1","titulo":"Trabajo"}},)"
     R"({"tipo":"entrada","grupoDeEntradas":null,"entrada":{"identificador":"e2","titulo":"Correo Ñandú",)"
     R"("nombreDeUsuario":"BENITO","clave":"clave","correoElectronico":"","url":"http://127.0.0.1:9/nandu.example/entrar",)"
-    R"("notas":"","grupo":""}})");
+    R"("notas":"","grupo":"Hogar"}})");
 
 struct CasoDeBusqueda {
     const char* busqueda;
@@ -337,7 +350,7 @@ class Busqueda : public InicioPrueba, public ::testing::WithParamInterface<CasoD
 
 } // namespace
 
-TEST_P(Busqueda, FiltraPorTituloUsuarioCorreoYUrlEnElOrdenDelDocumento) {
+TEST_P(Busqueda, FiltraPorTituloUsuarioCorreoUrlYGrupoEnElOrdenDelDocumento) {
     abrirCon(documentoDeBusqueda);
     enfocarLista();
     buscar(QString::fromUtf8(GetParam().busqueda));
@@ -355,6 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeBusqueda{"PÚBLICO", {"Baño público"}}, CasoDeBusqueda{"ñandu", {"Correo Ñandú"}},
                       CasoDeBusqueda{"benito", {"Correo Ñandú"}}, CasoDeBusqueda{"@correo.es", {"Baño público"}},
                       CasoDeBusqueda{"agua.example", {"Baño público"}}, CasoDeBusqueda{"entrar", {"Correo Ñandú"}},
+                      CasoDeBusqueda{"HOGAR", {"Correo Ñandú"}},
                       CasoDeBusqueda{"trabajo", {"Trabajo"}},
                       CasoDeBusqueda{"a", {"Baño público", "Trabajo", "Correo Ñandú"}}, CasoDeBusqueda{"secreto", {}},
                       CasoDeBusqueda{"oculta", {}}, CasoDeBusqueda{"ana agua", {}}));
@@ -522,6 +536,81 @@ INSTANTIATE_TEST_SUITE_P(Campos, AtajoDeCopia,
                                            CasoDeAtajo{Qt::Key_C, 1, nullptr}, CasoDeAtajo{Qt::Key_B, 1, nullptr},
                                            CasoDeAtajo{Qt::Key_U, 2, "http://127.0.0.1:9/nandu.example/entrar"}));
 
+namespace {
+
+struct CasoDeApertura {
+    const char* url;
+    const char* abierta; // what the browser gets, or nullptr
+    const char* aviso;   // the bar's text, or nullptr
+};
+
+class AbrirDireccion : public InicioPrueba, public ::testing::WithParamInterface<CasoDeApertura> {};
+
+} // namespace
+
+// Ctrl+Shift+U and the menu item hand http and https addresses to the browser, and nothing else.
+TEST_P(AbrirDireccion, SoloHttpYHttpsLleganAlNavegador) {
+    agregar(QStringLiteral("Sitio"))->url = QString::fromUtf8(GetParam().url);
+    abrir();
+    QStringList abiertas;
+    conElementos()->establecerNavegador([&](const QUrl& direccion) {
+        abiertas << direccion.toString(QUrl::FullyEncoded);
+        return true;
+    });
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    const QStringList esperadas =
+        GetParam().abierta ? QStringList{QString::fromUtf8(GetParam().abierta)} : QStringList{};
+    EXPECT_EQ(abiertas, esperadas);
+    if (GetParam().aviso) {
+        ASSERT_NE(barra(), nullptr);
+        EXPECT_EQ(barra()->texto(), QString::fromUtf8(GetParam().aviso));
+    } else {
+        EXPECT_EQ(barra(), nullptr);
+    }
+    // The menu offers the same, for an address that is not blank.
+    QMenu* menu = menuConClicSecundario(0);
+    auto* item = menu->findChild<QAction*>(QStringLiteral("abrirDireccion"));
+    if (QString::fromUtf8(GetParam().url).trimmed().isEmpty()) {
+        EXPECT_EQ(item, nullptr);
+        menu->close();
+        return;
+    }
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(abiertas.size(), 2 * esperadas.size());
+}
+
+constexpr const char* soloHttp = "[3318604527] Solo se abren direcciones http y https.";
+constexpr const char* noValida = "[1690257314] La dirección URL no es válida.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Esquemas, AbrirDireccion,
+    ::testing::Values(CasoDeApertura{"https://127.0.0.1:9/entrar?x=1", "https://127.0.0.1:9/entrar?x=1", nullptr},
+                      CasoDeApertura{"HTTP://127.0.0.1:9/", "http://127.0.0.1:9/", nullptr},
+                      CasoDeApertura{"  127.0.0.1:9/ruta  ", "https://127.0.0.1:9/ruta", nullptr},
+                      CasoDeApertura{"localhost:8080", "https://localhost:8080", nullptr},
+                      CasoDeApertura{"banco.example", "https://banco.example", nullptr},
+                      CasoDeApertura{"javascript:alert(1)", nullptr, soloHttp},
+                      CasoDeApertura{"file:///etc/passwd", nullptr, soloHttp},
+                      CasoDeApertura{"mailto:ana@correo.es", nullptr, soloHttp},
+                      CasoDeApertura{"smb://127.0.0.1/c", nullptr, soloHttp},
+                      CasoDeApertura{"ftp://127.0.0.1/", nullptr, soloHttp},
+                      CasoDeApertura{"http:/sin-host", nullptr, noValida},
+                      CasoDeApertura{"https://", nullptr, noValida},
+                      CasoDeApertura{"con espacios.example", nullptr, noValida},
+                      CasoDeApertura{"   ", nullptr, nullptr}));
+
+TEST_F(InicioPrueba, SiElNavegadorNoAbreLoDice) {
+    agregar(QStringLiteral("Sitio"));
+    abrir();
+    conElementos()->establecerNavegador([](const QUrl&) { return false; });
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(barra(), nullptr);
+    EXPECT_EQ(barra()->texto(), QStringLiteral("[2245786310] No se pudo abrir el navegador."));
+}
+
 TEST_F(InicioPrueba, CtrlEAbreLaEntradaActualYCtrlNUnaNueva) {
     agregar(QStringLiteral("Uno"));
     auto dos = agregar(QStringLiteral("Dos"));
@@ -627,7 +716,7 @@ TEST_F(InicioPrueba, SuprimirEliminaYDeshacerLaDevuelveASuSitio) {
     EXPECT_EQ(_estado->baseDeDatosActual().elemento(1).entrada->identificador, dos);
 
     // Again, through the menu's last item and the bar's button.
-    elegir(menuConClicSecundario(1), 6);
+    elegir(menuConClicSecundario(1), 7);
     EXPECT_EQ(_estado->baseDeDatosActual().cantidad(), 2);
     ASSERT_NE(barra(), nullptr);
     deshacer = barra()->findChild<QAbstractButton*>(QStringLiteral("accionDeMensaje"));
@@ -681,6 +770,85 @@ TEST_F(InicioPrueba, UnTituloCortadoSeLeeEnteroEnElTooltip) {
     EXPECT_EQ(QToolTip::text(), largo);
     pedirTooltip(0);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+}
+
+namespace {
+
+struct CasoDeDetalle {
+    const char* usuario;
+    const char* grupo;
+    const char* detalle;
+};
+
+class DetalleDeFila : public InicioPrueba, public ::testing::WithParamInterface<CasoDeDetalle> {};
+
+} // namespace
+
+// The second line of a row, which a screen reader reads as the row's description.
+TEST_P(DetalleDeFila, MuestraUsuarioYGrupoBajoElTitulo) {
+    abrirCon(QStringLiteral(R"({"tipo":"entrada","grupoDeEntradas":null,"entrada":{"identificador":"e1",)"
+                            R"("titulo":"Tienda","nombreDeUsuario":"%1","clave":"","correoElectronico":"",)"
+                            R"("url":"","notas":"","grupo":"%2"}},)"
+                            R"({"tipo":"grupoDeEntradas","entrada":null,"grupoDeEntradas":{"identificador":"g1",)"
+                            R"("titulo":"Trabajo"}})")
+                 .arg(QString::fromUtf8(GetParam().usuario), QString::fromUtf8(GetParam().grupo)));
+    const QModelIndex entrada = lista()->model()->index(0, 0);
+    const QString esperado = QString::fromUtf8(GetParam().detalle);
+    EXPECT_EQ(entrada.data(ModeloDeElementos::rolDeDetalle).toString(), esperado);
+    EXPECT_EQ(entrada.data(ModeloDeElementos::rolDeDetalle).isValid(), !esperado.isEmpty());
+    EXPECT_EQ(entrada.data(Qt::AccessibleDescriptionRole).toString(), esperado);
+    EXPECT_EQ(entrada.data(Qt::DisplayRole).toString(), QStringLiteral("Tienda"));
+    const QModelIndex grupo = lista()->model()->index(1, 0);
+    EXPECT_FALSE(grupo.data(ModeloDeElementos::rolDeDetalle).isValid());
+    EXPECT_EQ(grupo.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("grupo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Filas, DetalleDeFila,
+                         ::testing::Values(CasoDeDetalle{"ana", "", "ana"}, CasoDeDetalle{"", "Hogar", "Hogar"},
+                                           CasoDeDetalle{"ana", "Hogar", "ana · Hogar"},
+                                           CasoDeDetalle{" ana ", "  ", "ana"}, CasoDeDetalle{"   ", "", ""},
+                                           CasoDeDetalle{"", "", ""}));
+
+// Rows are as wide as the list: long titles are cut short of the add button, never scrolled to.
+TEST_F(InicioPrueba, SinDesplazamientoLateralYLaFilaActualSiempreALaVista) {
+    const QString largo = QStringLiteral("Un título muy largo ").repeated(12);
+    for (int n = 0; n < 40; ++n)
+        agregar(largo + QString::number(n));
+    _ventana.resize(1280, 800);
+    abrir();
+    _ventana.resize(1280, 800);
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_End);
+    for (const QSize tamano : {QSize(800, 600), QSize(640, 300), QSize(1000, 720)}) {
+        _ventana.resize(tamano);
+        _inicio->resize(tamano);
+        QApplication::processEvents();
+        EXPECT_EQ(lista()->horizontalScrollBar()->maximum(), 0) << tamano.width();
+        EXPECT_FALSE(lista()->horizontalScrollBar()->isVisible());
+        const QRect actual = lista()->visualRect(lista()->currentIndex());
+        EXPECT_TRUE(lista()->viewport()->rect().contains(actual)) << tamano.width() << " " << actual.y();
+        EXPECT_EQ(actual.width(), lista()->viewport()->width());
+        QTest::keyClick(lista(), Qt::Key_Home);
+        QTest::keyClick(lista(), Qt::Key_End);
+        EXPECT_TRUE(lista()->viewport()->rect().contains(lista()->visualRect(lista()->currentIndex())));
+    }
+    // The add button, over the list's bottom-right corner, covers none of a row's text: the list drawn
+    // alone has no text in a row (not the current one, which has the focus ring) between the button's left
+    // edge and the row's right edge.
+    QTest::keyClick(lista(), Qt::Key_Home);
+    const QPoint boton = lista()->viewport()->mapFrom(_inicio, _inicio->findChild<BotonFlotante*>()->pos());
+    const QImage imagen = lista()->viewport()->grab().toImage();
+    const QRect fila = lista()->visualRect(lista()->model()->index(1, 0));
+    const auto oscuros = [&](int desde, int hasta) {
+        int n = 0;
+        for (int y = fila.top(); y <= fila.bottom(); ++y)
+            for (int x = desde; x < hasta; ++x)
+                n += qGray(imagen.pixel(x * imagen.width() / lista()->viewport()->width(),
+                                        y * imagen.height() / lista()->viewport()->height())) < 128;
+        return n;
+    };
+    EXPECT_GT(oscuros(0, boton.x()), 0);
+    EXPECT_EQ(oscuros(boton.x(), fila.right()), 0);
 }
 
 // With an empty vault nothing on the home screen takes the focus; F10 still opens the menu.

@@ -35,6 +35,10 @@ AspectoDeOpcion aspectoDe(OpcionDeMenuContextualValor valor) {
     return con(iconos::Icono::circulo, QColor(Qt::black), QStringLiteral("[94584367] ---"));
 }
 
+AspectoDeOpcion aspectoDeAbrirURL() {
+    return con(iconos::Icono::abrirFuera, QColor::fromRgba(0xFF07FFF3), QStringLiteral("Abrir dirección URL"));
+}
+
 AspectoDeOpcion aspectoDeEliminar() {
     return con(iconos::Icono::papelera, tema::esquema().error, QStringLiteral("Eliminar entrada"));
 }

@@ -17,5 +17,8 @@ struct AspectoDeOpcion {
 // label "[94584367] ---", and writes a log line.
 AspectoDeOpcion aspectoDe(OpcionDeMenuContextualValor valor);
 
-// The look of the entry menu's "Eliminar entrada", which follows the options after a separator.
+// The look of the entry menu's "Abrir dirección URL", which follows the options after a separator.
+AspectoDeOpcion aspectoDeAbrirURL();
+
+// The look of the entry menu's "Eliminar entrada", the last item.
 AspectoDeOpcion aspectoDeEliminar();

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int lado = 56;
+constexpr int lado = BotonFlotante::lado;
 constexpr int radio = 16;
-constexpr int margen = 16;
+constexpr int margen = BotonFlotante::margen;
 constexpr int tamanoIcono = 24;
 
 // Opacity of the state layer drawn over the container.

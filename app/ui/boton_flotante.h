@@ -13,6 +13,10 @@ class BotonFlotante : public QAbstractButton {
     Q_OBJECT
 
 public:
+    static constexpr int lado = 56;
+    // From the parent's right and bottom edges.
+    static constexpr int margen = 16;
+
     // "consejo" is the tooltip and the accessible name. "padre" must not be null.
     BotonFlotante(iconos::Icono icono, const QString& consejo, QWidget* padre);
 
