@@ -46,6 +46,8 @@ public:
     const std::optional<QString>& mensajeDeError() const { return _mensajeDeError; }
     bool primerUso() const { return _primerUso; }
     const QString& rutaDeDirectorioActual() const { return _rutaDeDirectorioActual; }
+    // The data folder in use: the one given, or "datos" below the working directory.
+    QString carpetaDeDatos() const { return rutasDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos).carpetaDeDatos; }
     const QString& rutaDeArchivoDeConfiguracion() const { return _rutaDeArchivoDeConfiguracion; }
     const QString& rutaDeBaseDeDatosPrincipal() const { return _rutaDeBaseDeDatosPrincipal; }
     const QString& rutaDeDirectorioDeIconos() const { return _rutaDeDirectorioDeIconos; }

@@ -2,6 +2,7 @@
 
 #include "estado.h"
 #include "ui/tema.h"
+#include "ui/traduccion.h"
 #include "vista_inicial.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ Inicial::Inicial(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Norvalia"));
     QApplication::setApplicationDisplayName(QStringLiteral("Norvalia"));
     tema::aplicar(*qApp);
+    traduccion::instalarLaDeQt(*qApp);
 
     auto* publicador = new Publicador(this);
     auto* pagina = new PaginaInicial(publicador->estado(), publicador);

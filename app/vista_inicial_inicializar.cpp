@@ -15,6 +15,8 @@ PaginaInicialInicializar::PaginaInicialInicializar(EstadoGeneral& estado, QWidge
     : QWidget(parent), _estado(estado) {
     auto* columna = new ColumnaCentrada(500, this);
     columna->agregar(textos::titulo(QStringLiteral("Norvalia"), columna));
+    // Which vault this is: started from another folder, Norvalia finds none and offers to create one.
+    columna->agregar(textos::carpetaDeDatos(estado.carpetaDeDatos(), columna), 4);
     columna->agregar(textos::encabezado(QStringLiteral("Contraseña de descifrado de base de datos:"), columna), 24);
 
     _clave = CampoDeTexto::deClaveMaestra(QStringLiteral("Contraseña de descifrado"), "clave", columna);

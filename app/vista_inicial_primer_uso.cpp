@@ -16,6 +16,8 @@ PaginaInicialPrimerUso::PaginaInicialPrimerUso(EstadoGeneral& estado, QWidget* p
     : QWidget(parent), _estado(estado) {
     auto* columna = new ColumnaCentrada(520, this);
     columna->agregar(textos::titulo(QStringLiteral("Norvalia"), columna));
+    // Which vault this is: started from another folder, Norvalia finds none and offers to create one.
+    columna->agregar(textos::carpetaDeDatos(estado.carpetaDeDatos(), columna), 4);
     columna->agregar(textos::parrafo(QStringLiteral("A continuación vamos a crear su base de datos cifrada donde se "
                                                     "guardarán sus contraseñas de manera segura."),
                                      columna),

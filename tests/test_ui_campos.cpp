@@ -6,19 +6,23 @@
 #include "ui/columna_centrada.h"
 #include "ui/linea_error.h"
 #include "ui/tema.h"
+#include "ui/traduccion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -761,3 +765,24 @@ TEST(Tema, EsClaro) {
 }
 
 } // namespace
+
+// Qt's own texts, as in a text field's context menu and a key's name, follow the rest of the interface.
+TEST(TraduccionDeQt, ElMenuDeUnCampoYLosNombresDeTeclasEnEspanol) {
+    ASSERT_TRUE(traduccion::instalarLaDeQt(*qApp)) << "qt6-translations-l10n: run scripts/setup.sh";
+    EXPECT_TRUE(traduccion::instalarLaDeQt(*qApp));
+    EXPECT_EQ(qApp->findChildren<QTranslator*>().size(), 1);
+    const auto quitar = qScopeGuard([] {
+        for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    });
+    CampoDeTexto campo(CampoDeTexto::Opciones{});
+    std::unique_ptr<QMenu> menu(qobject_cast<QLineEdit*>(campo.editor())->createStandardContextMenu());
+    QStringList textos;
+    for (const QAction* accion : menu->actions())
+        textos << accion->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    EXPECT_TRUE(textos.contains(QStringLiteral("Deshacer"))) << textos.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Seleccionar todo"))) << textos.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText), QStringLiteral("Suprimir"));
+}

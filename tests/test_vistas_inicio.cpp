@@ -4,12 +4,15 @@
 #include "servicios/cifrado.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
+#include "ui/etiqueta_elidida.h"
 #include "ui/linea_error.h"
 #include "ui/tema.h"
+#include "ui/textos.h"
 #include "vista_inicial.h"
 #include "vista_inicial_inicializar.h"
 #include "vista_inicial_primer_uso.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -334,3 +337,58 @@ TEST_F(VistasPrueba, LaPantallaSoloCambiaSiCambiaLaEleccion) {
 }
 
 } // namespace
+
+// ---- Where the vault is ----
+
+// Both screens before the vault opens name the data folder in use under their title.
+TEST_F(VistasPrueba, PrimerUsoYDesbloqueoNombranLaCarpetaDeDatos) {
+    abrir();
+    ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::primerUso);
+    const QString esperado = QStringLiteral("Carpeta de datos: ") + _estado->carpetaDeDatos();
+    ASSERT_TRUE(_estado->carpetaDeDatos().startsWith(QDir::currentPath()));
+    EXPECT_EQ(hijo<EtiquetaElidida>("carpetaDeDatos")->text(), esperado);
+
+    _estado->crearBaseDeDatosPrincipal(QStringLiteral("clave correcta"));
+    _pagina.reset();
+    _estado.reset();
+    abrir();
+    ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializar);
+    EXPECT_EQ(hijo<EtiquetaElidida>("carpetaDeDatos")->text(), esperado);
+}
+
+struct CasoDeRuta {
+    const char* ruta;
+    const char* inicio;
+    const char* mostrada;
+};
+
+class RutaAbreviada : public ::testing::TestWithParam<CasoDeRuta> {};
+
+TEST_P(RutaAbreviada, LaCarpetaPersonalSeEscribeVirgulilla) {
+    EXPECT_EQ(textos::rutaAbreviada(QString::fromUtf8(GetParam().ruta), QString::fromUtf8(GetParam().inicio)),
+              QString::fromUtf8(GetParam().mostrada));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rutas, RutaAbreviada,
+                         ::testing::Values(CasoDeRuta{"/home/ana/claves/datos", "/home/ana", "~/claves/datos"},
+                                           CasoDeRuta{"/home/ana", "/home/ana", "~"},
+                                           CasoDeRuta{"/home/anabel/datos", "/home/ana", "/home/anabel/datos"},
+                                           CasoDeRuta{"/tmp/datos", "/home/ana", "/tmp/datos"},
+                                           CasoDeRuta{"/datos", "/", "/datos"},
+                                           CasoDeRuta{"/root/datos", "", "/root/datos"}));
+
+TEST(EtiquetaElidida, CortaPorElMedioYMuestraElTextoEnteroEnElConsejo) {
+    const QString ruta = QStringLiteral("/home/ana/una/carpeta/muy/larga/que/no/cabe/en/la/columna/datos");
+    EtiquetaElidida etiqueta(ruta + QStringLiteral("\nsegunda"));
+    const QString entera = ruta + QChar(QChar::ReplacementCharacter) + QStringLiteral("segunda");
+    EXPECT_EQ(etiqueta.textoCompleto(), entera);
+    etiqueta.show();
+    etiqueta.resize(120, etiqueta.sizeHint().height());
+    EXPECT_TRUE(etiqueta.text().startsWith(QStringLiteral("/home")));
+    EXPECT_TRUE(etiqueta.text().endsWith(QStringLiteral("gunda")));
+    EXPECT_TRUE(etiqueta.text().contains(QChar(0x2026)));
+    EXPECT_EQ(etiqueta.toolTip(), entera);
+    etiqueta.resize(etiqueta.sizeHint());
+    EXPECT_EQ(etiqueta.text(), entera);
+    EXPECT_EQ(etiqueta.toolTip(), QString());
+}

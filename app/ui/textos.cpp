@@ -1,5 +1,9 @@
 #include "ui/textos.h"
 
+#include "ui/etiqueta_elidida.h"
+#include "ui/tema.h"
+
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -26,6 +30,24 @@ QLabel* titulo(const QString& texto, QWidget* parent) { return etiqueta(texto, 3
 QLabel* encabezado(const QString& texto, QWidget* parent) { return etiqueta(texto, 18, QFont::Bold, parent); }
 
 QLabel* parrafo(const QString& texto, QWidget* parent) { return etiqueta(texto, 0, QFont::Normal, parent); }
+
+QLabel* carpetaDeDatos(const QString& ruta, QWidget* parent) {
+    auto* label = new EtiquetaElidida(QStringLiteral("Carpeta de datos: ") + rutaAbreviada(ruta, QDir::homePath()),
+                                      parent);
+    label->setObjectName(QStringLiteral("carpetaDeDatos"));
+    QPalette paleta = label->palette();
+    paleta.setColor(QPalette::WindowText, tema::esquema().sobreVarianteSuperficie);
+    label->setPalette(paleta);
+    return label;
+}
+
+QString rutaAbreviada(const QString& ruta, const QString& inicio) {
+    if (inicio.isEmpty() || inicio == QStringLiteral("/") || !ruta.startsWith(inicio))
+        return ruta;
+    if (ruta.size() == inicio.size())
+        return QStringLiteral("~");
+    return ruta.at(inicio.size()) == QLatin1Char('/') ? QStringLiteral("~") + ruta.mid(inicio.size()) : ruta;
+}
 
 void centrarEnBloque(QWidget* contenedor, QLabel* texto, int anchoMaximo) {
     texto->setWordWrap(true);

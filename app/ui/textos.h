@@ -14,6 +14,11 @@ QLabel* titulo(const QString& texto, QWidget* parent);
 QLabel* encabezado(const QString& texto, QWidget* parent);
 // Body text, wrapped.
 QLabel* parrafo(const QString& texto, QWidget* parent);
+// The data folder "ruta" in use, in the secondary style on one line, with "~" for the home folder.
+QLabel* carpetaDeDatos(const QString& ruta, QWidget* parent);
+
+// "ruta" with its leading "inicio" (the home folder) written "~".
+QString rutaAbreviada(const QString& ruta, const QString& inicio);
 
 // Lays "texto" out in "contenedor", centred both ways, as wide as the space allows up to
 // "anchoMaximo", its lines wrapped and centred.
