@@ -5,7 +5,6 @@
 
 ListaDeElementos::ListaDeElementos(QWidget* parent) : QListView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
 }
 
 void ListaDeElementos::mostrarAnilloDeFoco(bool mostrar) {
