@@ -2,6 +2,7 @@
 
 #include "estado.h"
 #include "registro.h"
+#include "servicios/totp.h"
 #include "ui/aspecto_de_opcion.h"
 #include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
@@ -12,6 +13,7 @@
 #include "vista_inicial_con_elementos_modelo.h"
 #include "vista_inicial_sin_elementos.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -248,6 +250,12 @@ bool PaginaInicialConElementos::_teclaEnLista(const QKeyEvent& tecla) {
             _copiar(indice, valor);
         return true;
     }
+    if (control && tecla.key() == Qt::Key_T) {
+        _lista->mostrarAnilloDeFoco(true);
+        if (indice >= 0)
+            _copiarCodigo(indice);
+        return true;
+    }
     if (modificadores == Qt::NoModifier && tecla.key() == Qt::Key_Delete) {
         _lista->mostrarAnilloDeFoco(true);
         if (indice >= 0 && _estado->baseDeDatosActual().elemento(indice).tipo() == ElementoInicialTipo::entrada)
@@ -290,6 +298,15 @@ void PaginaInicialConElementos::_mostrarMenuEn(int indice, QPointF posicionEnVen
     // Added after the options, apart: removing an entry is no option of the record.
     if (baseDeDatos.elemento(indice).tipo() == ElementoInicialTipo::entrada) {
         menu->addSeparator();
+        if (baseDeDatos.elemento(indice).entrada && totp::leerNotas(baseDeDatos.elemento(indice).entrada->notas)) {
+            const AspectoDeOpcion aspecto = aspectoDeCopiarCodigo();
+            QAction* copiarCodigo = menu->addAction(aspecto.icono, QStringLiteral(" ") + aspecto.etiqueta);
+            copiarCodigo->setObjectName(QStringLiteral("copiarCodigo"));
+            // Shown beside the item; Ctrl+T itself is the list's key.
+            copiarCodigo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+            copiarCodigo->setShortcutContext(Qt::WidgetShortcut);
+            connect(copiarCodigo, &QAction::triggered, this, [this, indice] { _copiarCodigo(indice); });
+        }
         const AspectoDeOpcion aspecto = aspectoDeEliminar();
         QAction* eliminar = menu->addAction(aspecto.icono, QStringLiteral(" ") + aspecto.etiqueta);
         eliminar->setObjectName(QStringLiteral("eliminarEntrada"));
@@ -328,6 +345,21 @@ void PaginaInicialConElementos::_actuar(int indice, OpcionDeMenuContextualValor 
         return;
     }
     REGISTRO(QStringLiteral("[673489673] Caso inesperado. Resultado: ") + textoDe(valor));
+}
+
+void PaginaInicialConElementos::_copiarCodigo(int indice) {
+    const BaseDeDatos& baseDeDatos = _estado->baseDeDatosActual();
+    if (indice >= baseDeDatos.cantidad() || !baseDeDatos.elemento(indice).entrada)
+        return;
+    const std::optional<totp::Codigo> codigo =
+        totp::codigoDeNotas(baseDeDatos.elemento(indice).entrada->notas, QDateTime::currentSecsSinceEpoch());
+    if (!codigo)
+        return;
+    portapapeles::copiarSecreto(codigo->texto);
+    if (isVisible())
+        BarraDeMensajes::mostrar(parentWidget(),
+                                 QStringLiteral("Código copiado; cambia en %1 s").arg(codigo->segundosRestantes),
+                                 BarraDeMensajes::Tipo::informacion);
 }
 
 void PaginaInicialConElementos::_copiar(int indice, OpcionDeMenuContextualValor valor) {

@@ -81,6 +81,9 @@ private:
     // Copies the field of the entry at "indice" and shows the message; nothing for a group or an
     // empty field.
     void _copiar(int indice, OpcionDeMenuContextualValor valor);
+    // Copies the current two-factor code of the entry at "indice" and says how long it lasts; nothing
+    // for an entry without a code.
+    void _copiarCodigo(int indice);
     // The place in the elements of the list's row "fila", or -1.
     int _elemento(int fila) const;
     // A key pressed in the list; true when it was used here.

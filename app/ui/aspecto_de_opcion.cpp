@@ -35,6 +35,11 @@ AspectoDeOpcion aspectoDe(OpcionDeMenuContextualValor valor) {
     return con(iconos::Icono::circulo, QColor(Qt::black), QStringLiteral("[94584367] ---"));
 }
 
+AspectoDeOpcion aspectoDeCopiarCodigo() {
+    return con(iconos::Icono::temporizador, QColor::fromRgba(0xFF7E57C2),
+               QStringLiteral("Copiar código de verificación"));
+}
+
 AspectoDeOpcion aspectoDeEliminar() {
     return con(iconos::Icono::papelera, tema::esquema().error, QStringLiteral("Eliminar entrada"));
 }

@@ -19,3 +19,6 @@ AspectoDeOpcion aspectoDe(OpcionDeMenuContextualValor valor);
 
 // The look of the entry menu's "Eliminar entrada", which follows the options after a separator.
 AspectoDeOpcion aspectoDeEliminar();
+
+// The look of "Copiar código de verificación", offered after the separator for an entry with a code.
+AspectoDeOpcion aspectoDeCopiarCodigo();

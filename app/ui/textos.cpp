@@ -1,5 +1,7 @@
 #include "ui/textos.h"
 
+#include "ui/tema.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -26,6 +28,14 @@ QLabel* titulo(const QString& texto, QWidget* parent) { return etiqueta(texto, 3
 QLabel* encabezado(const QString& texto, QWidget* parent) { return etiqueta(texto, 18, QFont::Bold, parent); }
 
 QLabel* parrafo(const QString& texto, QWidget* parent) { return etiqueta(texto, 0, QFont::Normal, parent); }
+
+QLabel* secundario(const QString& texto, QWidget* parent) {
+    QLabel* label = etiqueta(texto, 9, QFont::Normal, parent);
+    QPalette paleta = label->palette();
+    paleta.setColor(QPalette::WindowText, tema::esquema().sobreVarianteSuperficie);
+    label->setPalette(paleta);
+    return label;
+}
 
 void centrarEnBloque(QWidget* contenedor, QLabel* texto, int anchoMaximo) {
     texto->setWordWrap(true);

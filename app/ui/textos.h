@@ -14,6 +14,8 @@ QLabel* titulo(const QString& texto, QWidget* parent);
 QLabel* encabezado(const QString& texto, QWidget* parent);
 // Body text, wrapped.
 QLabel* parrafo(const QString& texto, QWidget* parent);
+// Secondary text: smaller, wrapped, in the scheme's muted colour for text on surfaces.
+QLabel* secundario(const QString& texto, QWidget* parent);
 
 // Lays "texto" out in "contenedor", centred both ways, as wide as the space allows up to
 // "anchoMaximo", its lines wrapped and centred.
