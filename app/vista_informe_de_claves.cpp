@@ -22,10 +22,15 @@ namespace {
 // Rows shown before the list scrolls on its own.
 constexpr int filasVisibles = 12;
 constexpr int rolIdentificador = Qt::UserRole;
+// Row heights: a heading stands a little apart from the rows above it.
+constexpr int altoDeEncabezado = 40;
+constexpr int altoDeFila = 36;
 
 void agregarEncabezado(QListWidget* lista, const QString& texto, bool principal) {
     auto* fila = new QListWidgetItem(texto, lista);
     fila->setFlags(Qt::ItemIsEnabled);
+    fila->setSizeHint(QSize(0, principal ? altoDeEncabezado : altoDeFila));
+    fila->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
     QFont fuente = lista->font();
     fuente.setBold(principal);
     fila->setFont(fuente);
@@ -37,6 +42,7 @@ void agregarEntrada(QListWidget* lista, const salud::Referencia& entrada, const 
     auto* fila = new QListWidgetItem(QStringLiteral("    ") + entrada.titulo +
                                          (detalle.isEmpty() ? QString() : QStringLiteral(" — ") + detalle),
                                      lista);
+    fila->setSizeHint(QSize(0, altoDeFila));
     fila->setData(rolIdentificador, entrada.identificador);
 }
 
@@ -56,6 +62,11 @@ InformeDeClaves::InformeDeClaves(EstadoGeneral& estado, const QString& enfocar, 
     _lista->setFrameShape(QFrame::NoFrame);
     _lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _lista->setWordWrap(true);
+    // The current row in the light container colour, as the home list's, rather than a solid bar.
+    QPalette paleta = _lista->palette();
+    paleta.setColor(QPalette::Highlight, tema::esquema().contenedorPrimario);
+    paleta.setColor(QPalette::HighlightedText, tema::esquema().sobreContenedorPrimario);
+    _lista->setPalette(paleta);
     _lista->hide();
     _sinProblemas = textos::parrafo(sinProblemas, this);
     _sinProblemas->setObjectName(QStringLiteral("sinProblemas"));
@@ -118,7 +129,9 @@ void InformeDeClaves::_mostrar(const salud::Informe& informe) {
         for (const salud::Referencia& entrada : informe.sinCifrar)
             agregarEntrada(_lista, entrada);
     }
-    const int alto = _lista->sizeHintForRow(0) * std::min(_lista->count(), filasVisibles);
+    int alto = 0;
+    for (int i = 0; i < std::min(_lista->count(), filasVisibles); ++i)
+        alto += _lista->sizeHintForRow(i);
     _lista->setFixedHeight(alto + 2 * _lista->frameWidth());
     _lista->show();
 

@@ -79,9 +79,10 @@ std::optional<Parametros> leerURI(QStringView texto) {
         return std::nullopt;
     Parametros p;
     bool haySecreto = false;
-    for (auto [nombre, valor] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+    for (auto& parametro : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        QString& valor = parametro.second;
         const auto borrarValor = qScopeGuard([&] { cifrado::borrar(valor); });
-        nombre = nombre.toLower();
+        const QString nombre = parametro.first.toLower();
         if (nombre == QLatin1String("secret")) {
             std::optional<QByteArray> secreto = decodificarBase32(valor);
             if (!secreto)

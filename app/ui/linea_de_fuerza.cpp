@@ -6,13 +6,21 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+
+// The width of CampoDeTexto's icon slot.
+constexpr int sangria = 40;
+
+} // namespace
+
 LineaDeFuerza::LineaDeFuerza(QWidget* parent)
     : QWidget(parent), _estimacion(textos::parrafo(QString(), this)), _consejo(textos::secundario(consejo, this)) {
     _estimacion->setObjectName(QStringLiteral("estimacion"));
     _consejo->setObjectName(QStringLiteral("consejo"));
     auto* disposicion = new QVBoxLayout(this);
-    // Its own gap above, so that while hidden it takes no room at all.
-    disposicion->setContentsMargins(0, 4, 0, 0);
+    // Its own gap above, so that while hidden it takes no room at all; in line with the box of a field
+    // that has an icon, past the field's icon slot.
+    disposicion->setContentsMargins(sangria, 4, 0, 0);
     disposicion->setSpacing(2);
     disposicion->addWidget(_estimacion);
     disposicion->addWidget(_consejo);
