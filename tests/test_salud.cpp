@@ -15,6 +15,10 @@ struct Fuerza {
     bool debil;
 };
 
+void PrintTo(const Fuerza& f, std::ostream* salida) {
+    *salida << f.clave;
+}
+
 class Umbral : public ::testing::TestWithParam<Fuerza> {};
 
 TEST_P(Umbral, SeparaLasDebilesDeLasFuertes) {
@@ -43,6 +47,10 @@ struct Plazo {
     double bits;
     const char* texto;
 };
+
+void PrintTo(const Plazo& p, std::ostream* salida) {
+    *salida << p.bits << " bits";
+}
 
 class Estimacion : public ::testing::TestWithParam<Plazo> {};
 
@@ -112,6 +120,10 @@ struct Direccion {
     const char* url;
     bool sinCifrar;
 };
+
+void PrintTo(const Direccion& d, std::ostream* salida) {
+    *salida << "\"" << d.url << "\"";
+}
 
 class SinCifrar : public ::testing::TestWithParam<Direccion> {};
 

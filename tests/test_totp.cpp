@@ -22,6 +22,10 @@ struct Vector {
     const char* codigo;
 };
 
+void PrintTo(const Vector& v, std::ostream* salida) {
+    *salida << v.algoritmo << " " << v.segundos;
+}
+
 class VectoresRfc6238 : public ::testing::TestWithParam<Vector> {};
 
 TEST_P(VectoresRfc6238, DaElCodigoPublicado) {
@@ -116,6 +120,10 @@ struct CodigoSteam {
     qint64 segundos;
     const char* codigo;
 };
+
+void PrintTo(const CodigoSteam& c, std::ostream* salida) {
+    *salida << c.segundos;
+}
 
 class CodigosSteam : public ::testing::TestWithParam<CodigoSteam> {};
 

@@ -343,6 +343,10 @@ struct CasoDeFuerza {
     bool consejo;
 };
 
+void PrintTo(const CasoDeFuerza& c, std::ostream* os) {
+    *os << c.clave;
+}
+
 class FuerzaDeLaClaveMaestra : public VistasPrueba, public ::testing::WithParamInterface<CasoDeFuerza> {};
 
 TEST_P(FuerzaDeLaClaveMaestra, SeDiceBajoElCampo) {
