@@ -10,6 +10,7 @@
 #include "ui/campo_texto.h"
 #include "ui/hoja_inferior.h"
 #include "ui/iconos.h"
+#include "ui/linea_de_codigo.h"
 #include "ui/tema.h"
 #include "ui/textos.h"
 #include "validacion_de_entrada.h"
@@ -130,6 +131,12 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
         disposicion->addSpacing(espacioEntreCampos);
         disposicion->addWidget(campo);
     }
+    // Read-only; its margins line it up under the notes' text, and it takes no room while hidden.
+    auto* codigo = new LineaDeCodigo([this] { return _notas->texto(); }, this);
+    codigo->setObjectName(QStringLiteral("codigoDeVerificacion"));
+    codigo->setContentsMargins(sangriaDelDivisor, espacioEntreCampos, 0, 0);
+    connect(_notas, &CampoDeTexto::textoCambiado, codigo, &LineaDeCodigo::actualizar);
+    disposicion->addWidget(codigo);
     auto* botones = new QHBoxLayout;
     botones->setSpacing(espacioEntreBotones);
     BotonRelleno* eliminar = nullptr;

@@ -57,6 +57,41 @@ int SistemaDeArchivos::leer(const QString& ruta, QByteArray& datos) {
     return error;
 }
 
+int SistemaDeArchivos::abrirParaLeer(const QString& ruta, int& descriptor, qint64& tamano) {
+    const int fd = ::open(nativo(ruta).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (error == 0 && S_ISDIR(info.st_mode))
+        error = EISDIR;
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    descriptor = fd;
+    tamano = info.st_size;
+    return 0;
+}
+
+int SistemaDeArchivos::leerEn(int descriptor, qint64 desplazamiento, qint64 cuantos, QByteArray& datos) {
+    datos.resize(static_cast<qsizetype>(cuantos));
+    qint64 leidos = 0;
+    while (leidos < cuantos) {
+        const ssize_t n = ::pread(descriptor, datos.data() + leidos, static_cast<size_t>(cuantos - leidos),
+                                  static_cast<off_t>(desplazamiento + leidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        leidos += n;
+    }
+    datos.resize(static_cast<qsizetype>(leidos));
+    return 0;
+}
+
 int SistemaDeArchivos::consultar(const QString& ruta, Informacion& informacion) {
     struct stat info {};
     if (::stat(nativo(ruta).constData(), &info) != 0)

@@ -50,6 +50,11 @@ public:
     [[nodiscard]] virtual int leerEnlace(const QString& ruta, QString& destino);
     // The names in "carpeta", without "." and "..".
     [[nodiscard]] virtual int listar(const QString& carpeta, QStringList& nombres);
+    // Opens the file "ruta" for reading into "descriptor" and gives its size in bytes; EISDIR for a folder.
+    // The caller closes the descriptor with cerrar().
+    [[nodiscard]] virtual int abrirParaLeer(const QString& ruta, int& descriptor, qint64& tamano);
+    // Reads "cuantos" bytes at "desplazamiento" into "datos", fewer only where the file ends.
+    [[nodiscard]] virtual int leerEn(int descriptor, qint64 desplazamiento, qint64 cuantos, QByteArray& datos);
     // Creates "carpeta" and every missing folder above it, owner-only; an existing folder is no error.
     [[nodiscard]] virtual int crearCarpetas(const QString& carpeta);
 

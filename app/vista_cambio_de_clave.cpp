@@ -4,6 +4,7 @@
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
 #include "ui/hoja_inferior.h"
+#include "ui/linea_de_fuerza.h"
 #include "ui/linea_error.h"
 #include "ui/textos.h"
 #include "validacion_de_entrada.h"
@@ -30,7 +31,10 @@ CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : QWidget(p
     disposicion->setSpacing(12);
     disposicion->addWidget(encabezado);
     disposicion->addSpacing(4);
-    for (QWidget* campo : {_actual, _nueva, _repeticion})
+    auto* fuerza = new LineaDeFuerza(this);
+    fuerza->setObjectName(QStringLiteral("fuerza"));
+    connect(_nueva, &CampoDeTexto::textoCambiado, fuerza, &LineaDeFuerza::evaluar);
+    for (QWidget* campo : std::initializer_list<QWidget*>{_actual, _nueva, fuerza, _repeticion})
         disposicion->addWidget(campo);
     disposicion->addWidget(_lineaDeError);
     auto* botones = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "estado.h"
 #include "fallo.h"
 #include "registro.h"
+#include "servicios/totp.h"
 #include "ui/aspecto_de_opcion.h"
 #include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
@@ -14,6 +15,7 @@
 #include "vista_inicial_con_elementos_modelo.h"
 #include "vista_inicial_sin_elementos.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -58,6 +60,7 @@ QKeySequence atajoDe(OpcionDeMenuContextualValor valor) {
 namespace {
 
 const QKeySequence teclaDeAbrirURL(Qt::CTRL | Qt::SHIFT | Qt::Key_U);
+const QKeySequence teclaDeCopiarCodigo(Qt::CTRL | Qt::Key_T);
 const QKeySequence teclaDeEliminar(Qt::Key_Delete);
 
 // An item of the entry menu, its key shown at the right end (after a tab, so that the key is only shown:
@@ -294,6 +297,12 @@ bool PaginaInicialConElementos::_teclaEnLista(const QKeyEvent& tecla) {
             _abrirDireccion(indice);
         return true;
     }
+    if (pulsada == teclaDeCopiarCodigo) {
+        _lista->mostrarAnilloDeFoco(true);
+        if (indice >= 0)
+            _copiarCodigo(indice);
+        return true;
+    }
     if (pulsada == teclaDeEliminar) {
         _lista->mostrarAnilloDeFoco(true);
         if (indice >= 0 && _estado->baseDeDatosActual().elemento(indice).tipo() == ElementoInicialTipo::entrada)
@@ -333,13 +342,19 @@ void PaginaInicialConElementos::_mostrarMenuEn(int indice, QPointF posicionEnVen
         QAction* accion = agregarOpcion(*menu, aspectoDe(opcion.valor()), atajoDe(opcion.valor()));
         accion->setData(static_cast<int>(opcion.valor()));
     }
-    // Added after the options, apart: opening the site and removing the entry are no options of the record.
+    // Added after the options, apart: opening the site, the two-factor code and removing the entry are no
+    // options of the record.
     if (elemento.tipo() == ElementoInicialTipo::entrada && elemento.entrada) {
         menu->addSeparator();
         if (!elemento.entrada->url.trimmed().isEmpty()) {
             QAction* abrir = agregarOpcion(*menu, aspectoDeAbrirURL(), teclaDeAbrirURL);
             abrir->setObjectName(QStringLiteral("abrirDireccion"));
             connect(abrir, &QAction::triggered, this, [this, indice] { _abrirDireccion(indice); });
+        }
+        if (totp::leerNotas(elemento.entrada->notas)) {
+            QAction* copiarCodigo = agregarOpcion(*menu, aspectoDeCopiarCodigo(), teclaDeCopiarCodigo);
+            copiarCodigo->setObjectName(QStringLiteral("copiarCodigo"));
+            connect(copiarCodigo, &QAction::triggered, this, [this, indice] { _copiarCodigo(indice); });
         }
         QAction* eliminar = agregarOpcion(*menu, aspectoDeEliminar(), teclaDeEliminar);
         eliminar->setObjectName(QStringLiteral("eliminarEntrada"));
@@ -378,6 +393,21 @@ void PaginaInicialConElementos::_actuar(int indice, OpcionDeMenuContextualValor 
         return;
     }
     REGISTRO(QStringLiteral("[673489673] Caso inesperado. Resultado: ") + textoDe(valor));
+}
+
+void PaginaInicialConElementos::_copiarCodigo(int indice) {
+    const BaseDeDatos& baseDeDatos = _estado->baseDeDatosActual();
+    if (indice >= baseDeDatos.cantidad() || !baseDeDatos.elemento(indice).entrada)
+        return;
+    const std::optional<totp::Codigo> codigo =
+        totp::codigoDeNotas(baseDeDatos.elemento(indice).entrada->notas, QDateTime::currentSecsSinceEpoch());
+    if (!codigo)
+        return;
+    portapapeles::copiarSecreto(codigo->texto);
+    if (isVisible())
+        BarraDeMensajes::mostrar(parentWidget(),
+                                 QStringLiteral("Código copiado; cambia en %1 s").arg(codigo->segundosRestantes),
+                                 BarraDeMensajes::Tipo::informacion);
 }
 
 void PaginaInicialConElementos::_copiar(int indice, OpcionDeMenuContextualValor valor) {

@@ -94,6 +94,9 @@ private:
     // Opens the URL of the entry at "indice" in the browser (http and https only), or says why not;
     // nothing for a group or a blank URL.
     void _abrirDireccion(int indice);
+    // Copies the current two-factor code of the entry at "indice" and says how long it lasts; nothing
+    // for an entry without a code.
+    void _copiarCodigo(int indice);
     // The place in the elements of the list's row "fila", or -1.
     int _elemento(int fila) const;
     // A key pressed in the list; true when it was used here.

@@ -13,6 +13,7 @@
 #include "servicios/cifrado.h"
 #include "vista_cambio_de_clave.h"
 #include "vista_confirmacion.h"
+#include "vista_informe_de_claves.h"
 #include "vista_inicial_bloqueo.h"
 #include "vista_inicial_con_elementos.h"
 #include "vista_inicial_sin_elementos.h"
@@ -93,6 +94,9 @@ PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWid
     QAction* exportar = menu->addAction(QStringLiteral("Exportar…"));
     exportar->setObjectName(QStringLiteral("exportar"));
     connect(exportar, &QAction::triggered, this, &PaginaInicialInicializado::exportar);
+    QAction* informe = menu->addAction(QStringLiteral("Informe de contraseñas…"));
+    informe->setObjectName(QStringLiteral("informeDeClaves"));
+    connect(informe, &QAction::triggered, this, [this] { abrirInformeDeClaves(); });
     QAction* bloquear = menu->addAction(QStringLiteral("Bloquear"));
     bloquear->setObjectName(QStringLiteral("bloquear"));
     // Shown beside the item; Ctrl+L itself is the lock's own shortcut, so this one acts only in the menu.
@@ -171,7 +175,7 @@ bool PaginaInicialInicializado::focusNextPrevChild(bool siguiente) {
     return QWidget::focusNextPrevChild(siguiente);
 }
 
-void PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
+HojaInferior* PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
     const bool nueva = !entrada;
     auto* formulario = new EntradaFormulario(_estado, std::move(entrada));
     connect(formulario, &EntradaFormulario::eliminacionPedida, this, [this, formulario] {
@@ -190,6 +194,7 @@ void PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
                 _conElementos->mostrarElemento(fila);
         });
     }
+    return hoja;
 }
 
 void PaginaInicialInicializado::eliminarEntrada(int indice) {
@@ -298,6 +303,23 @@ void PaginaInicialInicializado::_mostrarMenu() {
     // Under the button, its right edge on the button's: a pop-up that does not block, as the row menus.
     const QPoint esquina(_menu->width() - _menuDeLaAplicacion->sizeHint().width(), _menu->height());
     _menuDeLaAplicacion->popup(_menu->mapToGlobal(esquina));
+}
+
+void PaginaInicialInicializado::abrirInformeDeClaves(const QString& enfocar) {
+    auto* informe = new InformeDeClaves(_estado, enfocar);
+    connect(informe, &InformeDeClaves::entradaElegida, this, [this, informe](const QString& identificador) {
+        if (HojaInferior* hoja = HojaInferior::de(informe))
+            hoja->cerrar();
+        const int fila = _estado.baseDeDatosActual().filaDeEntrada(identificador);
+        if (fila < 0)
+            return;
+        HojaInferior* formulario = abrirDialogo(_estado.baseDeDatosActual().elemento(fila).entrada);
+        connect(formulario, &HojaInferior::cerrada, this, [this, identificador] {
+            if (_estado.baseDeDatosActual().cargada())
+                abrirInformeDeClaves(identificador);
+        });
+    });
+    HojaInferior::abrir(window(), informe);
 }
 
 void PaginaInicialInicializado::_cambiarClaveMaestra() {

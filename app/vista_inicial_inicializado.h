@@ -13,6 +13,7 @@ class BloqueoDeSesion;
 class BotonFlotante;
 class EstadoGeneral;
 class Entrada;
+class HojaInferior;
 class PaginaInicialConElementos;
 class PaginaInicialSinElementos;
 class QMenu;
@@ -25,8 +26,8 @@ class PaginaInicialInicializado : public QWidget {
 public:
     PaginaInicialInicializado(EstadoGeneral& estado, QWidget* parent = nullptr);
 
-    // Opens the entry form in a bottom sheet, for "entrada" or, when null, for a new entry.
-    void abrirDialogo(std::shared_ptr<Entrada> entrada = nullptr);
+    // Opens the entry form in a bottom sheet, for "entrada" or, when null, for a new entry, and returns the sheet.
+    HojaInferior* abrirDialogo(std::shared_ptr<Entrada> entrada = nullptr);
 
     // Opens the form for the entry of the element at "indice".
     void editarEntrada(int indice);
@@ -52,6 +53,10 @@ public:
     // file gets every entry in the clear. Failures show their text.
     void importar();
     void exportar();
+
+    // "Informe de contraseñas…": the report's sheet. A listed entry opens its form in its place; once the
+    // form closes, saved or not, the report comes back computed afresh, on that entry's row.
+    void abrirInformeDeClaves(const QString& enfocar = {});
 
     // The list, while the database holds elements; otherwise null.
     PaginaInicialConElementos* conElementos() const { return _conElementos; }

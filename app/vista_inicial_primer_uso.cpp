@@ -6,6 +6,7 @@
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
 #include "ui/columna_centrada.h"
+#include "ui/linea_de_fuerza.h"
 #include "ui/linea_error.h"
 #include "ui/textos.h"
 #include "validacion_de_entrada.h"
@@ -26,6 +27,10 @@ PaginaInicialPrimerUso::PaginaInicialPrimerUso(EstadoGeneral& estado, QWidget* p
         textos::encabezado(QStringLiteral("Establezca una contraseña maestra para su base de datos:"), columna), 24);
     _clave = CampoDeTexto::deClaveMaestra(QStringLiteral("Establezca una contraseña maestra"), "clave", columna);
     columna->agregar(_clave, 16);
+    auto* fuerza = new LineaDeFuerza(columna);
+    fuerza->setObjectName(QStringLiteral("fuerza"));
+    columna->agregar(fuerza);
+    connect(_clave, &CampoDeTexto::textoCambiado, fuerza, &LineaDeFuerza::evaluar);
     _repeticion =
         CampoDeTexto::deClaveMaestra(QStringLiteral("Escriba nuevamente la contraseña maestra"), "repeticion", columna);
     columna->agregar(_repeticion, 8);

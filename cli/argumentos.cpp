@@ -17,7 +17,7 @@ struct DescripcionDeOrden {
     qsizetype argumentos;
 };
 
-constexpr std::array<DescripcionDeOrden, 7> ordenes = {{
+constexpr std::array<DescripcionDeOrden, 8> ordenes = {{
     {"ls", Orden::listar, 0},
     {"show", Orden::mostrar, 1},
     {"add", Orden::agregar, 0},
@@ -25,6 +25,7 @@ constexpr std::array<DescripcionDeOrden, 7> ordenes = {{
     {"export", Orden::exportar, 1},
     {"rm", Orden::eliminar, 1},
     {"cambiar-clave", Orden::cambiarClave, 0},
+    {"salud", Orden::salud, 0},
 }};
 
 const DescripcionDeOrden* buscarOrden(const QString& nombre) {
@@ -77,6 +78,17 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
             if (carpeta.isEmpty())
                 return error(QStringLiteral("--datos necesita una carpeta"));
             invocacion.carpetaDeDatos = QFileInfo(carpeta).absoluteFilePath();
+        } else if (a == QLatin1String("--filtraciones") || a.startsWith(QLatin1String("--filtraciones="))) {
+            if (a == QLatin1String("--filtraciones")) {
+                if (i + 1 == argumentos.size())
+                    return error(QStringLiteral("falta el archivo tras --filtraciones"));
+                invocacion.filtraciones = argumentos[++i];
+            } else {
+                invocacion.filtraciones = a.mid(15);
+            }
+            if (invocacion.filtraciones.isEmpty())
+                return error(QStringLiteral("--filtraciones necesita un archivo"));
+            opcionesDeOrden.emplace_back(QStringLiteral("--filtraciones"), Orden::salud);
         } else if (a == QLatin1String("-a")) {
             if (i + 1 == argumentos.size())
                 return error(QStringLiteral("falta el campo tras -a"));
@@ -128,6 +140,7 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
         QStringList campos;
         for (const CampoDeEntrada& c : camposDeEntrada)
             campos << QLatin1String(c.clave);
+        campos << QLatin1String(campoDeCodigo);
         const auto conocido = std::find_if(campos.begin(), campos.end(), [&](const QString& c) {
             return c.compare(*campo, Qt::CaseInsensitive) == 0;
         });
@@ -157,6 +170,8 @@ QString ayuda(std::optional<Orden> orden) {
                    "  export ARCHIVO.csv  Exporta todas las entradas a un CSV nuevo, sin cifrar.\n"
                    "  rm TEXTO            Elimina la entrada que mostraría show, tras preguntar.\n"
                    "  cambiar-clave       Cambia la contraseña maestra.\n"
+                   "  salud               Informa de contraseñas débiles, repetidas o filtradas y de\n"
+                   "                      direcciones sin cifrar.\n"
                    "\n"
                    "Opciones:\n") +
                opcionesComunes +
@@ -179,12 +194,15 @@ QString ayuda(std::optional<Orden> orden) {
             "\n"
             "Muestra los campos de la primera entrada cuyo título o identificador es igual a TEXTO o, si\n"
             "ninguno lo es, de la primera que lo contiene, sin distinguir mayúsculas ni acentos. Escribe\n"
-            "un \"campo: valor\" por línea, con la contraseña oculta.\n"
+            "un \"campo: valor\" por línea, con la contraseña oculta. Si una línea de las notas lleva un\n"
+            "secreto de verificación en dos pasos (otpauth://totp/... o \"TOTP: ...\"), añade\n"
+            "\"codigo: 123456 (cambia en N s)\" con el código de ese momento.\n"
             "\n"
             "  --mostrar-clave     Muestra la contraseña.\n"
             "  -a CAMPO            Escribe solo el valor de CAMPO, tal cual (para guiones; en un terminal,\n"
             "                      con los caracteres de control escapados). Campos: identificador,\n"
-            "                      grupo, titulo, nombreDeUsuario, clave, correoElectronico, url, notas.\n");
+            "                      grupo, titulo, nombreDeUsuario, clave, correoElectronico, url, notas,\n"
+            "                      y codigo: el código de verificación, solo sus cifras (sin código, falla).\n");
         break;
     case Orden::agregar:
         texto = QStringLiteral(
@@ -236,6 +254,24 @@ QString ayuda(std::optional<Orden> orden) {
             "pantalla de primer uso, con sus mensajes: al menos 8 caracteres, y las dos iguales. Un solo\n"
             "guardado escribe la base de datos con la nueva; si falla, sigue valiendo la anterior. Una copia\n"
             "de la base de datos hecha antes del cambio se sigue abriendo con la contraseña anterior.\n");
+        break;
+    case Orden::salud:
+        texto = QStringLiteral(
+            "Uso: norvalia-cli salud [--datos CARPETA] [--filtraciones ARCHIVO]\n"
+            "\n"
+            "Escribe una línea por problema, sin mostrar nunca una contraseña, y al final el recuento:\n"
+            "  débil: TÍTULO (ESTIMACIÓN)    la contraseña, según zxcvbn, tiene menos de 50 bits (se\n"
+            "                                puntúan sus primeros 256 caracteres);\n"
+            "  repetida (N): TÍTULO          N entradas tienen exactamente la misma contraseña;\n"
+            "  sin cifrar: TÍTULO            la dirección URL empieza por http://;\n"
+            "  filtrada (N veces): TÍTULO    la contraseña aparece N veces en ARCHIVO.\n"
+            "Termina con 0 aunque encuentre problemas.\n"
+            "\n"
+            "  --filtraciones ARCHIVO\n"
+            "                      Busca cada contraseña en una copia local de la lista \"Pwned Passwords\"\n"
+            "                      de SHA-1 ordenada por hash (líneas HASH:VECES), por búsqueda binaria:\n"
+            "                      lee unos pocos bloques, nunca el archivo entero, y no usa la red. Un\n"
+            "                      archivo sin esa forma o sin ese orden se rechaza.\n");
         break;
     }
     return texto + QLatin1Char('\n') + notaDeClave + QStringLiteral("\nOpciones comunes:\n") + opcionesComunes;

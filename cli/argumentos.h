@@ -6,7 +6,10 @@
 
 #include <optional>
 
-enum class Orden { listar, mostrar, agregar, importar, exportar, eliminar, cambiarClave };
+enum class Orden { listar, mostrar, agregar, importar, exportar, eliminar, cambiarClave, salud };
+
+// show -a's name for the entry's current two-factor code, which is no stored field.
+inline constexpr const char* campoDeCodigo = "codigo";
 
 // One run's request, as the command line gave it.
 struct Invocacion {
@@ -17,12 +20,15 @@ struct Invocacion {
     QString carpetaDeDatos;
     // show's and rm's TEXTO, or import's and export's file.
     QString argumento;
-    // show -a: the field's name as stored (see camposDeEntrada in entrada.h); "" for every field.
+    // show -a: the field's name as stored (see camposDeEntrada in entrada.h), or campoDeCodigo; "" for
+    // every field.
     QString campo;
     bool mostrarClave = false;
     bool prueba = false;
     // rm --si: remove without asking.
     bool sinPreguntar = false;
+    // salud --filtraciones: the sorted breach file to look every password up in; "" for none.
+    QString filtraciones;
 };
 
 struct Analisis {

@@ -5,10 +5,12 @@
 #include "terminal.h"
 
 #include "estado.h"
-#include "servicios/cifrado.h"
 #include "plegado.h"
+#include "servicios/cifrado.h"
+#include "servicios/totp.h"
 #include "validacion_de_entrada.h"
 
+#include <QDateTime>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -70,6 +72,13 @@ void listar(const EstadoGeneral& estado) {
 
 void mostrar(const EstadoGeneral& estado, const Invocacion& invocacion) {
     const Entrada& entrada = buscar(estado, invocacion.argumento);
+    const std::optional<totp::Codigo> codigo = totp::codigoDeNotas(entrada.notas, QDateTime::currentSecsSinceEpoch());
+    if (invocacion.campo == QLatin1String(campoDeCodigo)) {
+        if (!codigo)
+            throw FalloDeOrden(QStringLiteral("La entrada no tiene código de verificación."));
+        terminal::escribir(codigo->texto + QLatin1Char('\n'));
+        return;
+    }
     QString salida;
     const auto borrarSalida = qScopeGuard([&] { cifrado::borrar(salida); });
     for (const auto& [nombre, valor] : campos(entrada)) {
@@ -86,6 +95,8 @@ void mostrar(const EstadoGeneral& estado, const Invocacion& invocacion) {
             salida += QLatin1Char(' ') + QString(mostrado).replace(QLatin1Char('\n'), QLatin1Char('\n') + sangria);
         salida += QLatin1Char('\n');
     }
+    if (codigo && invocacion.campo.isEmpty())
+        salida += QStringLiteral("codigo: %1 (cambia en %2 s)\n").arg(codigo->texto).arg(codigo->segundosRestantes);
     terminal::escribir(salida);
 }
 

@@ -12,7 +12,9 @@ void listar(const EstadoGeneral& estado);
 
 // The first entry whose title or identifier equals invocacion.argumento, else the first whose title
 // or identifier contains it, ignoring case and accents: every field as "campo: valor", the password
-// masked unless mostrarClave, or only the raw value of invocacion.campo.
+// masked unless mostrarClave, and for an entry whose notes carry a two-factor secret a last line
+// "codigo: 123456 (cambia en N s)"; or only the raw value of invocacion.campo, where campoDeCodigo is
+// the current code alone, and an entry without one a failure.
 void mostrar(const EstadoGeneral& estado, const Invocacion& invocacion);
 
 // Asks for the seven fields of a new entry, runs the entry form's checks with their texts, and stores

@@ -7,12 +7,14 @@
 #include "exportar.h"
 #include "fallo_de_orden.h"
 #include "importar.h"
+#include "salud.h"
 #include "sesion.h"
 #include "terminal.h"
 
 #include "basededatos.h"
 #include "estado.h"
 #include "registro.h"
+#include "servicios/filtraciones.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -50,6 +52,9 @@ void ejecutar(const Invocacion& invocacion) {
         aImportar = leerArchivoAImportar(invocacion.argumento);
     if (invocacion.orden == Orden::exportar)
         prepararExportacion(invocacion.argumento);
+    std::unique_ptr<ListaDeFiltraciones> filtraciones;
+    if (!invocacion.filtraciones.isEmpty())
+        filtraciones = abrirFiltraciones(invocacion.filtraciones);
 
     const std::unique_ptr<EstadoGeneral> estado = abrirCarpetaDeDatos(invocacion.carpetaDeDatos);
     desbloquear(*estado);
@@ -76,6 +81,9 @@ void ejecutar(const Invocacion& invocacion) {
         break;
     case Orden::cambiarClave:
         cambiarClave(*estado);
+        break;
+    case Orden::salud:
+        informarDeSalud(*estado, filtraciones.get());
         break;
     }
 }

@@ -129,7 +129,7 @@ completar() {
         done' completar "$1" "$prefijo/share/bash-completion/completions/norvalia-cli")
 }
 casos=("norvalia-cli sh" "norvalia-cli show -" "norvalia-cli ''" "norvalia-cli show -a cl" "norvalia-cli --datos ''"
-    "norvalia-cli import ''")
+    "norvalia-cli import ''" "norvalia-cli show -a co" "norvalia-cli salud --filtraciones ''")
 for orden in $ordenes; do casos+=("norvalia-cli $orden -"); done
 modos=(sin)
 [ -r /usr/share/bash-completion/bash_completion ] && modos+=(con)
@@ -146,6 +146,8 @@ for modo in "${modos[@]}"; do
     esperar "norvalia-cli show -a cl" clave
     esperar "norvalia-cli --datos ''" carpeta
     esperar "norvalia-cli import ''" "carpeta exportacion.csv"
+    esperar "norvalia-cli show -a co" "codigo correoElectronico"
+    esperar "norvalia-cli salud --filtraciones ''" "carpeta exportacion.csv notas.txt"
     for orden in $ordenes; do incluir "norvalia-cli ''" "$orden"; done
     while read -r orden opcion; do
         [ -z "$orden" ] || incluir "norvalia-cli $orden -" "$opcion"

@@ -4,11 +4,15 @@
 #include "basededatos.h"
 #include "estado.h"
 #include "servicios/cifrado.h"
+#include "servicios/totp.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -162,7 +167,8 @@ TEST_P(Ayuda, SeMuestraSinTocarNada) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ordenes, Ayuda,
-                         ::testing::Values("", "ls", "show", "add", "import", "export", "rm", "cambiar-clave"));
+                         ::testing::Values("", "ls", "show", "add", "import", "export", "rm", "cambiar-clave",
+                                           "salud"));
 
 class UsoIncorrecto : public CliPrueba, public ::testing::WithParamInterface<std::vector<const char*>> {};
 
@@ -186,7 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<const char*>{"export"}, std::vector<const char*>{"ls", "--datos"},
                       std::vector<const char*>{"ls", "--clave", "x"}, std::vector<const char*>{"rm", "--si"},
                       std::vector<const char*>{"rm", "--si", ""}, std::vector<const char*>{"show", "--si", "Banco"},
-                      std::vector<const char*>{"cambiar-clave", "sobra"}));
+                      std::vector<const char*>{"cambiar-clave", "sobra"}, std::vector<const char*>{"salud", "sobra"},
+                      std::vector<const char*>{"salud", "--filtraciones"},
+                      std::vector<const char*>{"salud", "--filtraciones="},
+                      std::vector<const char*>{"show", "--filtraciones", "lista.txt", "Banco"}));
 
 // --- Opening the vault ---------------------------------------------------------------------------
 
@@ -922,6 +931,130 @@ INSTANTIATE_TEST_SUITE_P(
             claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea,
             QStringLiteral("[6302958417] No se pudo cambiar la contraseña maestra; sigue siendo la anterior.")}),
     [](const auto& info) { return std::string(info.param.nombre); });
+
+// --- Two-factor codes and the health report ------------------------------------------------------
+
+namespace {
+
+const QString secretoDePrueba = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+
+// The codes of the test secret just before and just after "accion": what it printed is one of them.
+QStringList codigosDurante(const std::function<void()>& accion) {
+    const auto ahora = [] {
+        return totp::codigoDeNotas(QStringLiteral("TOTP: ") + secretoDePrueba, QDateTime::currentSecsSinceEpoch())
+            ->texto;
+    };
+    const QString antes = ahora();
+    accion();
+    return {antes, ahora()};
+}
+
+QByteArray huella(const QString& clave) {
+    return QCryptographicHash::hash(clave.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper();
+}
+
+const std::vector<Campos> entradasDeSalud = {
+    {QStringLiteral("Débil"), {}, QStringLiteral("password"), {}, QStringLiteral("http://127.0.0.1:9/"), {}, {}},
+    {QStringLiteral("Uno"), {}, QStringLiteral("Kx9#mQ2!vL7@zt8"), {}, QStringLiteral("https://127.0.0.1:9/"), {}, {}},
+    {QStringLiteral("Sin clave"), {}, {}, {}, {}, {}, {}},
+    {QStringLiteral("Dos"), {}, QStringLiteral("Kx9#mQ2!vL7@zt8"), {}, {}, {}, {}},
+    {QStringLiteral("Fuerte"), {}, QStringLiteral("correct horse battery staple"), {}, {}, {}, {}},
+};
+
+} // namespace
+
+TEST_F(CliPrueba, ShowAnadeElCodigoDeVerificacionYMenosAUnaEntradaSinEl) {
+    crearBoveda({{QStringLiteral("Con código"), {}, {}, {}, {}, QStringLiteral("PIN: 1\nTOTP: ") + secretoDePrueba, {}},
+                 {QStringLiteral("Sin código"), {}, {}, {}, {}, QStringLiteral("TOTP: ABC"), {}}});
+    Resultado r;
+    QStringList codigos = codigosDurante([&] { r = ejecutar({QStringLiteral("show"), QStringLiteral("Con código")}); });
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    const QRegularExpressionMatch linea =
+        QRegularExpression(QStringLiteral("\ncodigo: (\\d{6}) \\(cambia en ([0-9]+) s\\)\n$")).match(r.salida);
+    ASSERT_TRUE(linea.hasMatch()) << r.salida.toStdString();
+    EXPECT_TRUE(codigos.contains(linea.captured(1))) << r.salida.toStdString();
+    EXPECT_GE(linea.captured(2).toInt(), 1);
+    EXPECT_LE(linea.captured(2).toInt(), 30);
+
+    codigos = codigosDurante([&] {
+        r = ejecutar({QStringLiteral("show"), QStringLiteral("-a"), QStringLiteral("codigo"), QStringLiteral("Con")});
+    });
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_TRUE(r.salida.size() == 7 && codigos.contains(r.salida.chopped(1))) << r.salida.toStdString();
+
+    r = ejecutar({QStringLiteral("show"), QStringLiteral("Sin código")});
+    EXPECT_EQ(r.codigo, 0);
+    EXPECT_FALSE(r.salida.contains(QStringLiteral("codigo:")));
+    r = ejecutar(
+        {QStringLiteral("show"), QStringLiteral("-a"), QStringLiteral("codigo"), QStringLiteral("Sin código")});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.salida.isEmpty());
+    EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("La entrada no tiene código de verificación."));
+}
+
+TEST_F(CliPrueba, SaludNombraCadaProblemaSinMostrarNuncaUnaClave) {
+    crearBoveda(entradasDeSalud);
+    const Resultado r = ejecutar({QStringLiteral("salud")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, QStringLiteral("débil: Débil (se adivina al instante)\n"
+                                       "repetida (2): Uno\n"
+                                       "repetida (2): Dos\n"
+                                       "sin cifrar: Débil\n"
+                                       "Problemas encontrados: 4.\n"));
+    EXPECT_FALSE(r.salida.contains(QStringLiteral("password")) || r.salida.contains(QStringLiteral("Kx9")));
+}
+
+TEST_F(CliPrueba, SaludSinProblemasLoDice) {
+    crearBoveda({entradasDeSalud[2], entradasDeSalud[4]});
+    const Resultado r = ejecutar({QStringLiteral("salud")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, QStringLiteral("No se encontraron problemas.\n"));
+}
+
+TEST_F(CliPrueba, SaludConFiltracionesBuscaCadaClaveEnElArchivo) {
+    crearBoveda(entradasDeSalud);
+    std::map<QByteArray, int> lineas;
+    for (int n = 0; n < 2000; ++n)
+        lineas.emplace(huella(QStringLiteral("otra-%1").arg(n)), n + 1);
+    lineas.emplace(huella(QStringLiteral("password")), 9545824);
+    lineas.emplace(huella(QStringLiteral("Kx9#mQ2!vL7@zt8")), 3);
+    QByteArray texto;
+    for (const auto& [hash, veces] : lineas)
+        texto += hash + ':' + QByteArray::number(veces) + "\r\n";
+    escribirArchivo(archivo(QStringLiteral("lista.txt")), texto);
+
+    const Resultado r =
+        ejecutar({QStringLiteral("salud"), QStringLiteral("--filtraciones"), QStringLiteral("lista.txt")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_TRUE(r.salida.endsWith(QStringLiteral("sin cifrar: Débil\n"
+                                                 "filtrada (9545824 veces): Débil\n"
+                                                 "filtrada (3 veces): Uno\n"
+                                                 "filtrada (3 veces): Dos\n"
+                                                 "Problemas encontrados: 7.\n")))
+        << r.salida.toStdString();
+}
+
+TEST_F(CliPrueba, SaludRechazaUnArchivoDeFiltracionesMaloAntesDePedirLaClave) {
+    crearBoveda(entradasDeSalud);
+    const QByteArray a = huella(QStringLiteral("a"));
+    const QByteArray b = huella(QStringLiteral("b"));
+    const std::pair<QByteArray, QString> casos[] = {
+        {std::max(a, b) + ":1\n" + std::min(a, b) + ":1\n", QStringLiteral("no está ordenado por HASH")},
+        {"hola\n", QStringLiteral("no tiene la forma esperada")},
+    };
+    for (const auto& [contenido, texto] : casos) {
+        escribirArchivo(archivo(QStringLiteral("lista.txt")), contenido);
+        const Resultado r =
+            ejecutar({QStringLiteral("salud"), QStringLiteral("--filtraciones=lista.txt")}, QByteArray());
+        EXPECT_EQ(r.codigo, 1);
+        EXPECT_TRUE(r.salida.isEmpty());
+        EXPECT_TRUE(ultimaLinea(r.errores).contains(texto)) << r.errores.toStdString();
+    }
+    const Resultado r = ejecutar(
+        {QStringLiteral("salud"), QStringLiteral("--filtraciones"), QStringLiteral("no-existe.txt")}, QByteArray());
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("[4170258836] No se pudo leer el archivo de filtraciones."));
+}
 
 // --- Terminal ------------------------------------------------------------------------------------
 

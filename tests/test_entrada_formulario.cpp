@@ -8,6 +8,7 @@
 #include "fallo.h"
 #include "json.h"
 #include "servicios/cifrado.h"
+#include "servicios/totp.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
@@ -16,12 +17,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -1059,3 +1062,43 @@ TEST_F(FormularioPrueba, TabRecorreLosSieteCamposLuegoCancelarYGuardarYIntroGuar
 }
 
 } // namespace
+
+// The two-factor code of the notes, read-only under them, grouped in threes with the seconds it has
+// left, counting down while the form is open; no line at all, and no room taken, without a code.
+TEST_F(FormularioPrueba, LaLineaDelCodigoSigueALasNotasYCuentaLosSegundos) {
+    auto entrada = entradaGuardada(QStringLiteral("Banco"));
+    entrada->notas = QStringLiteral("PIN: 1234\nTOTP: GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+    ASSERT_FALSE(_estado->guardarEntrada(entrada).has_value());
+    const auto ahora = [&] { return totp::codigoDeNotas(entrada->notas, QDateTime::currentSecsSinceEpoch())->texto; };
+    const QString previo = ahora();
+    abrir(entrada);
+    auto* linea = _formulario->findChild<QLabel*>(QStringLiteral("codigoDeVerificacion"));
+    ASSERT_NE(linea, nullptr);
+    EXPECT_TRUE(linea->isVisible());
+    const QRegularExpression forma(
+        QStringLiteral("^Código de verificación: ([0-9]{3} [0-9]{3}) \\(cambia en ([0-9]+) s\\)$"));
+    const QString antes = linea->text();
+    const QRegularExpressionMatch partes = forma.match(antes);
+    ASSERT_TRUE(partes.hasMatch()) << antes.toStdString();
+    const QString codigo = partes.captured(1).remove(QLatin1Char(' '));
+    EXPECT_TRUE(codigo == previo || codigo == ahora()) << antes.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return linea->text() != antes; }, 5000));
+    EXPECT_TRUE(forma.match(linea->text()).hasMatch());
+    EXPECT_LE(campo("notas")->geometry().bottom(), linea->geometry().top());
+
+    // The notes as typed: without a code line, the line goes; it comes back with one.
+    campo("notas")->establecerTexto(QStringLiteral("sin código"));
+    EXPECT_TRUE(linea->isHidden());
+    campo("notas")->establecerTexto(QStringLiteral("otpauth://totp/x?secret=JZXXE5TBNRUWCIJBEE&digits=8"));
+    EXPECT_TRUE(linea->isVisible());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(": [0-9]{3} [0-9]{3} [0-9]{2} \\(")).match(linea->text()).hasMatch())
+        << linea->text().toStdString();
+}
+
+TEST_F(FormularioPrueba, SinCodigoNoHayLineaNiEspacio) {
+    abrir(entradaGuardada(QStringLiteral("Banco")));
+    auto* linea = _formulario->findChild<QLabel*>(QStringLiteral("codigoDeVerificacion"));
+    ASSERT_NE(linea, nullptr);
+    EXPECT_TRUE(linea->isHidden());
+    EXPECT_EQ(linea->text(), QString());
+}

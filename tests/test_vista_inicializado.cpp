@@ -3,30 +3,39 @@
 #include "entrada_formulario.h"
 #include "estado.h"
 #include "servicios/cifrado.h"
+#include "servicios/totp.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton_flotante.h"
 #include "ui/hoja_inferior.h"
+#include "ui/linea_de_fuerza.h"
+#include "ui/portapapeles.h"
 #include "ui/campo_texto.h"
 #include "plegado.h"
 #include "vista_inicial_con_elementos.h"
 #include "vista_inicial_con_elementos_filtro.h"
 #include "vista_inicial_con_elementos_lista.h"
 #include "vista_inicial_con_elementos_modelo.h"
+#include "vista_cambio_de_clave.h"
 #include "vista_confirmacion.h"
+#include "vista_informe_de_claves.h"
 #include "vista_inicial_inicializado.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
@@ -749,7 +758,8 @@ TEST_F(InicioPrueba, F10AbreElMenuDeLaAplicacion) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(etiquetas(menu), (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Importar…"),
-                                            QStringLiteral("Exportar…"), QStringLiteral("Bloquear")}));
+                                            QStringLiteral("Exportar…"), QStringLiteral("Informe de contraseñas…"),
+                                            QStringLiteral("Bloquear")}));
     EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     // The button has a strip of its own: the list's first row starts below it.
     EXPECT_LE(_inicio->botonDeMenu()->geometry().bottom(),
@@ -912,4 +922,234 @@ TEST_F(InicioPrueba, ExportarAvisaYCreaUnArchivoNuevoSoloDelPropietario) {
               QFileDevice::Permissions());
     ASSERT_NE(barra(), nullptr);
     EXPECT_EQ(barra()->texto(), QStringLiteral("El archivo ") + destino + QStringLiteral(" ya existe: no se sustituye."));
+}
+
+// Two-factor codes from the list.
+
+namespace {
+
+const QString notasConCodigo = QStringLiteral("PIN: 1234\nTOTP: GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+
+// The test secret's codes just before and just after "accion": what it copied is one of them.
+QStringList codigosDurante(const std::function<void()>& accion) {
+    const auto ahora = [] { return totp::codigoDeNotas(notasConCodigo, QDateTime::currentSecsSinceEpoch())->texto; };
+    const QString antes = ahora();
+    accion();
+    return {antes, ahora()};
+}
+
+// The seconds that "texto" says the code has left, or -1 when it is not the bar's text.
+int segundosDeLaBarra(const QString& texto) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Código copiado; cambia en ([0-9]+) s$")).match(texto);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+TEST_F(InicioPrueba, CopiarCodigoSoloEstaEnElMenuDeUnaEntradaConCodigoAntesDeEliminar) {
+    auto con = agregar(QStringLiteral("Con código"));
+    con->notas = notasConCodigo;
+    ASSERT_EQ(_estado->guardarEntrada(con), std::nullopt);
+    auto sin = agregar(QStringLiteral("Sin código"));
+    sin->notas = QStringLiteral("TOTP: JBSWY1DP");
+    ASSERT_EQ(_estado->guardarEntrada(sin), std::nullopt);
+    abrir();
+
+    QMenu* menu = menuConClicSecundario(1);
+    EXPECT_FALSE(etiquetas(menu).contains(QStringLiteral("Copiar código de verificación")));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+
+    menu = menuConClicSecundario(0);
+    const QStringList t = etiquetas(menu);
+    ASSERT_GE(t.size(), 4);
+    EXPECT_EQ(t.mid(t.size() - 4),
+              (QStringList{QStringLiteral("Editar entrada"), QString(), QStringLiteral("Copiar código de verificación"),
+                           QStringLiteral("Eliminar entrada")}));
+    EXPECT_EQ(menu->actions()[t.size() - 2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    const QStringList codigos = codigosDurante([&] { elegir(menu, static_cast<int>(t.size()) - 3); });
+    const QMimeData* datos = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(datos, nullptr);
+    EXPECT_TRUE(codigos.contains(datos->text())) << datos->text().toStdString();
+    EXPECT_EQ(datos->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+    EXPECT_TRUE(portapapeles::pendiente());
+    ASSERT_NE(barra(), nullptr);
+    const int segundos = segundosDeLaBarra(barra()->texto());
+    EXPECT_TRUE(segundos >= 1 && segundos <= 30) << barra()->texto().toStdString();
+    EXPECT_EQ(_ventana.findChild<EntradaFormulario*>(), nullptr);
+}
+
+TEST_F(InicioPrueba, CtrlTCopiaElCodigoDeLaEntradaActualYSinCodigoNoTocaNada) {
+    agregar(QStringLiteral("Sin código"));
+    auto con = agregar(QStringLiteral("Con código"));
+    con->notas = notasConCodigo;
+    ASSERT_EQ(_estado->guardarEntrada(con), std::nullopt);
+    abrir();
+    enfocarLista();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("previo"));
+    QTest::keyClick(lista(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("previo"));
+    EXPECT_EQ(barra(), nullptr);
+
+    QTest::keyClick(lista(), Qt::Key_Down);
+    const QStringList codigos = codigosDurante([&] { QTest::keyClick(lista(), Qt::Key_T, Qt::ControlModifier); });
+    EXPECT_TRUE(codigos.contains(QGuiApplication::clipboard()->text()));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
+              QByteArray("secret"));
+    ASSERT_NE(barra(), nullptr);
+    EXPECT_GE(segundosDeLaBarra(barra()->texto()), 1);
+}
+
+// The password report.
+
+namespace {
+
+const std::vector<std::array<const char*, 3>> entradasDelInforme = {
+    {"Débil", "password", "http://127.0.0.1:9/"},
+    {"Uno", "Kx9#mQ2!vL7@zt8", "https://127.0.0.1:9/"},
+    {"Bien", "correct horse battery staple", ""},
+    {"Dos", "Kx9#mQ2!vL7@zt8", ""},
+};
+
+QStringList filas(const QListWidget* lista) {
+    QStringList t;
+    for (int i = 0; i < lista->count(); ++i)
+        t << lista->item(i)->text();
+    return t;
+}
+
+} // namespace
+
+class InformePrueba : public InicioPrueba {
+protected:
+    void SetUp() override {
+        InicioPrueba::SetUp();
+        for (const auto& [titulo, clave, url] : entradasDelInforme) {
+            auto e = agregar(QString::fromUtf8(titulo));
+            e->clave = QString::fromUtf8(clave);
+            e->url = QString::fromUtf8(url);
+            ASSERT_EQ(_estado->guardarEntrada(e), std::nullopt);
+        }
+    }
+
+    // The report's sheet, once it has computed, or null.
+    InformeDeClaves* informeListo() const {
+        InformeDeClaves* informe = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (InformeDeClaves* i : _ventana.findChildren<InformeDeClaves*>())
+                if (HojaInferior::de(i) && i->isVisible() && !i->calculando())
+                    informe = i;
+            return informe != nullptr;
+        }));
+        return informe;
+    }
+
+    QListWidget* hallazgos(const InformeDeClaves* informe) const {
+        return informe ? informe->findChild<QListWidget*>(QStringLiteral("hallazgos")) : nullptr;
+    }
+
+    EntradaFormulario* formularioAbierto() const {
+        EntradaFormulario* formulario = nullptr;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (formulario = _ventana.findChild<EntradaFormulario*>()) != nullptr; }));
+        return formulario;
+    }
+};
+
+TEST_F(InformePrueba, ElMenuAbreElInformeQueListaCadaProblemaBajoSuEncabezado) {
+    abrir();
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_F10);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* accion = menu->findChild<QAction*>(QStringLiteral("informeDeClaves"));
+    ASSERT_NE(accion, nullptr);
+    EXPECT_EQ(accion->text(), QStringLiteral("Informe de contraseñas…"));
+    elegir(menu, static_cast<int>(menu->actions().indexOf(accion)));
+    // The sheet says it is working before the result comes back.
+    auto* informe = _ventana.findChild<InformeDeClaves*>();
+    ASSERT_NE(informe, nullptr);
+    EXPECT_TRUE(informe->calculando());
+    EXPECT_TRUE(informe->findChild<QProgressBar*>(QStringLiteral("calculando"))->isVisibleTo(informe));
+
+    QListWidget* lista = hallazgos(informeListo());
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(filas(lista),
+              (QStringList{QStringLiteral("Contraseñas débiles"), QStringLiteral("    Débil — se adivina al instante"),
+                           QStringLiteral("Contraseñas repetidas"), QStringLiteral("  La misma en 2 entradas"),
+                           QStringLiteral("    Uno"), QStringLiteral("    Dos"),
+                           QStringLiteral("Direcciones sin cifrar"), QStringLiteral("    Débil")}));
+    EXPECT_EQ(lista->currentRow(), 1);
+    // The window's focus, wherever the activation went with the menu.
+    EXPECT_EQ(_ventana.focusWidget(), lista);
+}
+
+// Enter on a row opens that entry's form; after its save the report comes back, current, on that row.
+TEST_F(InformePrueba, UnaFilaAbreSuFormularioYTrasGuardarElInformeEstaAlDia) {
+    abrir();
+    _inicio->abrirInformeDeClaves();
+    QListWidget* lista = hallazgos(informeListo());
+    ASSERT_NE(lista, nullptr);
+    QTest::keyClick(lista, Qt::Key_Return);
+    EntradaFormulario* formulario = formularioAbierto();
+    ASSERT_NE(formulario, nullptr);
+    EXPECT_EQ(formulario->entrada()->titulo, QStringLiteral("Débil"));
+    for (const char* nombre : {"clave", "confirmacion"})
+        formulario->findChild<CampoDeTexto*>(QLatin1String(nombre))->establecerTexto(QStringLiteral("Kx9#mQ2!vL7@zt8"));
+    QTest::mouseClick(formulario->findChild<QPushButton*>(QStringLiteral("guardar")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _ventana.findChild<EntradaFormulario*>() == nullptr; }));
+
+    lista = hallazgos(informeListo());
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(filas(lista),
+              (QStringList{QStringLiteral("Contraseñas repetidas"), QStringLiteral("  La misma en 3 entradas"),
+                           QStringLiteral("    Débil"), QStringLiteral("    Uno"), QStringLiteral("    Dos"),
+                           QStringLiteral("Direcciones sin cifrar"), QStringLiteral("    Débil")}));
+    EXPECT_EQ(lista->currentItem()->text(), QStringLiteral("    Débil"));
+
+    // A click on a row opens its form too; cancelled, the report comes back on that row.
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->item(3)).center());
+    formulario = formularioAbierto();
+    ASSERT_NE(formulario, nullptr);
+    EXPECT_EQ(formulario->entrada()->titulo, QStringLiteral("Uno"));
+    QTest::mouseClick(formulario->findChild<QPushButton*>(QStringLiteral("cancelar")), Qt::LeftButton);
+    lista = hallazgos(informeListo());
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(lista->currentItem()->text(), QStringLiteral("    Uno"));
+}
+
+TEST_F(InicioPrueba, UnInformeSinProblemasLoDice) {
+    auto e = agregar(QStringLiteral("Bien"));
+    e->clave = QStringLiteral("correct horse battery staple");
+    e->url = QStringLiteral("https://127.0.0.1:9/");
+    ASSERT_EQ(_estado->guardarEntrada(e), std::nullopt);
+    abrir();
+    _inicio->abrirInformeDeClaves();
+    InformeDeClaves* informe = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (informe = _ventana.findChild<InformeDeClaves*>()) && !informe->calculando(); }));
+    auto* texto = informe->findChild<QLabel*>(QStringLiteral("sinProblemas"));
+    ASSERT_NE(texto, nullptr);
+    EXPECT_TRUE(texto->isVisibleTo(informe));
+    EXPECT_EQ(texto->text(), QStringLiteral("No se encontraron problemas."));
+    EXPECT_FALSE(informe->findChild<QListWidget*>()->isVisibleTo(informe));
+}
+
+// The change sheet's new password gets the same advice as the first-use screen.
+TEST_F(InicioPrueba, LaNuevaClaveMaestraRecibeElConsejoDeFuerza) {
+    agregar(QStringLiteral("Uno"));
+    abrir();
+    _inicio->findChild<QAction*>(QStringLiteral("cambiarClaveMaestra"))->trigger();
+    CambioDeClave* cambio = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (cambio = _ventana.findChild<CambioDeClave*>()) != nullptr; }));
+    auto* fuerza = cambio->findChild<LineaDeFuerza*>(QStringLiteral("fuerza"));
+    ASSERT_NE(fuerza, nullptr);
+    EXPECT_FALSE(fuerza->isVisibleTo(cambio));
+    QTest::keyClicks(cambio->findChild<CampoDeTexto*>(QStringLiteral("nueva"))->editor(), QStringLiteral("password"));
+    EXPECT_TRUE(fuerza->isVisibleTo(cambio));
+    EXPECT_EQ(fuerza->findChild<QLabel*>(QStringLiteral("estimacion"))->text(),
+              QStringLiteral("Se adivina al instante."));
+    EXPECT_TRUE(fuerza->findChild<QLabel*>(QStringLiteral("consejo"))->isVisibleTo(cambio));
 }

@@ -392,3 +392,54 @@ TEST(EtiquetaElidida, CortaPorElMedioYMuestraElTextoEnteroEnElConsejo) {
     EXPECT_EQ(etiqueta.text(), entera);
     EXPECT_EQ(etiqueta.toolTip(), QString());
 }
+
+// The advice under the new master password: the estimate in words, and below 50 bits the hint in the
+// secondary style; nothing for an empty field. Advice only: a weak password of 8 characters is taken.
+struct CasoDeFuerza {
+    const char* clave;
+    const char* estimacion; // null: the line is hidden
+    bool consejo;
+};
+
+void PrintTo(const CasoDeFuerza& c, std::ostream* os) {
+    *os << c.clave;
+}
+
+class FuerzaDeLaClaveMaestra : public VistasPrueba, public ::testing::WithParamInterface<CasoDeFuerza> {};
+
+TEST_P(FuerzaDeLaClaveMaestra, SeDiceBajoElCampo) {
+    abrir();
+    auto* fuerza = hijo<QWidget>("fuerza");
+    ASSERT_NE(fuerza, nullptr);
+    EXPECT_FALSE(fuerza->isVisible());
+    escribir("clave", QString::fromUtf8(GetParam().clave));
+    EXPECT_EQ(fuerza->isVisible(), GetParam().estimacion != nullptr);
+    if (!GetParam().estimacion)
+        return;
+    EXPECT_EQ(fuerza->findChild<QLabel*>(QStringLiteral("estimacion"))->text(),
+              QString::fromUtf8(GetParam().estimacion));
+    auto* consejo = fuerza->findChild<QLabel*>(QStringLiteral("consejo"));
+    EXPECT_EQ(consejo->isVisible(), GetParam().consejo);
+    EXPECT_EQ(consejo->text(), QStringLiteral("Use varias palabras al azar o 20 caracteres aleatorios."));
+    EXPECT_NE(consejo->palette().color(QPalette::WindowText),
+              fuerza->findChild<QLabel*>(QStringLiteral("estimacion"))->palette().color(QPalette::WindowText));
+    EXPECT_LE(hijo<CampoDeTexto>("clave")->geometry().bottom(), fuerza->geometry().top());
+
+    escribir("repeticion", QString::fromUtf8(GetParam().clave));
+    QTest::mouseClick(hijo<BotonRelleno>("continuar"), Qt::LeftButton);
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, FuerzaDeLaClaveMaestra,
+                         ::testing::Values(CasoDeFuerza{"password", "Se adivina al instante.", true},
+                                           CasoDeFuerza{"Tr0ub4dor&3", "Se adivina en horas.", true},
+                                           CasoDeFuerza{"correct horse battery staple", "Se adivina en siglos.",
+                                                        false}));
+
+TEST_F(VistasPrueba, SinClaveNoHayConsejo) {
+    abrir();
+    escribir("clave", QStringLiteral("x"));
+    EXPECT_TRUE(hijo<QWidget>("fuerza")->isVisible());
+    QTest::keyClick(hijo<CampoDeTexto>("clave")->editor(), Qt::Key_Backspace);
+    EXPECT_FALSE(hijo<QWidget>("fuerza")->isVisible());
+}

@@ -39,6 +39,11 @@ AspectoDeOpcion aspectoDeAbrirURL() {
     return con(iconos::Icono::abrirFuera, QColor::fromRgba(0xFF07FFF3), QStringLiteral("Abrir dirección URL"));
 }
 
+AspectoDeOpcion aspectoDeCopiarCodigo() {
+    return con(iconos::Icono::temporizador, QColor::fromRgba(0xFF7E57C2),
+               QStringLiteral("Copiar código de verificación"));
+}
+
 AspectoDeOpcion aspectoDeEliminar() {
     return con(iconos::Icono::papelera, tema::esquema().error, QStringLiteral("Eliminar entrada"));
 }

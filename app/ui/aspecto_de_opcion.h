@@ -22,3 +22,6 @@ AspectoDeOpcion aspectoDeAbrirURL();
 
 // The look of the entry menu's "Eliminar entrada", the last item.
 AspectoDeOpcion aspectoDeEliminar();
+
+// The look of "Copiar código de verificación", offered after the separator for an entry with a code.
+AspectoDeOpcion aspectoDeCopiarCodigo();

@@ -28,6 +28,7 @@ enum class Icono : char16_t {
     papelera = 0xe872,   // delete
     masOpciones = 0xe5d4, // more_vert: three dots, one above the other
     abrirFuera = 0xe89e,  // open_in_new: a box with an arrow leaving it
+    temporizador = 0xe425, // timer: a stopwatch
 };
 
 // The icon font's family, loaded from the resource on first use.

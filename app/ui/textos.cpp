@@ -23,6 +23,16 @@ QLabel* etiqueta(const QString& texto, qreal puntos, QFont::Weight peso, QWidget
     return label;
 }
 
+QLabel* enEstiloSecundario(QLabel* label) {
+    QFont fuente = label->font();
+    fuente.setPointSizeF(9);
+    label->setFont(fuente);
+    QPalette paleta = label->palette();
+    paleta.setColor(QPalette::WindowText, tema::esquema().sobreVarianteSuperficie);
+    label->setPalette(paleta);
+    return label;
+}
+
 } // namespace
 
 QLabel* titulo(const QString& texto, QWidget* parent) { return etiqueta(texto, 30, QFont::Bold, parent); }
@@ -31,14 +41,15 @@ QLabel* encabezado(const QString& texto, QWidget* parent) { return etiqueta(text
 
 QLabel* parrafo(const QString& texto, QWidget* parent) { return etiqueta(texto, 0, QFont::Normal, parent); }
 
+QLabel* secundario(const QString& texto, QWidget* parent) {
+    return enEstiloSecundario(etiqueta(texto, 0, QFont::Normal, parent));
+}
+
 QLabel* carpetaDeDatos(const QString& ruta, QWidget* parent) {
     auto* label = new EtiquetaElidida(QStringLiteral("Carpeta de datos: ") + rutaAbreviada(ruta, QDir::homePath()),
                                       parent);
     label->setObjectName(QStringLiteral("carpetaDeDatos"));
-    QPalette paleta = label->palette();
-    paleta.setColor(QPalette::WindowText, tema::esquema().sobreVarianteSuperficie);
-    label->setPalette(paleta);
-    return label;
+    return enEstiloSecundario(label);
 }
 
 QString rutaAbreviada(const QString& ruta, const QString& inicio) {

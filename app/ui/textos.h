@@ -14,6 +14,8 @@ QLabel* titulo(const QString& texto, QWidget* parent);
 QLabel* encabezado(const QString& texto, QWidget* parent);
 // Body text, wrapped.
 QLabel* parrafo(const QString& texto, QWidget* parent);
+// Secondary text: smaller, wrapped, in the scheme's muted colour for text on surfaces.
+QLabel* secundario(const QString& texto, QWidget* parent);
 // The data folder "ruta" in use, in the secondary style on one line, with "~" for the home folder.
 QLabel* carpetaDeDatos(const QString& ruta, QWidget* parent);
 

@@ -1,0 +1,56 @@
+#include "salud.h"
+
+#include "fallo_de_orden.h"
+#include "terminal.h"
+
+#include "estado.h"
+#include "fallo.h"
+#include "servicios/filtraciones.h"
+#include "servicios/salud.h"
+
+#include <QHash>
+
+std::unique_ptr<ListaDeFiltraciones> abrirFiltraciones(const QString& ruta) {
+    try {
+        return std::make_unique<ListaDeFiltraciones>(ruta);
+    } catch (const Fallo& f) {
+        throw FalloDeOrden(f.texto());
+    }
+}
+
+void informarDeSalud(const EstadoGeneral& estado, ListaDeFiltraciones* filtraciones) {
+    const std::vector<salud::Cuenta> cuentas = salud::cuentasDe(estado.baseDeDatosActual());
+    const salud::Informe informe = salud::calcular(cuentas);
+    QString salida;
+    for (const salud::ClaveDebil& debil : informe.debiles)
+        salida += QStringLiteral("débil: %1 (%2)\n").arg(debil.entrada.titulo, debil.estimacion);
+    for (const auto& grupo : informe.repetidas) {
+        for (const salud::Referencia& r : grupo)
+            salida += QStringLiteral("repetida (%1): %2\n").arg(grupo.size()).arg(r.titulo);
+    }
+    for (const salud::Referencia& r : informe.sinCifrar)
+        salida += QStringLiteral("sin cifrar: %1\n").arg(r.titulo);
+    int hallazgos = informe.hallazgos();
+    if (filtraciones) {
+        // Each distinct password is looked up once; the keys share the copies' buffers, which are wiped.
+        QHash<QString, qint64> vistas;
+        try {
+            for (const salud::Cuenta& c : cuentas) {
+                if (c.clave.isEmpty())
+                    continue;
+                auto vista = vistas.constFind(c.clave);
+                if (vista == vistas.cend())
+                    vista = vistas.insert(c.clave, filtraciones->veces(c.clave));
+                if (*vista == 0)
+                    continue;
+                salida += QStringLiteral("filtrada (%1 veces): %2\n").arg(*vista).arg(c.titulo);
+                ++hallazgos;
+            }
+        } catch (const Fallo& f) {
+            throw FalloDeOrden(f.texto());
+        }
+    }
+    salida += hallazgos == 0 ? QStringLiteral("No se encontraron problemas.\n")
+                             : QStringLiteral("Problemas encontrados: %1.\n").arg(hallazgos);
+    terminal::escribir(salida);
+}
