@@ -30,8 +30,6 @@ constexpr int sangriaDelDivisor = 40;
 constexpr int espacioTrasEncabezado = 16;
 // With the room that each field keeps above its box for the floating label, boxes stand about 20 apart.
 constexpr int espacioEntreCampos = 12;
-constexpr int espacioAntesDeBotones = 24;
-constexpr int espacioEntreBotones = 20;
 
 const QString mensajeDeFormulario = QStringLiteral("Valide los campos del formulario");
 const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse Esc de nuevo para descartarlos.");
@@ -76,9 +74,10 @@ QLayout* divisor(int sangria, QWidget* parent) {
 } // namespace
 
 EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entrada> entrada, QWidget* parent)
-    : QWidget(parent), _estado(estado),
+    : ContenidoDeHoja(parent), _estado(estado),
       _entrada(entrada ? entrada : std::make_shared<Entrada>(estado.rutaDeDirectorioDeIconos())),
       _encabezado(entrada ? QStringLiteral("Editando entrada") : QStringLiteral("Agregando nueva entrada")) {
+    setWindowTitle(_encabezado);
     auto* encabezado = textos::encabezado(_encabezado, this);
     encabezado->setObjectName(QStringLiteral("encabezado"));
 
@@ -118,7 +117,7 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     auto* guardar = new BotonRelleno(QStringLiteral("Guardar"), BotonRelleno::Variante::relleno, this);
     guardar->setObjectName(QStringLiteral("guardar"));
 
-    auto* disposicion = new QVBoxLayout(this);
+    auto* disposicion = new QVBoxLayout(cuerpo());
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(0);
     disposicion->addWidget(encabezado);
@@ -130,20 +129,15 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
         disposicion->addSpacing(espacioEntreCampos);
         disposicion->addWidget(campo);
     }
-    auto* botones = new QHBoxLayout;
-    botones->setSpacing(espacioEntreBotones);
     BotonRelleno* eliminar = nullptr;
     if (entrada) {
         eliminar = new BotonRelleno(QStringLiteral("Eliminar"), BotonRelleno::Variante::claro, this);
         eliminar->setObjectName(QStringLiteral("eliminar"));
         connect(eliminar, &QPushButton::clicked, this, &EntradaFormulario::eliminacionPedida);
-        botones->addWidget(eliminar);
+        agregarBoton(eliminar, Lado::inicio);
     }
-    botones->addStretch(1);
-    botones->addWidget(cancelar);
-    botones->addWidget(guardar);
-    disposicion->addSpacing(espacioAntesDeBotones);
-    disposicion->addLayout(botones);
+    agregarBoton(cancelar);
+    agregarBoton(guardar);
 
     QWidget* anterior = _titulo->editor();
     for (QWidget* siguiente :
@@ -187,6 +181,12 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
         atajo->setContext(Qt::WidgetWithChildrenShortcut);
         connect(atajo, &QShortcut::activated, this, &EntradaFormulario::_guardar);
     }
+}
+
+// The message bars are the content's children; the one of a failed save reports its end to this form, so it goes
+// while the form is still whole.
+EntradaFormulario::~EntradaFormulario() {
+    qDeleteAll(areaDeMensajes()->findChildren<BarraDeMensajes*>(Qt::FindDirectChildrenOnly));
 }
 
 std::optional<QString> EntradaFormulario::validarTitulo() const {

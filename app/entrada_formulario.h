@@ -4,10 +4,10 @@
 #pragma once
 
 #include "servicios/generador_de_claves.h"
+#include "ui/contenido_de_hoja.h"
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <memory>
@@ -18,7 +18,7 @@ class CampoDeTexto;
 class Entrada;
 class EstadoGeneral;
 
-class EntradaFormulario : public QWidget {
+class EntradaFormulario : public ContenidoDeHoja {
     Q_OBJECT
 
 public:
@@ -28,6 +28,7 @@ public:
     // Once a save has begun, "Guardar" does nothing more: after a success for good, after a failure until
     // its message bar is in place (or gone).
     EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entrada> entrada, QWidget* parent = nullptr);
+    ~EntradaFormulario() override;
 
     // Each check reads the fields' current texts and returns its message, or nothing when they pass.
     std::optional<QString> validarTitulo() const;

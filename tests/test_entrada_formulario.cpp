@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 
 void PrintTo(const QSize& tamano, std::ostream* salida) {
@@ -310,13 +312,14 @@ TEST_F(FormularioPrueba, DeArribaAAbajoConLosBotonesAlFinalALaDerecha) {
     orden.push_back("guardar");
     for (std::size_t i = 1; i < orden.size(); ++i)
         EXPECT_LT(arriba(orden[i - 1]).y(), arriba(orden[i]).y()) << orden[i - 1] << " above " << orden[i];
-    EXPECT_EQ(arriba("divisor").x(), 40);
+    EXPECT_EQ(arriba("divisor").x() - arriba("titulo").x(), 40);
 
     const QRect cancelar = boton("cancelar")->geometry();
     const QRect guardar = boton("guardar")->geometry();
     EXPECT_EQ(cancelar.y(), guardar.y());
     EXPECT_EQ(guardar.left() - cancelar.right() - 1, 20);
-    EXPECT_EQ(guardar.right(), formulario->width() - 1);
+    EXPECT_EQ(arriba("guardar").x() + guardar.width(), arriba("titulo").x() + campo("titulo")->width())
+        << "the buttons end where the fields do";
     EXPECT_EQ(boton("cancelar")->variante(), BotonRelleno::Variante::claro);
     EXPECT_EQ(boton("guardar")->variante(), BotonRelleno::Variante::relleno);
 }
@@ -828,67 +831,121 @@ TEST_F(FormularioPrueba, TrasUnFalloGuardarVuelveAFuncionarCuandoLaBarraEstaALaV
     EXPECT_EQ(entradaEnDisco(0), elementos()[0]->entrada->toJson());
 }
 
-// ---- The message bar leaves the buttons in view ----
+// ---- The row of buttons and the message bar ----
 
-class BotonesConBarra : public FormularioPrueba, public ::testing::WithParamInterface<QSize> {};
+class BotonesYBarra : public FormularioPrueba, public ::testing::WithParamInterface<QSize> {};
 
-TEST_P(BotonesConBarra, SiguenALaVistaFueraDeLaBarraYRecibenElClic) {
+TEST_P(BotonesYBarra, LosBotonesSiempreALaVistaYUnaBarraNoMueveLosCampos) {
     _ventana->resize(GetParam());
     ASSERT_TRUE(esperar([&] { return _ventana->size() == GetParam(); }));
     abrir();
-    // The user scrolls down just until "Guardar" is in view, at the very bottom of the sheet.
-    auto* desplazamiento = _hoja->findChild<QScrollArea*>(QStringLiteral("desplazamientoHoja"));
-    desplazamiento->ensureWidgetVisible(boton("guardar"), 0, 0);
-    clicEnVentana(boton("guardar"));
-    QPointer<BarraDeMensajes> barraDeAlerta = barra();
-    ASSERT_FALSE(barraDeAlerta.isNull());
-    ASSERT_TRUE(enSuSitio(barraDeAlerta));
-
     const auto enVentana = [&](const QWidget* w) { return QRect(w->mapTo(_ventana.get(), QPoint(0, 0)), w->size()); };
-    const QRect zonaBarra = enVentana(barraDeAlerta);
-    const QRect zonaVisible = enVentana(desplazamiento->viewport());
+    const QRect hoja = enVentana(_hoja->findChild<QWidget*>(QStringLiteral("superficieHoja"))) & _ventana->rect();
+    std::map<std::string, QRect> campos0;
+    for (const char* nombre : campos)
+        campos0[nombre] = enVentana(campo(nombre));
+    std::map<std::string, QRect> botones0;
     for (const char* nombre : {"cancelar", "guardar"}) {
-        const QRect zona = enVentana(boton(nombre));
-        EXPECT_FALSE(zona.intersects(zonaBarra)) << nombre;
-        EXPECT_TRUE(zonaVisible.contains(zona)) << nombre;
-        EXPECT_EQ(_ventana->childAt(zona.center()), boton(nombre)) << nombre;
+        botones0[nombre] = enVentana(boton(nombre));
+        EXPECT_TRUE(hoja.contains(botones0[nombre])) << nombre << " is inside the visible sheet";
+        EXPECT_EQ(_ventana->childAt(botones0[nombre].center()), boton(nombre)) << nombre;
     }
+
+    escribir("titulo", QStringLiteral("Banco"));
+    teclaEnVentana(Qt::Key_Escape);
+    QPointer<BarraDeMensajes> aviso = barra();
+    ASSERT_FALSE(aviso.isNull());
+    EXPECT_EQ(aviso->texto(), mensajeDeDescarte);
+    ASSERT_TRUE(enSuSitio(aviso));
+    const QRect zonaBarra = enVentana(aviso);
+    EXPECT_TRUE(hoja.contains(zonaBarra));
+    for (const char* nombre : campos)
+        EXPECT_EQ(enVentana(campo(nombre)), campos0[nombre]) << nombre << " moved as the bar came";
+    for (const char* nombre : {"cancelar", "guardar"}) {
+        EXPECT_EQ(enVentana(boton(nombre)), botones0[nombre]) << nombre;
+        EXPECT_LT(zonaBarra.bottom(), botones0[nombre].top()) << "the bar shows above " << nombre;
+        EXPECT_EQ(_ventana->childAt(botones0[nombre].center()), boton(nombre)) << nombre;
+    }
+
+    // Scrolled to its end, the whole form shows above the bar; the bar leaving then moves nothing.
+    QScrollBar* vertical = _hoja->findChild<QScrollArea*>(QStringLiteral("desplazamientoHoja"))->verticalScrollBar();
+    vertical->setValue(vertical->maximum());
+    const QRect notas = enVentana(campo("notas"));
+    EXPECT_LT(notas.bottom(), zonaBarra.top());
+    aviso->cerrar();
+    ASSERT_TRUE(esperar([&] { return aviso.isNull(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enVentana(campo("notas")), notas);
+    for (const char* nombre : {"cancelar", "guardar"})
+        EXPECT_EQ(enVentana(boton(nombre)), botones0[nombre]) << nombre;
 
     clicEnVentana(boton("cancelar"));
     EXPECT_TRUE(esperarCierre());
 }
 
-// The default window, never scrolled: "Guardar" shows at the sheet's bottom edge while the URL field has the
-// focus. A bar coming in lifts the content instead of hiding the buttons under the shorter column.
-TEST_F(FormularioPrueba, LaBarraLevantaLosBotonesQueYaSeVeian) {
-    _ventana->resize(1000, 720);
-    ASSERT_TRUE(esperar([&] { return _ventana->size() == QSize(1000, 720); }));
-    abrir();
-    escribir("titulo", QStringLiteral("Banco"));
-    campo("url")->editor()->setFocus(Qt::TabFocusReason);
-    escribir("url", QStringLiteral("banco.es"));
-    ASSERT_EQ(_ventana->childAt(boton("guardar")->mapTo(_ventana.get(), boton("guardar")->rect().center())),
-              boton("guardar"))
-        << "the form no longer starts with its buttons at the bottom edge";
-
-    teclaEnVentana(Qt::Key_Escape);
-    QPointer<BarraDeMensajes> aviso = barra();
-    ASSERT_FALSE(aviso.isNull());
-    ASSERT_TRUE(enSuSitio(aviso));
-    for (const char* nombre : {"cancelar", "guardar"}) {
-        const QPoint centro = boton(nombre)->mapTo(_ventana.get(), boton(nombre)->rect().center());
-        EXPECT_EQ(_ventana->childAt(centro), boton(nombre)) << nombre;
-    }
-    EXPECT_TRUE(campo("url")->editor()->hasFocus());
-
-    clicEnVentana(boton("guardar"));
-    EXPECT_TRUE(esperarCierre());
-}
-
-INSTANTIATE_TEST_SUITE_P(Ventanas, BotonesConBarra, ::testing::Values(QSize(1000, 720), QSize(800, 600)),
+INSTANTIATE_TEST_SUITE_P(Ventanas, BotonesYBarra, ::testing::Values(QSize(1000, 720), QSize(800, 600)),
                          [](const auto& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
+
+// ---- A click above the sheet, a drag down ----
+
+enum class Descarte { clicFuera, arrastre };
+
+struct CasoDeDescarte {
+    const char* nombre;
+    Descarte forma;
+    bool hayCambios;
+};
+
+void PrintTo(const CasoDeDescarte& c, std::ostream* salida) {
+    *salida << c.nombre;
+}
+
+class DescarteDelFormulario : public FormularioPrueba, public ::testing::WithParamInterface<CasoDeDescarte> {
+protected:
+    void descartar() {
+        QWindow* ventana = _ventana->windowHandle();
+        const int centro = _ventana->width() / 2;
+        if (GetParam().forma == Descarte::clicFuera) {
+            QTest::mouseClick(ventana, Qt::LeftButton, {}, QPoint(centro, 10));
+            return;
+        }
+        // From the drag handle, far and slowly.
+        QTest::mousePress(ventana, Qt::LeftButton, {}, QPoint(centro, 40));
+        QTest::mouseMove(ventana, QPoint(centro, 440), 400);
+        QTest::mouseRelease(ventana, Qt::LeftButton, {}, QPoint(centro, 440), 400);
+    }
+};
+
+TEST_P(DescarteDelFormulario, ConCambiosElPrimeroAvisaYElSegundoDescarta) {
+    const CasoDeDescarte& caso = GetParam();
+    const std::shared_ptr<Entrada> existente = entradaGuardada(QStringLiteral("Banco"));
+    const QByteArray antes = archivoCifrado();
+    abrir(existente);
+    if (caso.hayCambios)
+        escribir("nombreDeUsuario", QStringLiteral("x"));
+
+    descartar();
+    if (caso.hayCambios) {
+        QPointer<BarraDeMensajes> aviso = barra();
+        ASSERT_FALSE(aviso.isNull());
+        EXPECT_EQ(aviso->texto(), mensajeDeDescarte);
+        EXPECT_TRUE(sigueAbierta());
+        EXPECT_EQ(campo("nombreDeUsuario")->texto(), QStringLiteral("Banco usuariox"));
+        descartar();
+    }
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_EQ(existente->nombreDeUsuario, QStringLiteral("Banco usuario"));
+    EXPECT_EQ(archivoCifrado(), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, DescarteDelFormulario,
+                         ::testing::Values(CasoDeDescarte{"clicSinCambios", Descarte::clicFuera, false},
+                                           CasoDeDescarte{"clicConCambios", Descarte::clicFuera, true},
+                                           CasoDeDescarte{"arrastreSinCambios", Descarte::arrastre, false},
+                                           CasoDeDescarte{"arrastreConCambios", Descarte::arrastre, true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 // ---- Escape ----
 
