@@ -3,6 +3,7 @@
 #include "entrada.h"
 #include "estado.h"
 #include "fallo.h"
+#include "entrada_formulario_generador.h"
 #include "registro.h"
 #include "servicios/generador_de_claves.h"
 #include "ui/barra_mensajes.h"
@@ -34,6 +35,8 @@ constexpr int espacioEntreCampos = 12;
 const QString mensajeDeFormulario = QStringLiteral("Valide los campos del formulario");
 const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse Esc de nuevo para descartarlos.");
 const QString mensajeDeGeneracion = QStringLiteral("[6150392748] Ocurrió un error inesperado.");
+const QString mensajeSinListaDePalabras =
+    QStringLiteral("No se encontró la lista de palabras en español: elija caracteres en las opciones del generador.");
 
 CampoDeTexto* crearCampo(const char* nombre, const CampoDeTexto::Opciones& opciones, const QString& texto,
                          QWidget* parent) {
@@ -98,6 +101,8 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
                                _entrada->clave, this);
     QAbstractButton* generar = _clave->agregarBoton(iconos::Icono::dado, QStringLiteral("Generar contraseña"));
     generar->setObjectName(QStringLiteral("generarClave"));
+    _botonDeOpciones = _clave->agregarBoton(iconos::Icono::ajustes, QStringLiteral("Opciones del generador"));
+    _botonDeOpciones->setObjectName(QStringLiteral("opcionesDelGenerador"));
 
     CampoDeTexto::Opciones opcionesDeCorreo =
         opcionesCon(QStringLiteral("Dirección de correo electrónico"), iconos::Icono::arroba);
@@ -169,6 +174,7 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
             [this] { _correoElectronico->establecerMensaje(validarCorreoElectronico().value_or(QString())); });
 
     connect(generar, &QAbstractButton::clicked, this, &EntradaFormulario::_generarClave);
+    connect(_botonDeOpciones, &QAbstractButton::clicked, this, &EntradaFormulario::_abrirOpcionesDelGenerador);
     connect(cancelar, &QPushButton::clicked, this, &EntradaFormulario::_cerrar);
     connect(guardar, &QPushButton::clicked, this, &EntradaFormulario::_guardar);
 
@@ -181,6 +187,13 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
         atajo->setContext(Qt::WidgetWithChildrenShortcut);
         connect(atajo, &QShortcut::activated, this, &EntradaFormulario::_guardar);
     }
+    // Ctrl+G generates a password, Ctrl+Shift+G opens the generator's options.
+    auto* atajoDeGenerar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    atajoDeGenerar->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(atajoDeGenerar, &QShortcut::activated, this, &EntradaFormulario::_generarClave);
+    auto* atajoDeOpciones = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this);
+    atajoDeOpciones->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(atajoDeOpciones, &QShortcut::activated, this, &EntradaFormulario::_abrirOpcionesDelGenerador);
 }
 
 // The message bars are the content's children; the one of a failed save reports its end to this form, so it goes
@@ -253,9 +266,17 @@ void EntradaFormulario::_guardar() {
 }
 
 void EntradaFormulario::_generarClave() {
+    const OpcionesDeClave& opciones = _estado.opcionesDeClave();
     QString clave;
     try {
-        clave = generarClave(longitudDeClave, _fuenteDeBytes);
+        if (opciones.modo == OpcionesDeClave::Modo::caracteres) {
+            clave = generarClave(opciones, _fuenteDeBytes);
+        } else if (const std::optional<QStringList>& palabras = _estado.listaDePalabras()) {
+            clave = generarFrase(*palabras, opciones.palabras, _fuenteDeBytes);
+        } else {
+            _mostrarAlerta(mensajeSinListaDePalabras);
+            return;
+        }
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("[6150392748] Error al generar una contraseña: ") + textoDeError(e));
         _mostrarAlerta(mensajeDeGeneracion);
@@ -266,6 +287,13 @@ void EntradaFormulario::_generarClave() {
     _confirmacion->establecerTexto(clave);
     _clave->mostrarTexto(true);
     _confirmacion->mostrarTexto(true);
+}
+
+void EntradaFormulario::_abrirOpcionesDelGenerador() {
+    const std::optional<QStringList>& palabras = _estado.listaDePalabras();
+    auto* panel = new PanelDelGenerador(_estado.opcionesDeClave(), palabras ? palabras->size() : 0, this);
+    connect(panel, &PanelDelGenerador::generacionPedida, this, &EntradaFormulario::_generarClave);
+    panel->mostrarEn(_botonDeOpciones->mapToGlobal(QPoint(0, _botonDeOpciones->height())));
 }
 
 void EntradaFormulario::_cerrar() {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class BarraDeMensajes;
+class QAbstractButton;
 class CampoDeTexto;
 class Entrada;
 class EstadoGeneral;
@@ -60,8 +61,11 @@ private:
     // Writes each field's text, as typed, into the entry; the confirmation writes nothing.
     void _guardarFormulario();
     void _guardar();
-    // Fills both password fields with a new password and shows it; a failure shows a message bar instead.
+    // Fills both password fields with a new password made with the session's generator options, and shows it;
+    // a failure shows a message bar instead.
     void _generarClave();
+    // Pops up the generator's options under their button.
+    void _abrirOpcionesDelGenerador();
     void _cerrar();
     // The seven fields, from top to bottom.
     std::array<CampoDeTexto*, 7> _campos() const;
@@ -80,6 +84,7 @@ private:
     CampoDeTexto* _correoElectronico;
     CampoDeTexto* _url;
     CampoDeTexto* _notas;
+    QAbstractButton* _botonDeOpciones;
     std::array<QString, 7> _textosIniciales; // in the order of _campos()
     FuenteDeBytes _fuenteDeBytes = bytesAleatorios;
     bool _guardando = false;

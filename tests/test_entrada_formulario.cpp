@@ -2,6 +2,7 @@
 #include "entrada_formulario.h"
 
 #include "apoyo.h"
+#include "entrada_formulario_generador.h"
 #include "basededatos.h"
 #include "entrada.h"
 #include "estado.h"
@@ -16,21 +17,26 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 #include <boost/json/value.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <map>
 #include <ostream>
 
@@ -180,6 +186,12 @@ protected:
     }
 
     void teclaEnVentana(Qt::Key tecla) { QTest::keyClick(_ventana->windowHandle(), tecla); }
+
+    // The offscreen platform leaves no window active after a popup has closed, and shortcuts need one.
+    bool reactivar() {
+        _ventana->activateWindow();
+        return QTest::qWaitForWindowActive(_ventana.get());
+    }
 
     BarraDeMensajes* barra() const {
         return _hoja->areaDeMensajes()->findChild<BarraDeMensajes*>(QStringLiteral("barraDeMensajes"));
@@ -1086,6 +1098,110 @@ TEST_F(FormularioPrueba, SiNoHayBytesAleatoriosUnaAlertaYLasClavesQuedanComoEsta
     if (registro::activo) {
         EXPECT_TRUE(registro.contiene(QStringLiteral("[6150392748] "))) << registro.lineas().join(u'|').toStdString();
     }
+}
+
+// ---- The generator's options ----
+
+// The options panel, opened from its button next to the die.
+PanelDelGenerador* abrirOpciones(const CampoDeTexto* clave) {
+    QTest::mouseClick(clave->findChild<QAbstractButton*>(QStringLiteral("opcionesDelGenerador")), Qt::LeftButton);
+    auto* panel = clave->window()->findChild<PanelDelGenerador*>(QStringLiteral("panelDelGenerador"));
+    EXPECT_TRUE(panel && esperar([&] { return panel->isVisible(); }));
+    return panel;
+}
+
+template <typename T> T* en(const PanelDelGenerador* panel, const char* nombre) {
+    auto* w = panel->findChild<T*>(QString::fromLatin1(nombre));
+    EXPECT_NE(w, nullptr) << nombre;
+    return w;
+}
+
+TEST_F(FormularioPrueba, CtrlGGeneraEnLasDosClaves) {
+    abrir();
+    QTest::keyClick(campo("titulo")->editor(), Qt::Key_G, Qt::ControlModifier);
+    const QString clave = campo("clave")->texto();
+    EXPECT_EQ(clave.size(), 20);
+    EXPECT_EQ(campo("confirmacion")->texto(), clave);
+    EXPECT_TRUE(campo("clave")->textoVisible());
+    EXPECT_EQ(QApplication::focusWidget(), campo("titulo")->editor()) << "the focus stays where it was";
+}
+
+TEST_F(FormularioPrueba, LasOpcionesCambianLaClaveYDuranLaSesion) {
+    abrir();
+    QPointer<PanelDelGenerador> panel = abrirOpciones(campo("clave"));
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_EQ(en<QLabel>(panel, "entropia")->text(), QStringLiteral("Entropía: 129 bits"));
+    en<QSpinBox>(panel, "longitud")->setValue(32);
+    en<QCheckBox>(panel, "digitos")->setChecked(false);
+    en<QCheckBox>(panel, "simbolos")->setChecked(false);
+    // 52^32, less the strings of one case only.
+    EXPECT_EQ(en<QLabel>(panel, "entropia")->text(), QStringLiteral("Entropía: 182 bits"));
+    en<QCheckBox>(panel, "mayusculas")->setChecked(false);
+    EXPECT_FALSE(en<QCheckBox>(panel, "minusculas")->isEnabled()) << "the last kind stays chosen";
+    en<QCheckBox>(panel, "mayusculas")->setChecked(true);
+    EXPECT_TRUE(en<QCheckBox>(panel, "minusculas")->isEnabled());
+
+    QTest::mouseClick(en<QPushButton>(panel, "generarConOpciones"), Qt::LeftButton);
+    EXPECT_TRUE(esperar([&] { return panel.isNull(); })) << "the panel closes";
+    ASSERT_TRUE(reactivar());
+    const auto soloLetras = [](const QString& clave) {
+        return clave.size() == 32 && std::all_of(clave.begin(), clave.end(), [](QChar c) {
+                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+               });
+    };
+    EXPECT_TRUE(soloLetras(campo("clave")->texto())) << campo("clave")->texto().toStdString();
+    EXPECT_EQ(campo("confirmacion")->texto(), campo("clave")->texto());
+
+    // A new form of the same session draws with the same options.
+    pulsar("cancelar");
+    ASSERT_TRUE(esperarCierre());
+    abrir();
+    QTest::keyClick(campo("titulo")->editor(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(soloLetras(campo("clave")->texto())) << campo("clave")->texto().toStdString();
+    EXPECT_EQ(_estado->opcionesDeClave().longitud, 32);
+}
+
+TEST_F(FormularioPrueba, UnaFraseDePalabrasDeLaListaUnidasPorGuiones) {
+    abrir();
+    QPointer<PanelDelGenerador> panel = abrirOpciones(campo("clave"));
+    ASSERT_FALSE(panel.isNull());
+    ASSERT_TRUE(en<QRadioButton>(panel, "modoPalabras")->isEnabled()) << "the word list (wspanish) is missing";
+    en<QRadioButton>(panel, "modoPalabras")->setChecked(true);
+    EXPECT_FALSE(en<QSpinBox>(panel, "longitud")->isEnabled());
+    EXPECT_EQ(en<QSpinBox>(panel, "palabras")->value(), 6);
+    en<QSpinBox>(panel, "palabras")->setValue(4);
+    const std::optional<QStringList>& lista = _estado->listaDePalabras();
+    ASSERT_TRUE(lista.has_value());
+    const int bits = static_cast<int>(std::floor(4 * std::log2(static_cast<double>(lista->size()))));
+    EXPECT_EQ(en<QLabel>(panel, "entropia")->text(), QStringLiteral("Entropía: %1 bits").arg(bits));
+
+    QTest::mouseClick(en<QPushButton>(panel, "generarConOpciones"), Qt::LeftButton);
+    const QStringList palabras = campo("clave")->texto().split(u'-');
+    ASSERT_EQ(palabras.size(), 4) << campo("clave")->texto().toStdString();
+    for (const QString& palabra : palabras)
+        EXPECT_TRUE(lista->contains(palabra)) << palabra.toStdString();
+    EXPECT_EQ(campo("confirmacion")->texto(), campo("clave")->texto());
+}
+
+TEST_F(FormularioPrueba, SinListaDePalabrasLoDiceYSoloHayCaracteres) {
+    _disco->fallar(Llamada::leer, ENOENT);
+    abrir();
+    _estado->opcionesDeClave().modo = OpcionesDeClave::Modo::palabras;
+    QTest::keyClick(campo("titulo")->editor(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(alerta(), QStringLiteral("No se encontró la lista de palabras en español: elija caracteres en las "
+                                       "opciones del generador."));
+    EXPECT_EQ(campo("clave")->texto(), QString());
+
+    QPointer<PanelDelGenerador> panel = abrirOpciones(campo("clave"));
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_FALSE(en<QRadioButton>(panel, "modoPalabras")->isEnabled());
+    EXPECT_TRUE(en<QRadioButton>(panel, "modoCaracteres")->isChecked());
+    EXPECT_EQ(en<QLabel>(panel, "sinListaDePalabras")->text(), PanelDelGenerador::sinListaDePalabras);
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_TRUE(esperar([&] { return panel.isNull(); }));
+    ASSERT_TRUE(reactivar());
+    QTest::keyClick(campo("titulo")->editor(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(campo("clave")->texto().size(), 20);
 }
 
 // ---- Keyboard ----

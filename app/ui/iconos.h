@@ -27,6 +27,7 @@ enum class Icono : char16_t {
     dado = 0xeb40,       // casino: a die
     papelera = 0xe872,   // delete
     masOpciones = 0xe5d4, // more_vert: three dots, one above the other
+    ajustes = 0xe429,     // tune: three sliders
 };
 
 // The icon font's family, loaded from the resource on first use.
