@@ -145,7 +145,8 @@ void PanelDelGenerador::actualizar() {
     const bool caracteres = _opciones.modo == OpcionesDeClave::Modo::caracteres;
     _palabras->setEnabled(_palabrasEnLaLista > 0);
     _longitud->setEnabled(caracteres);
-    const auto marcadas = std::count_if(_tipos.cbegin(), _tipos.cend(), [](const QCheckBox* c) { return c->isChecked(); });
+    const auto marcadas =
+        std::count_if(_tipos.cbegin(), _tipos.cend(), [](const QCheckBox* c) { return c->isChecked(); });
     for (QCheckBox* casilla : _tipos)
         // The last kind chosen cannot be taken away.
         casilla->setEnabled(caracteres && !(marcadas == 1 && casilla->isChecked()));

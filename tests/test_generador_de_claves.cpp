@@ -313,8 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ten digits: bytes from 250 on are dropped, the rest taken modulo 10.
         CasoDeBytesConOpciones{"digitos", {"", 2, {false, false, true, false}, 0}, {250, 3, 255, 249}, "39"},
         // Upper case then symbols, 54 characters: 26 is "!", bytes from 216 on are dropped.
-        CasoDeBytesConOpciones{
-            "mayusculasYSimbolos", {"", 2, {true, false, false, true}, 0}, {216, 26, 54}, "!A"},
+        CasoDeBytesConOpciones{"mayusculasYSimbolos", {"", 2, {true, false, false, true}, 0}, {216, 26, 54}, "!A"},
         // Lower case alone, 26 characters: 234 is the first byte dropped; 233 is "z".
         CasoDeBytesConOpciones{"minusculas", {"", 3, {false, true, false, false}, 0}, {234, 233, 0, 27}, "zab"}),
     [](const auto& info) { return std::string(info.param.nombre); });

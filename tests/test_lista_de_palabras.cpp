@@ -27,31 +27,29 @@ TEST_P(PalabraSencilla, SoloDeTresANueveLetrasDeLaAALaZ) {
     EXPECT_EQ(esPalabraSencilla(GetParam().palabra), GetParam().sencilla) << GetParam().palabra.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tabla, PalabraSencilla,
-    ::testing::Values(CasoDePalabra{"comun", QStringLiteral("casa"), true},
-                      CasoDePalabra{"tresLetras", QStringLiteral("mar"), true},
-                      CasoDePalabra{"nueveLetras", QStringLiteral("abandonar"), true},
-                      CasoDePalabra{"dosLetras", QStringLiteral("ab"), false},
-                      CasoDePalabra{"diezLetras", QStringLiteral("abanderado"), false},
-                      CasoDePalabra{"vacia", QString(), false},
-                      CasoDePalabra{"tilde", QStringLiteral("árbol"), false},
-                      CasoDePalabra{"enie", QStringLiteral("niño"), false},
-                      CasoDePalabra{"dieresis", QStringLiteral("pingüino"), false},
-                      CasoDePalabra{"nombrePropio", QStringLiteral("Madrid"), false},
-                      CasoDePalabra{"mayusculas", QStringLiteral("ONU"), false},
-                      CasoDePalabra{"apostrofo", QStringLiteral("o'clock"), false},
-                      CasoDePalabra{"guion", QStringLiteral("ex-novio"), false},
-                      CasoDePalabra{"espacio", QStringLiteral("casa "), false},
-                      CasoDePalabra{"digito", QStringLiteral("casa2"), false},
-                      CasoDePalabra{"letraDeAncho", QStringLiteral("ｃａｓａ"), false}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Tabla, PalabraSencilla,
+                         ::testing::Values(CasoDePalabra{"comun", QStringLiteral("casa"), true},
+                                           CasoDePalabra{"tresLetras", QStringLiteral("mar"), true},
+                                           CasoDePalabra{"nueveLetras", QStringLiteral("abandonar"), true},
+                                           CasoDePalabra{"dosLetras", QStringLiteral("ab"), false},
+                                           CasoDePalabra{"diezLetras", QStringLiteral("abanderado"), false},
+                                           CasoDePalabra{"vacia", QString(), false},
+                                           CasoDePalabra{"tilde", QStringLiteral("árbol"), false},
+                                           CasoDePalabra{"enie", QStringLiteral("niño"), false},
+                                           CasoDePalabra{"dieresis", QStringLiteral("pingüino"), false},
+                                           CasoDePalabra{"nombrePropio", QStringLiteral("Madrid"), false},
+                                           CasoDePalabra{"mayusculas", QStringLiteral("ONU"), false},
+                                           CasoDePalabra{"apostrofo", QStringLiteral("o'clock"), false},
+                                           CasoDePalabra{"guion", QStringLiteral("ex-novio"), false},
+                                           CasoDePalabra{"espacio", QStringLiteral("casa "), false},
+                                           CasoDePalabra{"digito", QStringLiteral("casa2"), false},
+                                           CasoDePalabra{"letraDeAncho", QStringLiteral("ｃａｓａ"), false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST(ListaDePalabras, CadaPalabraSencillaUnaVezEnSuOrden) {
     const QByteArray contenido = QStringLiteral("mesa\r\ncasa\nárbol\n\nMadrid\ncasa\nsilla\r\nab\nperro").toUtf8();
-    EXPECT_EQ(palabrasSencillas(contenido),
-              QStringList({QStringLiteral("mesa"), QStringLiteral("casa"), QStringLiteral("silla"),
-                           QStringLiteral("perro")}));
+    EXPECT_EQ(palabrasSencillas(contenido), QStringList({QStringLiteral("mesa"), QStringLiteral("casa"),
+                                                         QStringLiteral("silla"), QStringLiteral("perro")}));
     EXPECT_TRUE(palabrasSencillas(QByteArray()).isEmpty());
 }
 
@@ -73,7 +71,8 @@ TEST(ListaDePalabras, SeLeePorElSistemaDeArchivosYSinPalabrasNoHayLista) {
     sistema.fallar(SistemaDeArchivosConFallos::Llamada::leer, EIO);
     EXPECT_EQ(leerListaDePalabras(sistema, ruta), std::nullopt);
     if (registro::activo) {
-        EXPECT_EQ(registro.lineas().filter(QStringLiteral("[3318470952] ")).size(), 3) << registro.lineas().join(u'|').toStdString();
+        EXPECT_EQ(registro.lineas().filter(QStringLiteral("[3318470952] ")).size(), 3)
+            << registro.lineas().join(u'|').toStdString();
     }
 }
 

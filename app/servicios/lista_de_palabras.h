@@ -23,5 +23,4 @@ QStringList palabrasSencillas(const QByteArray& contenido);
 
 // The plain words of the list at "ruta", read whole through "sistema". Absent when the file cannot be read or holds
 // no plain word; the cause goes to the developer log, tagged.
-std::optional<QStringList> leerListaDePalabras(SistemaDeArchivos& sistema,
-                                               const QString& ruta = rutaDeListaDePalabras);
+std::optional<QStringList> leerListaDePalabras(SistemaDeArchivos& sistema, const QString& ruta = rutaDeListaDePalabras);
