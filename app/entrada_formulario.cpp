@@ -293,7 +293,7 @@ void EntradaFormulario::_abrirOpcionesDelGenerador() {
     const std::optional<QStringList>& palabras = _estado.listaDePalabras();
     auto* panel = new PanelDelGenerador(_estado.opcionesDeClave(), palabras ? palabras->size() : 0, this);
     connect(panel, &PanelDelGenerador::generacionPedida, this, &EntradaFormulario::_generarClave);
-    panel->mostrarEn(_botonDeOpciones->mapToGlobal(QPoint(0, _botonDeOpciones->height())));
+    panel->mostrarBajo(_botonDeOpciones);
 }
 
 void EntradaFormulario::_cerrar() {

@@ -59,7 +59,7 @@ PanelDelGenerador::PanelDelGenerador(OpcionesDeClave& opciones, qsizetype palabr
         {"mayusculas", QStringLiteral("Mayúsculas (A-Z)")},
         {"minusculas", QStringLiteral("Minúsculas (a-z)")},
         {"digitos", QStringLiteral("Dígitos (0-9)")},
-        {"simbolos", QStringLiteral("Símbolos (!#$%&...)")},
+        {"simbolos", QStringLiteral("Símbolos (!#$%...)")},
     }};
     const std::array<bool*, 4> marcas{&opciones.mayusculas, &opciones.minusculas, &opciones.digitos,
                                       &opciones.simbolos};
@@ -129,14 +129,16 @@ PanelDelGenerador::PanelDelGenerador(OpcionesDeClave& opciones, qsizetype palabr
         ->setFocus(Qt::OtherFocusReason);
 }
 
-void PanelDelGenerador::mostrarEn(const QPoint& esquina) {
+void PanelDelGenerador::mostrarBajo(const QWidget* ancla) {
     adjustSize();
-    QPoint sitio = esquina;
-    if (const QScreen* pantalla = screen()) {
-        const QRect zona = pantalla->availableGeometry();
-        sitio.setX(std::clamp(sitio.x(), zona.left(), std::max(zona.left(), zona.right() - width() + 1)));
-        sitio.setY(std::clamp(sitio.y(), zona.top(), std::max(zona.top(), zona.bottom() - height() + 1)));
-    }
+    const QPoint bajo = ancla->mapToGlobal(QPoint(ancla->width(), ancla->height()));
+    QPoint sitio(bajo.x() - width(), bajo.y());
+    const QWidget* ventana = ancla->window();
+    QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
+    if (zona.width() < width() || zona.height() < height())
+        zona = ancla->screen()->availableGeometry();
+    sitio.setX(std::clamp(sitio.x(), zona.left(), std::max(zona.left(), zona.right() - width() + 1)));
+    sitio.setY(std::clamp(sitio.y(), zona.top(), std::max(zona.top(), zona.bottom() - height() + 1)));
     move(sitio);
     show();
 }

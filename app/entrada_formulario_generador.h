@@ -24,8 +24,9 @@ public:
     // passphrase mode off, with a message that says why.
     PanelDelGenerador(OpcionesDeClave& opciones, qsizetype palabrasEnLaLista, QWidget* parent);
 
-    // Shows the panel with its top left corner at "esquina" (global coordinates), inside the screen.
-    void mostrarEn(const QPoint& esquina);
+    // Shows the panel just below "ancla", their right edges lined up, inside ancla's window where it fits there,
+    // else inside the screen.
+    void mostrarBajo(const QWidget* ancla);
 
     // Why the passphrase mode is off when the word list cannot be read.
     static inline const QString sinListaDePalabras =
