@@ -7,7 +7,6 @@
 
 #include <QFrame>
 
-class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QRadioButton;

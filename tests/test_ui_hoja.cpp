@@ -308,6 +308,22 @@ private:
 
 enum class Descarte { escape, clicFuera, arrastre };
 
+const char* nombreDe(Descarte forma) {
+    switch (forma) {
+    case Descarte::escape:
+        return "escape";
+    case Descarte::clicFuera:
+        return "clicFuera";
+    case Descarte::arrastre:
+        return "arrastre";
+    }
+    return "";
+}
+
+void PrintTo(Descarte forma, std::ostream* salida) {
+    *salida << nombreDe(forma);
+}
+
 class DescarteRechazado : public HojaInferiorPrueba, public ::testing::WithParamInterface<Descarte> {};
 
 TEST_P(DescarteRechazado, PreguntaAlContenidoYSiSeResisteSigueAbierta) {
@@ -342,17 +358,7 @@ TEST_P(DescarteRechazado, PreguntaAlContenidoYSiSeResisteSigueAbierta) {
 
 INSTANTIATE_TEST_SUITE_P(Formas, DescarteRechazado,
                          ::testing::Values(Descarte::escape, Descarte::clicFuera, Descarte::arrastre),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case Descarte::escape:
-                                 return "escape";
-                             case Descarte::clicFuera:
-                                 return "clicFuera";
-                             case Descarte::arrastre:
-                                 return "arrastre";
-                             }
-                             return "";
-                         });
+                         [](const auto& info) { return std::string(nombreDe(info.param)); });
 
 TEST_F(HojaInferiorPrueba, MientrasSeCierraSuContenidoNoRecibeEntrada) {
     QWidget* contenido = contenidoDePrueba();
