@@ -3,6 +3,7 @@
 #include "entrada.h"
 #include "estado.h"
 #include "fallo.h"
+#include "entrada_formulario_generador.h"
 #include "registro.h"
 #include "servicios/generador_de_claves.h"
 #include "ui/barra_mensajes.h"
@@ -31,12 +32,12 @@ constexpr int sangriaDelDivisor = 40;
 constexpr int espacioTrasEncabezado = 16;
 // With the room that each field keeps above its box for the floating label, boxes stand about 20 apart.
 constexpr int espacioEntreCampos = 12;
-constexpr int espacioAntesDeBotones = 24;
-constexpr int espacioEntreBotones = 20;
 
 const QString mensajeDeFormulario = QStringLiteral("Valide los campos del formulario");
 const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse Esc de nuevo para descartarlos.");
 const QString mensajeDeGeneracion = QStringLiteral("[6150392748] Ocurrió un error inesperado.");
+const QString mensajeSinListaDePalabras =
+    QStringLiteral("No se encontró la lista de palabras en español: elija caracteres en las opciones del generador.");
 
 CampoDeTexto* crearCampo(const char* nombre, const CampoDeTexto::Opciones& opciones, const QString& texto,
                          QWidget* parent) {
@@ -77,9 +78,10 @@ QLayout* divisor(int sangria, QWidget* parent) {
 } // namespace
 
 EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entrada> entrada, QWidget* parent)
-    : QWidget(parent), _estado(estado),
+    : ContenidoDeHoja(parent), _estado(estado),
       _entrada(entrada ? entrada : std::make_shared<Entrada>(estado.rutaDeDirectorioDeIconos())),
       _encabezado(entrada ? QStringLiteral("Editando entrada") : QStringLiteral("Agregando nueva entrada")) {
+    setWindowTitle(_encabezado);
     auto* encabezado = textos::encabezado(_encabezado, this);
     encabezado->setObjectName(QStringLiteral("encabezado"));
 
@@ -100,6 +102,8 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
                                _entrada->clave, this);
     QAbstractButton* generar = _clave->agregarBoton(iconos::Icono::dado, QStringLiteral("Generar contraseña"));
     generar->setObjectName(QStringLiteral("generarClave"));
+    _botonDeOpciones = _clave->agregarBoton(iconos::Icono::ajustes, QStringLiteral("Opciones del generador"));
+    _botonDeOpciones->setObjectName(QStringLiteral("opcionesDelGenerador"));
 
     CampoDeTexto::Opciones opcionesDeCorreo =
         opcionesCon(QStringLiteral("Dirección de correo electrónico"), iconos::Icono::arroba);
@@ -119,7 +123,7 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     auto* guardar = new BotonRelleno(QStringLiteral("Guardar"), BotonRelleno::Variante::relleno, this);
     guardar->setObjectName(QStringLiteral("guardar"));
 
-    auto* disposicion = new QVBoxLayout(this);
+    auto* disposicion = new QVBoxLayout(cuerpo());
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(0);
     disposicion->addWidget(encabezado);
@@ -137,20 +141,15 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     codigo->setContentsMargins(sangriaDelDivisor, espacioEntreCampos, 0, 0);
     connect(_notas, &CampoDeTexto::textoCambiado, codigo, &LineaDeCodigo::actualizar);
     disposicion->addWidget(codigo);
-    auto* botones = new QHBoxLayout;
-    botones->setSpacing(espacioEntreBotones);
     BotonRelleno* eliminar = nullptr;
     if (entrada) {
         eliminar = new BotonRelleno(QStringLiteral("Eliminar"), BotonRelleno::Variante::claro, this);
         eliminar->setObjectName(QStringLiteral("eliminar"));
         connect(eliminar, &QPushButton::clicked, this, &EntradaFormulario::eliminacionPedida);
-        botones->addWidget(eliminar);
+        agregarBoton(eliminar, Lado::inicio);
     }
-    botones->addStretch(1);
-    botones->addWidget(cancelar);
-    botones->addWidget(guardar);
-    disposicion->addSpacing(espacioAntesDeBotones);
-    disposicion->addLayout(botones);
+    agregarBoton(cancelar);
+    agregarBoton(guardar);
 
     QWidget* anterior = _titulo->editor();
     for (QWidget* siguiente :
@@ -182,6 +181,7 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
             [this] { _correoElectronico->establecerMensaje(validarCorreoElectronico().value_or(QString())); });
 
     connect(generar, &QAbstractButton::clicked, this, &EntradaFormulario::_generarClave);
+    connect(_botonDeOpciones, &QAbstractButton::clicked, this, &EntradaFormulario::_abrirOpcionesDelGenerador);
     connect(cancelar, &QPushButton::clicked, this, &EntradaFormulario::_cerrar);
     connect(guardar, &QPushButton::clicked, this, &EntradaFormulario::_guardar);
 
@@ -194,6 +194,19 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
         atajo->setContext(Qt::WidgetWithChildrenShortcut);
         connect(atajo, &QShortcut::activated, this, &EntradaFormulario::_guardar);
     }
+    // Ctrl+G generates a password, Ctrl+Shift+G opens the generator's options.
+    auto* atajoDeGenerar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    atajoDeGenerar->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(atajoDeGenerar, &QShortcut::activated, this, &EntradaFormulario::_generarClave);
+    auto* atajoDeOpciones = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this);
+    atajoDeOpciones->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(atajoDeOpciones, &QShortcut::activated, this, &EntradaFormulario::_abrirOpcionesDelGenerador);
+}
+
+// The message bars are the content's children; the one of a failed save reports its end to this form, so it goes
+// while the form is still whole.
+EntradaFormulario::~EntradaFormulario() {
+    qDeleteAll(areaDeMensajes()->findChildren<BarraDeMensajes*>(Qt::FindDirectChildrenOnly));
 }
 
 std::optional<QString> EntradaFormulario::validarTitulo() const {
@@ -260,9 +273,17 @@ void EntradaFormulario::_guardar() {
 }
 
 void EntradaFormulario::_generarClave() {
+    const OpcionesDeClave& opciones = _estado.opcionesDeClave();
     QString clave;
     try {
-        clave = generarClave(longitudDeClave, _fuenteDeBytes);
+        if (opciones.modo == OpcionesDeClave::Modo::caracteres) {
+            clave = generarClave(opciones, _fuenteDeBytes);
+        } else if (const std::optional<QStringList>& palabras = _estado.listaDePalabras()) {
+            clave = generarFrase(*palabras, opciones.palabras, _fuenteDeBytes);
+        } else {
+            _mostrarAlerta(mensajeSinListaDePalabras);
+            return;
+        }
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("[6150392748] Error al generar una contraseña: ") + textoDeError(e));
         _mostrarAlerta(mensajeDeGeneracion);
@@ -273,6 +294,13 @@ void EntradaFormulario::_generarClave() {
     _confirmacion->establecerTexto(clave);
     _clave->mostrarTexto(true);
     _confirmacion->mostrarTexto(true);
+}
+
+void EntradaFormulario::_abrirOpcionesDelGenerador() {
+    const std::optional<QStringList>& palabras = _estado.listaDePalabras();
+    auto* panel = new PanelDelGenerador(_estado.opcionesDeClave(), palabras ? palabras->size() : 0, this);
+    connect(panel, &PanelDelGenerador::generacionPedida, this, &EntradaFormulario::_generarClave);
+    panel->mostrarBajo(_botonDeOpciones);
 }
 
 void EntradaFormulario::_cerrar() {

@@ -4,21 +4,22 @@
 #pragma once
 
 #include "servicios/generador_de_claves.h"
+#include "ui/contenido_de_hoja.h"
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <memory>
 #include <optional>
 
 class BarraDeMensajes;
+class QAbstractButton;
 class CampoDeTexto;
 class Entrada;
 class EstadoGeneral;
 
-class EntradaFormulario : public QWidget {
+class EntradaFormulario : public ContenidoDeHoja {
     Q_OBJECT
 
 public:
@@ -28,6 +29,7 @@ public:
     // Once a save has begun, "Guardar" does nothing more: after a success for good, after a failure until
     // its message bar is in place (or gone).
     EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entrada> entrada, QWidget* parent = nullptr);
+    ~EntradaFormulario() override;
 
     // Each check reads the fields' current texts and returns its message, or nothing when they pass.
     std::optional<QString> validarTitulo() const;
@@ -59,8 +61,11 @@ private:
     // Writes each field's text, as typed, into the entry; the confirmation writes nothing.
     void _guardarFormulario();
     void _guardar();
-    // Fills both password fields with a new password and shows it; a failure shows a message bar instead.
+    // Fills both password fields with a new password made with the session's generator options, and shows it;
+    // a failure shows a message bar instead.
     void _generarClave();
+    // Pops up the generator's options under their button.
+    void _abrirOpcionesDelGenerador();
     void _cerrar();
     // The seven fields, from top to bottom.
     std::array<CampoDeTexto*, 7> _campos() const;
@@ -79,6 +84,7 @@ private:
     CampoDeTexto* _correoElectronico;
     CampoDeTexto* _url;
     CampoDeTexto* _notas;
+    QAbstractButton* _botonDeOpciones;
     std::array<QString, 7> _textosIniciales; // in the order of _campos()
     FuenteDeBytes _fuenteDeBytes = bytesAleatorios;
     bool _guardando = false;

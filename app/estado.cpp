@@ -4,6 +4,7 @@
 #include "fallo.h"
 #include "registro.h"
 #include "servicios/cifrado.h"
+#include "servicios/lista_de_palabras.h"
 
 #include <QDir>
 #include <QStringList>
@@ -208,6 +209,12 @@ void EstadoGeneral::olvidarEliminada() {
     if (_eliminada.entrada)
         _eliminada.entrada->borrarTextos();
     _eliminada = {};
+}
+
+const std::optional<QStringList>& EstadoGeneral::listaDePalabras() {
+    if (!_listaDePalabras)
+        _listaDePalabras = leerListaDePalabras(*_sistema);
+    return _listaDePalabras;
 }
 
 bool EstadoGeneral::abreLaBoveda(const QString& clave) const {

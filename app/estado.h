@@ -4,10 +4,12 @@
 
 #include "basededatos.h"
 #include "configuracion.h"
+#include "servicios/generador_de_claves.h"
 #include "sistema_de_archivos.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -94,6 +96,12 @@ public:
     // Whether "clave" opens the loaded vault, as the master password in use does.
     bool abreLaBoveda(const QString& clave) const;
 
+    // The password generator's choices. They last as long as this object, the session; nothing stores them.
+    OpcionesDeClave& opcionesDeClave() { return _opcionesDeClave; }
+    // The plain words of the Spanish word list (see leerListaDePalabras), read through the file system on first
+    // use and then kept; absent while the list cannot be read.
+    const std::optional<QStringList>& listaDePalabras();
+
     // Sets "nueva" as the master password: "actual" must open the vault (else claveNoValida),
     // then one atomic save writes the file under "nueva". On any failure claveMaestra and the file stay
     // the old ones. Returns the text to show on failure, or nothing. Called only while the database is
@@ -131,4 +139,6 @@ private:
     std::shared_ptr<SistemaDeArchivos> _sistema;
     std::unique_ptr<Bloqueo> _bloqueo;
     BaseDeDatos::EntradaQuitada _eliminada;
+    OpcionesDeClave _opcionesDeClave;
+    std::optional<QStringList> _listaDePalabras;
 };

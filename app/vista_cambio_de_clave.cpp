@@ -9,10 +9,9 @@
 #include "ui/textos.h"
 #include "validacion_de_entrada.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
-CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : QWidget(parent), _estado(estado) {
+CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : ContenidoDeHoja(parent), _estado(estado) {
     setWindowTitle(QStringLiteral("Cambiar contraseña maestra"));
     auto* encabezado = textos::encabezado(QStringLiteral("Cambiar contraseña maestra"), this);
     _actual = CampoDeTexto::deClaveMaestra(QStringLiteral("Contraseña actual"), "actual", this);
@@ -26,7 +25,7 @@ CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : QWidget(p
     auto* guardar = new BotonRelleno(QStringLiteral("Guardar"), BotonRelleno::Variante::relleno, this);
     guardar->setObjectName(QStringLiteral("guardar"));
 
-    auto* disposicion = new QVBoxLayout(this);
+    auto* disposicion = new QVBoxLayout(cuerpo());
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(12);
     disposicion->addWidget(encabezado);
@@ -37,13 +36,8 @@ CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : QWidget(p
     for (QWidget* campo : std::initializer_list<QWidget*>{_actual, _nueva, fuerza, _repeticion})
         disposicion->addWidget(campo);
     disposicion->addWidget(_lineaDeError);
-    auto* botones = new QHBoxLayout;
-    botones->setSpacing(20);
-    botones->addStretch(1);
-    botones->addWidget(cancelar);
-    botones->addWidget(guardar);
-    disposicion->addSpacing(12);
-    disposicion->addLayout(botones);
+    agregarBoton(cancelar);
+    agregarBoton(guardar);
 
     setTabOrder(_actual->editor(), _nueva->editor());
     setTabOrder(_nueva->editor(), _repeticion->editor());

@@ -1,7 +1,7 @@
 // The sheet that changes the master password: the current one, the new one twice. UI thread.
 #pragma once
 
-#include <QWidget>
+#include "ui/contenido_de_hoja.h"
 
 #include <optional>
 
@@ -14,7 +14,7 @@ class LineaDeError;
 // and the new one with the first-use screen's checks and texts (under the last field), then has the
 // state write the vault under the new password. On success it closes its sheet and emits cambiada();
 // on failure it says so in its own error line and everything stays as it was. "Cancelar" closes it.
-class CambioDeClave : public QWidget {
+class CambioDeClave : public ContenidoDeHoja {
     Q_OBJECT
 
 public:

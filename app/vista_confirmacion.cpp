@@ -5,13 +5,12 @@
 #include "ui/linea_error.h"
 #include "ui/textos.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 Confirmacion::Confirmacion(const QString& encabezado, const QString& texto, const QString& aceptar, QWidget* parent)
-    : QWidget(parent) {
+    : ContenidoDeHoja(parent) {
     setWindowTitle(encabezado);
     auto* titulo = textos::encabezado(encabezado, this);
     auto* parrafo = textos::parrafo(texto, this);
@@ -25,19 +24,14 @@ Confirmacion::Confirmacion(const QString& encabezado, const QString& texto, cons
     auto* boton = new BotonRelleno(aceptar, BotonRelleno::Variante::relleno, this);
     boton->setObjectName(QStringLiteral("aceptar"));
 
-    auto* disposicion = new QVBoxLayout(this);
+    auto* disposicion = new QVBoxLayout(cuerpo());
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(12);
     disposicion->addWidget(titulo);
     disposicion->addWidget(parrafo);
     disposicion->addWidget(_lineaDeError);
-    auto* botones = new QHBoxLayout;
-    botones->setSpacing(20);
-    botones->addStretch(1);
-    botones->addWidget(cancelar);
-    botones->addWidget(boton);
-    disposicion->addSpacing(12);
-    disposicion->addLayout(botones);
+    agregarBoton(cancelar);
+    agregarBoton(boton);
 
     boton->setFocus(Qt::OtherFocusReason);
     connect(boton, &QPushButton::clicked, this, &Confirmacion::aceptada);

@@ -2,11 +2,11 @@
 // Enter presses. UI thread.
 #pragma once
 
-#include <QWidget>
+#include "ui/contenido_de_hoja.h"
 
 class LineaDeError;
 
-class Confirmacion : public QWidget {
+class Confirmacion : public ContenidoDeHoja {
     Q_OBJECT
 
 public:

@@ -9,7 +9,7 @@ paquetes=(
     libssl-dev libboost-json1.81-dev libsimdjson-dev libcsv-dev liboath-dev libzxcvbn-dev
     libgtest-dev libgmock-dev libbenchmark-dev hyperfine
     clang libclang-rt-14-dev
-    fonts-material-design-icons-iconfont fonts-dejavu-core
+    fonts-material-design-icons-iconfont fonts-dejavu-core wspanish
     xvfb xauth xdotool imagemagick
     dosfstools librsvg2-bin desktop-file-utils appstream
     man-db groff-base bash-completion

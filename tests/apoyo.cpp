@@ -108,6 +108,11 @@ int SistemaDeArchivosConFallos::_llamar(Llamada llamada) {
     return it->second.error;
 }
 
+int SistemaDeArchivosConFallos::leer(const QString& ruta, QByteArray& datos) {
+    const int error = _llamar(Llamada::leer);
+    return error != 0 ? error : SistemaDeArchivos::leer(ruta, datos);
+}
+
 int SistemaDeArchivosConFallos::crearTemporal(QByteArray& plantilla, int& descriptor) {
     const int error = _llamar(Llamada::crearTemporal);
     return error != 0 ? error : SistemaDeArchivos::crearTemporal(plantilla, descriptor);

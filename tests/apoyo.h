@@ -62,6 +62,7 @@ void escribirArchivo(const QString& ruta, const QByteArray& datos);
 class SistemaDeArchivosConFallos : public SistemaDeArchivos {
 public:
     enum class Llamada {
+        leer,
         crearTemporal,
         escribir,
         sincronizar,
@@ -82,6 +83,7 @@ public:
     // The calls of "llamada" made so far.
     int llamadas(Llamada llamada) const;
 
+    int leer(const QString& ruta, QByteArray& datos) override;
     int crearTemporal(QByteArray& plantilla, int& descriptor) override;
     int escribir(int descriptor, const QByteArray& datos) override;
     int sincronizar(int descriptor) override;

@@ -2,6 +2,7 @@
 #include "entrada_formulario.h"
 
 #include "apoyo.h"
+#include "entrada_formulario_generador.h"
 #include "basededatos.h"
 #include "entrada.h"
 #include "estado.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -24,15 +26,21 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 #include <boost/json/value.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <map>
 #include <ostream>
 
 void PrintTo(const QSize& tamano, std::ostream* salida) {
@@ -182,6 +190,12 @@ protected:
 
     void teclaEnVentana(Qt::Key tecla) { QTest::keyClick(_ventana->windowHandle(), tecla); }
 
+    // The offscreen platform leaves no window active after a popup has closed, and shortcuts need one.
+    bool reactivar() {
+        _ventana->activateWindow();
+        return QTest::qWaitForWindowActive(_ventana.get());
+    }
+
     BarraDeMensajes* barra() const {
         return _hoja->areaDeMensajes()->findChild<BarraDeMensajes*>(QStringLiteral("barraDeMensajes"));
     }
@@ -313,13 +327,14 @@ TEST_F(FormularioPrueba, DeArribaAAbajoConLosBotonesAlFinalALaDerecha) {
     orden.push_back("guardar");
     for (std::size_t i = 1; i < orden.size(); ++i)
         EXPECT_LT(arriba(orden[i - 1]).y(), arriba(orden[i]).y()) << orden[i - 1] << " above " << orden[i];
-    EXPECT_EQ(arriba("divisor").x(), 40);
+    EXPECT_EQ(arriba("divisor").x() - arriba("titulo").x(), 40);
 
     const QRect cancelar = boton("cancelar")->geometry();
     const QRect guardar = boton("guardar")->geometry();
     EXPECT_EQ(cancelar.y(), guardar.y());
     EXPECT_EQ(guardar.left() - cancelar.right() - 1, 20);
-    EXPECT_EQ(guardar.right(), formulario->width() - 1);
+    EXPECT_EQ(arriba("guardar").x() + guardar.width(), arriba("titulo").x() + campo("titulo")->width())
+        << "the buttons end where the fields do";
     EXPECT_EQ(boton("cancelar")->variante(), BotonRelleno::Variante::claro);
     EXPECT_EQ(boton("guardar")->variante(), BotonRelleno::Variante::relleno);
 }
@@ -831,67 +846,121 @@ TEST_F(FormularioPrueba, TrasUnFalloGuardarVuelveAFuncionarCuandoLaBarraEstaALaV
     EXPECT_EQ(entradaEnDisco(0), elementos()[0]->entrada->toJson());
 }
 
-// ---- The message bar leaves the buttons in view ----
+// ---- The row of buttons and the message bar ----
 
-class BotonesConBarra : public FormularioPrueba, public ::testing::WithParamInterface<QSize> {};
+class BotonesYBarra : public FormularioPrueba, public ::testing::WithParamInterface<QSize> {};
 
-TEST_P(BotonesConBarra, SiguenALaVistaFueraDeLaBarraYRecibenElClic) {
+TEST_P(BotonesYBarra, LosBotonesSiempreALaVistaYUnaBarraNoMueveLosCampos) {
     _ventana->resize(GetParam());
     ASSERT_TRUE(esperar([&] { return _ventana->size() == GetParam(); }));
     abrir();
-    // The user scrolls down just until "Guardar" is in view, at the very bottom of the sheet.
-    auto* desplazamiento = _hoja->findChild<QScrollArea*>(QStringLiteral("desplazamientoHoja"));
-    desplazamiento->ensureWidgetVisible(boton("guardar"), 0, 0);
-    clicEnVentana(boton("guardar"));
-    QPointer<BarraDeMensajes> barraDeAlerta = barra();
-    ASSERT_FALSE(barraDeAlerta.isNull());
-    ASSERT_TRUE(enSuSitio(barraDeAlerta));
-
     const auto enVentana = [&](const QWidget* w) { return QRect(w->mapTo(_ventana.get(), QPoint(0, 0)), w->size()); };
-    const QRect zonaBarra = enVentana(barraDeAlerta);
-    const QRect zonaVisible = enVentana(desplazamiento->viewport());
+    const QRect hoja = enVentana(_hoja->findChild<QWidget*>(QStringLiteral("superficieHoja"))) & _ventana->rect();
+    std::map<std::string, QRect> campos0;
+    for (const char* nombre : campos)
+        campos0[nombre] = enVentana(campo(nombre));
+    std::map<std::string, QRect> botones0;
     for (const char* nombre : {"cancelar", "guardar"}) {
-        const QRect zona = enVentana(boton(nombre));
-        EXPECT_FALSE(zona.intersects(zonaBarra)) << nombre;
-        EXPECT_TRUE(zonaVisible.contains(zona)) << nombre;
-        EXPECT_EQ(_ventana->childAt(zona.center()), boton(nombre)) << nombre;
+        botones0[nombre] = enVentana(boton(nombre));
+        EXPECT_TRUE(hoja.contains(botones0[nombre])) << nombre << " is inside the visible sheet";
+        EXPECT_EQ(_ventana->childAt(botones0[nombre].center()), boton(nombre)) << nombre;
     }
+
+    escribir("titulo", QStringLiteral("Banco"));
+    teclaEnVentana(Qt::Key_Escape);
+    QPointer<BarraDeMensajes> aviso = barra();
+    ASSERT_FALSE(aviso.isNull());
+    EXPECT_EQ(aviso->texto(), mensajeDeDescarte);
+    ASSERT_TRUE(enSuSitio(aviso));
+    const QRect zonaBarra = enVentana(aviso);
+    EXPECT_TRUE(hoja.contains(zonaBarra));
+    for (const char* nombre : campos)
+        EXPECT_EQ(enVentana(campo(nombre)), campos0[nombre]) << nombre << " moved as the bar came";
+    for (const char* nombre : {"cancelar", "guardar"}) {
+        EXPECT_EQ(enVentana(boton(nombre)), botones0[nombre]) << nombre;
+        EXPECT_LT(zonaBarra.bottom(), botones0[nombre].top()) << "the bar shows above " << nombre;
+        EXPECT_EQ(_ventana->childAt(botones0[nombre].center()), boton(nombre)) << nombre;
+    }
+
+    // Scrolled to its end, the whole form shows above the bar; the bar leaving then moves nothing.
+    QScrollBar* vertical = _hoja->findChild<QScrollArea*>(QStringLiteral("desplazamientoHoja"))->verticalScrollBar();
+    vertical->setValue(vertical->maximum());
+    const QRect notas = enVentana(campo("notas"));
+    EXPECT_LT(notas.bottom(), zonaBarra.top());
+    aviso->cerrar();
+    ASSERT_TRUE(esperar([&] { return aviso.isNull(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enVentana(campo("notas")), notas);
+    for (const char* nombre : {"cancelar", "guardar"})
+        EXPECT_EQ(enVentana(boton(nombre)), botones0[nombre]) << nombre;
 
     clicEnVentana(boton("cancelar"));
     EXPECT_TRUE(esperarCierre());
 }
 
-// The default window, never scrolled: "Guardar" shows at the sheet's bottom edge while the URL field has the
-// focus. A bar coming in lifts the content instead of hiding the buttons under the shorter column.
-TEST_F(FormularioPrueba, LaBarraLevantaLosBotonesQueYaSeVeian) {
-    _ventana->resize(1000, 720);
-    ASSERT_TRUE(esperar([&] { return _ventana->size() == QSize(1000, 720); }));
-    abrir();
-    escribir("titulo", QStringLiteral("Banco"));
-    campo("url")->editor()->setFocus(Qt::TabFocusReason);
-    escribir("url", QStringLiteral("banco.es"));
-    ASSERT_EQ(_ventana->childAt(boton("guardar")->mapTo(_ventana.get(), boton("guardar")->rect().center())),
-              boton("guardar"))
-        << "the form no longer starts with its buttons at the bottom edge";
-
-    teclaEnVentana(Qt::Key_Escape);
-    QPointer<BarraDeMensajes> aviso = barra();
-    ASSERT_FALSE(aviso.isNull());
-    ASSERT_TRUE(enSuSitio(aviso));
-    for (const char* nombre : {"cancelar", "guardar"}) {
-        const QPoint centro = boton(nombre)->mapTo(_ventana.get(), boton(nombre)->rect().center());
-        EXPECT_EQ(_ventana->childAt(centro), boton(nombre)) << nombre;
-    }
-    EXPECT_TRUE(campo("url")->editor()->hasFocus());
-
-    clicEnVentana(boton("guardar"));
-    EXPECT_TRUE(esperarCierre());
-}
-
-INSTANTIATE_TEST_SUITE_P(Ventanas, BotonesConBarra, ::testing::Values(QSize(1000, 720), QSize(800, 600)),
+INSTANTIATE_TEST_SUITE_P(Ventanas, BotonesYBarra, ::testing::Values(QSize(1000, 720), QSize(800, 600)),
                          [](const auto& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
+
+// ---- A click above the sheet, a drag down ----
+
+enum class Descarte { clicFuera, arrastre };
+
+struct CasoDeDescarte {
+    const char* nombre;
+    Descarte forma;
+    bool hayCambios;
+};
+
+void PrintTo(const CasoDeDescarte& c, std::ostream* salida) {
+    *salida << c.nombre;
+}
+
+class DescarteDelFormulario : public FormularioPrueba, public ::testing::WithParamInterface<CasoDeDescarte> {
+protected:
+    void descartar() {
+        QWindow* ventana = _ventana->windowHandle();
+        const int centro = _ventana->width() / 2;
+        if (GetParam().forma == Descarte::clicFuera) {
+            QTest::mouseClick(ventana, Qt::LeftButton, {}, QPoint(centro, 10));
+            return;
+        }
+        // From the drag handle, far and slowly.
+        QTest::mousePress(ventana, Qt::LeftButton, {}, QPoint(centro, 40));
+        QTest::mouseMove(ventana, QPoint(centro, 440), 400);
+        QTest::mouseRelease(ventana, Qt::LeftButton, {}, QPoint(centro, 440), 400);
+    }
+};
+
+TEST_P(DescarteDelFormulario, ConCambiosElPrimeroAvisaYElSegundoDescarta) {
+    const CasoDeDescarte& caso = GetParam();
+    const std::shared_ptr<Entrada> existente = entradaGuardada(QStringLiteral("Banco"));
+    const QByteArray antes = archivoCifrado();
+    abrir(existente);
+    if (caso.hayCambios)
+        escribir("nombreDeUsuario", QStringLiteral("x"));
+
+    descartar();
+    if (caso.hayCambios) {
+        QPointer<BarraDeMensajes> aviso = barra();
+        ASSERT_FALSE(aviso.isNull());
+        EXPECT_EQ(aviso->texto(), mensajeDeDescarte);
+        EXPECT_TRUE(sigueAbierta());
+        EXPECT_EQ(campo("nombreDeUsuario")->texto(), QStringLiteral("Banco usuariox"));
+        descartar();
+    }
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_EQ(existente->nombreDeUsuario, QStringLiteral("Banco usuario"));
+    EXPECT_EQ(archivoCifrado(), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, DescarteDelFormulario,
+                         ::testing::Values(CasoDeDescarte{"clicSinCambios", Descarte::clicFuera, false},
+                                           CasoDeDescarte{"clicConCambios", Descarte::clicFuera, true},
+                                           CasoDeDescarte{"arrastreSinCambios", Descarte::arrastre, false},
+                                           CasoDeDescarte{"arrastreConCambios", Descarte::arrastre, true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 // ---- Escape ----
 
@@ -1032,6 +1101,110 @@ TEST_F(FormularioPrueba, SiNoHayBytesAleatoriosUnaAlertaYLasClavesQuedanComoEsta
     if (registro::activo) {
         EXPECT_TRUE(registro.contiene(QStringLiteral("[6150392748] "))) << registro.lineas().join(u'|').toStdString();
     }
+}
+
+// ---- The generator's options ----
+
+// The options panel, opened from its button next to the die.
+PanelDelGenerador* abrirOpciones(const CampoDeTexto* clave) {
+    QTest::mouseClick(clave->findChild<QAbstractButton*>(QStringLiteral("opcionesDelGenerador")), Qt::LeftButton);
+    auto* panel = clave->window()->findChild<PanelDelGenerador*>(QStringLiteral("panelDelGenerador"));
+    EXPECT_TRUE(panel && esperar([&] { return panel->isVisible(); }));
+    return panel;
+}
+
+template <typename T> T* en(const PanelDelGenerador* panel, const char* nombre) {
+    auto* w = panel->findChild<T*>(QString::fromLatin1(nombre));
+    EXPECT_NE(w, nullptr) << nombre;
+    return w;
+}
+
+TEST_F(FormularioPrueba, CtrlGGeneraEnLasDosClaves) {
+    abrir();
+    QTest::keyClick(campo("titulo")->editor(), Qt::Key_G, Qt::ControlModifier);
+    const QString clave = campo("clave")->texto();
+    EXPECT_EQ(clave.size(), 20);
+    EXPECT_EQ(campo("confirmacion")->texto(), clave);
+    EXPECT_TRUE(campo("clave")->textoVisible());
+    EXPECT_EQ(QApplication::focusWidget(), campo("titulo")->editor()) << "the focus stays where it was";
+}
+
+TEST_F(FormularioPrueba, LasOpcionesCambianLaClaveYDuranLaSesion) {
+    abrir();
+    QPointer<PanelDelGenerador> panel = abrirOpciones(campo("clave"));
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_EQ(en<QLabel>(panel, "entropia")->text(), QStringLiteral("Entropía: 129 bits"));
+    en<QSpinBox>(panel, "longitud")->setValue(32);
+    en<QCheckBox>(panel, "digitos")->setChecked(false);
+    en<QCheckBox>(panel, "simbolos")->setChecked(false);
+    // 52^32, less the strings of one case only.
+    EXPECT_EQ(en<QLabel>(panel, "entropia")->text(), QStringLiteral("Entropía: 182 bits"));
+    en<QCheckBox>(panel, "mayusculas")->setChecked(false);
+    EXPECT_FALSE(en<QCheckBox>(panel, "minusculas")->isEnabled()) << "the last kind stays chosen";
+    en<QCheckBox>(panel, "mayusculas")->setChecked(true);
+    EXPECT_TRUE(en<QCheckBox>(panel, "minusculas")->isEnabled());
+
+    QTest::mouseClick(en<QPushButton>(panel, "generarConOpciones"), Qt::LeftButton);
+    EXPECT_TRUE(esperar([&] { return panel.isNull(); })) << "the panel closes";
+    ASSERT_TRUE(reactivar());
+    const auto soloLetras = [](const QString& clave) {
+        return clave.size() == 32 && std::all_of(clave.begin(), clave.end(), [](QChar c) {
+                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+               });
+    };
+    EXPECT_TRUE(soloLetras(campo("clave")->texto())) << campo("clave")->texto().toStdString();
+    EXPECT_EQ(campo("confirmacion")->texto(), campo("clave")->texto());
+
+    // A new form of the same session draws with the same options.
+    pulsar("cancelar");
+    ASSERT_TRUE(esperarCierre());
+    abrir();
+    QTest::keyClick(campo("titulo")->editor(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(soloLetras(campo("clave")->texto())) << campo("clave")->texto().toStdString();
+    EXPECT_EQ(_estado->opcionesDeClave().longitud, 32);
+}
+
+TEST_F(FormularioPrueba, UnaFraseDePalabrasDeLaListaUnidasPorGuiones) {
+    abrir();
+    QPointer<PanelDelGenerador> panel = abrirOpciones(campo("clave"));
+    ASSERT_FALSE(panel.isNull());
+    ASSERT_TRUE(en<QRadioButton>(panel, "modoPalabras")->isEnabled()) << "the word list (wspanish) is missing";
+    en<QRadioButton>(panel, "modoPalabras")->setChecked(true);
+    EXPECT_FALSE(en<QSpinBox>(panel, "longitud")->isEnabled());
+    EXPECT_EQ(en<QSpinBox>(panel, "palabras")->value(), 6);
+    en<QSpinBox>(panel, "palabras")->setValue(4);
+    const std::optional<QStringList>& lista = _estado->listaDePalabras();
+    ASSERT_TRUE(lista.has_value());
+    const int bits = static_cast<int>(std::floor(4 * std::log2(static_cast<double>(lista->size()))));
+    EXPECT_EQ(en<QLabel>(panel, "entropia")->text(), QStringLiteral("Entropía: %1 bits").arg(bits));
+
+    QTest::mouseClick(en<QPushButton>(panel, "generarConOpciones"), Qt::LeftButton);
+    const QStringList palabras = campo("clave")->texto().split(u'-');
+    ASSERT_EQ(palabras.size(), 4) << campo("clave")->texto().toStdString();
+    for (const QString& palabra : palabras)
+        EXPECT_TRUE(lista->contains(palabra)) << palabra.toStdString();
+    EXPECT_EQ(campo("confirmacion")->texto(), campo("clave")->texto());
+}
+
+TEST_F(FormularioPrueba, SinListaDePalabrasLoDiceYSoloHayCaracteres) {
+    _disco->fallar(Llamada::leer, ENOENT);
+    abrir();
+    _estado->opcionesDeClave().modo = OpcionesDeClave::Modo::palabras;
+    QTest::keyClick(campo("titulo")->editor(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(alerta(), QStringLiteral("No se encontró la lista de palabras en español: elija caracteres en las "
+                                       "opciones del generador."));
+    EXPECT_EQ(campo("clave")->texto(), QString());
+
+    QPointer<PanelDelGenerador> panel = abrirOpciones(campo("clave"));
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_FALSE(en<QRadioButton>(panel, "modoPalabras")->isEnabled());
+    EXPECT_TRUE(en<QRadioButton>(panel, "modoCaracteres")->isChecked());
+    EXPECT_EQ(en<QLabel>(panel, "sinListaDePalabras")->text(), PanelDelGenerador::sinListaDePalabras);
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_TRUE(esperar([&] { return panel.isNull(); }));
+    ASSERT_TRUE(reactivar());
+    QTest::keyClick(campo("titulo")->editor(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(campo("clave")->texto().size(), 20);
 }
 
 // ---- Keyboard ----

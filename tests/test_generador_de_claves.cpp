@@ -1,5 +1,6 @@
 // The password generator: length, alphabet, the four kinds, the byte-to-character rule with its rejections,
-// failures of the random source, and the distribution of the characters over many passwords.
+// failures of the random source, and the distribution of the characters over many passwords; then the options
+// (the kinds chosen, passphrases), their entropy, and the distribution of the words over many passphrases.
 #include "apoyo.h"
 #include "servicios/generador_de_claves.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <ostream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,178 @@ TEST(GeneradorDeClaves, CaracteresRepartidosComoDiceLaRegla) {
     }
     ASSERT_NEAR(probabilidadTotal, 1.0, 1e-12) << "the expected frequencies add up";
     EXPECT_EQ(cuentas.size(), 90u) << "every character of the alphabet, and nothing else";
+    EXPECT_LT(estadistico, limite);
+}
+
+// ---- Options ----
+
+struct CasoDeOpciones {
+    const char* nombre;
+    int longitud;
+    std::array<bool, 4> elegidos; // upper case, lower case, digits, symbols
+    double bits;                  // counted by hand: log2 of how many passwords there are
+};
+
+void PrintTo(const CasoDeOpciones& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
+
+OpcionesDeClave opcionesDe(const CasoDeOpciones& caso) {
+    OpcionesDeClave opciones;
+    opciones.longitud = caso.longitud;
+    opciones.mayusculas = caso.elegidos[0];
+    opciones.minusculas = caso.elegidos[1];
+    opciones.digitos = caso.elegidos[2];
+    opciones.simbolos = caso.elegidos[3];
+    return opciones;
+}
+
+class TablaDeOpciones : public ::testing::TestWithParam<CasoDeOpciones> {};
+
+TEST_P(TablaDeOpciones, SoloLosTiposElegidosTodosPresentesYSuEntropia) {
+    const CasoDeOpciones& caso = GetParam();
+    const OpcionesDeClave opciones = opcionesDe(caso);
+    for (int vez = 0; vez < 200; ++vez) {
+        const QString clave = generarClave(opciones);
+        ASSERT_EQ(clave.size(), caso.longitud) << clave.toStdString();
+        std::array<bool, 4> presentes{};
+        for (const QChar c : clave) {
+            const int tipo = tipoDe(c);
+            ASSERT_GE(tipo, 0) << clave.toStdString();
+            ASSERT_TRUE(caso.elegidos[static_cast<std::size_t>(tipo)]) << "kind not chosen in " << clave.toStdString();
+            presentes[static_cast<std::size_t>(tipo)] = true;
+        }
+        ASSERT_EQ(presentes, caso.elegidos) << "a chosen kind is missing from " << clave.toStdString();
+    }
+    EXPECT_NEAR(bitsDeEntropia(opciones, 0), caso.bits, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, TablaDeOpciones,
+    ::testing::Values(
+        // 10^8 passwords.
+        CasoDeOpciones{"soloDigitos", 8, {false, false, true, false}, 8 * std::log2(10.0)},
+        // 38^2 pairs, less the 10^2 without a symbol and the 28^2 without a digit.
+        CasoDeOpciones{"digitosYSimbolosDeDos", 2, {false, false, true, true}, std::log2(38.0 * 38 - 100 - 784)},
+        // One character of each kind in any of the 4! orders.
+        CasoDeOpciones{"cuatroTiposDeCuatro", 4, {true, true, true, true}, std::log2(24.0 * 26 * 26 * 10 * 28)},
+        CasoDeOpciones{"soloMinusculasLarga", 128, {false, true, false, false}, 128 * std::log2(26.0)},
+        // 52^3 strings, less 26^3 without upper case and 26^3 without lower case.
+        CasoDeOpciones{"letrasDeTres", 3, {true, true, false, false}, std::log2(52.0 * 52 * 52 - 2 * 26 * 26 * 26)}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST(OpcionesDeClave, PorDefectoVeinteCaracteresDeLosCuatroTiposOSeisPalabras) {
+    const OpcionesDeClave opciones;
+    EXPECT_EQ(opciones.modo, OpcionesDeClave::Modo::caracteres);
+    EXPECT_EQ(opciones.longitud, 20);
+    EXPECT_TRUE(opciones.mayusculas && opciones.minusculas && opciones.digitos && opciones.simbolos);
+    EXPECT_EQ(opciones.palabras, 6);
+    EXPECT_EQ(std::make_pair(longitudMinima, longitudMaxima), std::make_pair(8, 128));
+    // 90^20 strings, of which about 9 % lack a kind (mostly the digits): counted exactly, 2^129.689.
+    EXPECT_NEAR(bitsDeEntropia(opciones, 0), 129.689, 0.001);
+
+    OpcionesDeClave frase;
+    frase.modo = OpcionesDeClave::Modo::palabras;
+    EXPECT_NEAR(bitsDeEntropia(frase, 1024), 60.0, 1e-9);
+    EXPECT_EQ(bitsDeEntropia(frase, 0), 0.0);
+}
+
+struct CasoDeBytesConOpciones {
+    const char* nombre;
+    CasoDeOpciones opciones;
+    std::vector<unsigned char> bytes;
+    QString clave;
+};
+
+void PrintTo(const CasoDeBytesConOpciones& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
+
+class DeBytesAUnAlfabetoMenor : public ::testing::TestWithParam<CasoDeBytesConOpciones> {};
+
+TEST_P(DeBytesAUnAlfabetoMenor, SegunLaRegla) {
+    FuenteGuionada guion(GetParam().bytes);
+    EXPECT_EQ(generarClave(opcionesDe(GetParam().opciones), guion.fuente()), GetParam().clave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, DeBytesAUnAlfabetoMenor,
+    ::testing::Values(
+        // Ten digits: bytes from 250 on are dropped, the rest taken modulo 10.
+        CasoDeBytesConOpciones{"digitos", {"", 2, {false, false, true, false}, 0}, {250, 3, 255, 249}, "39"},
+        // Upper case then symbols, 54 characters: 26 is "!", bytes from 216 on are dropped.
+        CasoDeBytesConOpciones{"mayusculasYSimbolos", {"", 2, {true, false, false, true}, 0}, {216, 26, 54}, "!A"},
+        // Lower case alone, 26 characters: 234 is the first byte dropped; 233 is "z".
+        CasoDeBytesConOpciones{"minusculas", {"", 3, {false, true, false, false}, 0}, {234, 233, 0, 27}, "zab"}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST(OpcionesDeClave, SinNingunTipoOMasTiposQueCaracteresEsUnFallo) {
+    OpcionesDeClave ninguno;
+    ninguno.mayusculas = ninguno.minusculas = ninguno.digitos = ninguno.simbolos = false;
+    try {
+        const QString clave = generarClave(ninguno);
+        ADD_FAILURE() << "returned " << clave.toStdString();
+    } catch (const Fallo& f) {
+        EXPECT_TRUE(f.texto().startsWith(QStringLiteral("[2958301746] "))) << f.texto().toStdString();
+    }
+    EXPECT_EQ(bitsDeEntropia(ninguno, 0), 0.0);
+
+    OpcionesDeClave corta;
+    corta.longitud = 3;
+    EXPECT_THROW(generarClave(corta), Fallo);
+    corta.simbolos = false;
+    EXPECT_EQ(generarClave(corta).size(), 3);
+}
+
+// ---- Passphrases ----
+
+const QStringList tresPalabras{QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres")};
+
+TEST(Frases, PalabrasUnidasPorGuionesSegunLaRegla) {
+    // Four bytes each, most significant first: 5 % 3 is "tres"; 2^32 - 1 is at or above 3 * 1431655765 and
+    // dropped; 256 % 3 is "dos"; 0 is "uno".
+    FuenteGuionada guion({0, 0, 0, 5, 255, 255, 255, 255, 0, 0, 1, 0, 0, 0, 0, 0});
+    EXPECT_EQ(generarFrase(tresPalabras, 3, guion.fuente()), QStringLiteral("tres-dos-uno"));
+    EXPECT_EQ(generarFrase(tresPalabras, 1).count(u'-'), 0);
+    EXPECT_EQ(generarFrase(tresPalabras, 20).split(u'-').size(), 20);
+}
+
+TEST(Frases, SinPalabrasOSinBytesEsUnFallo) {
+    for (const auto& [palabras, cuantas] : {std::pair{QStringList(), 6}, std::pair{tresPalabras, 0}}) {
+        try {
+            const QString frase = generarFrase(palabras, cuantas);
+            ADD_FAILURE() << "returned " << frase.toStdString();
+        } catch (const Fallo& f) {
+            EXPECT_TRUE(f.texto().startsWith(QStringLiteral("[4471902635] "))) << f.texto().toStdString();
+        }
+    }
+    const FuenteDeBytes rota = [](unsigned char*, std::size_t) { return false; };
+    EXPECT_THROW(generarFrase(tresPalabras, 6, rota), Fallo);
+}
+
+// Pearson's chi-squared over 1,000 words drawn 180,000 times (30,000 phrases of six), against a flat expectation
+// of 180 each. Bound: 999 degrees of freedom; the chi-squared quantile for p = 1e-6 is about 1,226, so 1,230 is a
+// false alarm less than once in a million runs. A draw that never reaches the last word shows in that word's count;
+// one that takes a single byte modulo the size (words from 256 on never drawn) gives about 520,000.
+TEST(Frases, CadaPalabraIgualDeProbable) {
+    constexpr int tamano = 1000;
+    constexpr int frases = 30000;
+    constexpr int porFrase = 6;
+    constexpr double limite = 1230.0;
+    QStringList palabras;
+    for (int i = 0; i < tamano; ++i)
+        palabras.append(QString::number(i));
+    std::vector<int> cuentas(tamano);
+    for (int i = 0; i < frases; ++i)
+        for (const QString& palabra : generarFrase(palabras, porFrase).split(u'-'))
+            ++cuentas[static_cast<std::size_t>(palabra.toInt())];
+
+    const double esperado = static_cast<double>(frases) * porFrase / tamano;
+    double estadistico = 0;
+    for (const int cuenta : cuentas)
+        estadistico += (cuenta - esperado) * (cuenta - esperado) / esperado;
+    EXPECT_GT(cuentas.front(), 0);
+    EXPECT_GT(cuentas.back(), 0);
     EXPECT_LT(estadistico, limite);
 }
 

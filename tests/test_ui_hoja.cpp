@@ -1,6 +1,7 @@
 // The modal bottom sheet, the message bar and the floating button, driven through the window as a user would.
 #include "ui/barra_mensajes.h"
 #include "ui/boton_flotante.h"
+#include "ui/contenido_de_hoja.h"
 #include "ui/hoja_inferior.h"
 #include "ui/tema.h"
 
@@ -285,7 +286,7 @@ TEST_F(HojaInferiorPrueba, SusMensajesSeMuestranAbajoDentroDeLaHoja) {
         << "the bar lies above the sheet's content";
 }
 
-// Keeps the sheet open on Escape, as a content with unsaved work may, and counts how often it was asked.
+// Refuses every dismissal, as a content with unsaved work may, and counts how often it was asked.
 class ContenidoQueSeResiste : public QWidget {
 public:
     explicit ContenidoQueSeResiste(int& peticiones) : _peticiones(peticiones) {
@@ -305,23 +306,59 @@ private:
     int& _peticiones;
 };
 
-TEST_F(HojaInferiorPrueba, EscapePreguntaAlContenidoYSiSeResisteNoLaCierra) {
+enum class Descarte { escape, clicFuera, arrastre };
+
+const char* nombreDe(Descarte forma) {
+    switch (forma) {
+    case Descarte::escape:
+        return "escape";
+    case Descarte::clicFuera:
+        return "clicFuera";
+    case Descarte::arrastre:
+        return "arrastre";
+    }
+    return "";
+}
+
+void PrintTo(Descarte forma, std::ostream* salida) {
+    *salida << nombreDe(forma);
+}
+
+class DescarteRechazado : public HojaInferiorPrueba, public ::testing::WithParamInterface<Descarte> {};
+
+TEST_P(DescarteRechazado, PreguntaAlContenidoYSiSeResisteSigueAbierta) {
     int peticiones = 0;
     QPointer<HojaInferior> hoja = abrirAbierta(new ContenidoQueSeResiste(peticiones));
     QSignalSpy cerrada(hoja.data(), &HojaInferior::cerrada);
 
-    QTest::keyClick(ventana.nativa(), Qt::Key_Escape);
-    QTest::keyClick(ventana.nativa(), Qt::Key_Escape);
+    switch (GetParam()) {
+    case Descarte::escape:
+        QTest::keyClick(ventana.nativa(), Qt::Key_Escape);
+        break;
+    case Descarte::clicFuera:
+        QTest::mouseClick(ventana.nativa(), Qt::LeftButton, {}, QPoint(240, franja / 2));
+        break;
+    case Descarte::arrastre:
+        QTest::mousePress(ventana.nativa(), Qt::LeftButton, {}, QPoint(240, franja + 18));
+        QTest::mouseMove(ventana.nativa(), QPoint(240, franja + 18 + 200), 400);
+        QTest::mouseRelease(ventana.nativa(), Qt::LeftButton, {}, QPoint(240, franja + 18 + 200), 400);
+        break;
+    }
 
-    EXPECT_EQ(peticiones, 2);
+    EXPECT_EQ(peticiones, 1);
+    EXPECT_TRUE(esperar([&] { return hoja && superficie(hoja)->y() == franja; })) << "the sheet stays, or springs back";
     EXPECT_FALSE(esperar([&] { return hoja.isNull() || superficie(hoja)->y() != franja; }));
     EXPECT_EQ(cerrada.count(), 0);
 
-    // Dismissing it by hand asks nothing.
-    QTest::mouseClick(ventana.nativa(), Qt::LeftButton, {}, QPoint(240, franja / 2));
+    // Closing it from code, as "Cancelar" does, asks nothing.
+    hoja->cerrar();
     EXPECT_TRUE(esperar([&] { return hoja.isNull(); }));
-    EXPECT_EQ(peticiones, 2);
+    EXPECT_EQ(peticiones, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formas, DescarteRechazado,
+                         ::testing::Values(Descarte::escape, Descarte::clicFuera, Descarte::arrastre),
+                         [](const auto& info) { return std::string(nombreDe(info.param)); });
 
 TEST_F(HojaInferiorPrueba, MientrasSeCierraSuContenidoNoRecibeEntrada) {
     QWidget* contenido = contenidoDePrueba();
@@ -341,33 +378,58 @@ TEST_F(HojaInferiorPrueba, MientrasSeCierraSuContenidoNoRecibeEntrada) {
     EXPECT_TRUE(esperar([&] { return hoja.isNull(); }));
 }
 
-TEST_F(HojaInferiorPrueba, UnaBarraDeMensajesDejaElContenidoEncimaDeElla) {
-    QWidget* contenido = contenidoDePrueba();
-    auto* ultimo = new QPushButton(QStringLiteral("Guardar"), contenido);
-    contenido->layout()->addWidget(ultimo);
-    contenido->setMinimumHeight(900);
+// A content of the sheet's own kind: a tall body that ends in a label, and one button in the fixed row.
+TEST_F(HojaInferiorPrueba, LosBotonesNoSeDesplazanYUnaBarraNoMueveElCuerpo) {
+    auto* contenido = new ContenidoDeHoja;
+    auto* disposicion = new QVBoxLayout(contenido->cuerpo());
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    auto* primero = new QLineEdit;
+    disposicion->addWidget(primero);
+    disposicion->addSpacing(900);
+    auto* ultimo = new QLabel(QStringLiteral("Fin"));
+    disposicion->addWidget(ultimo);
+    auto* guardar = new QPushButton(QStringLiteral("Guardar"));
+    contenido->agregarBoton(guardar);
     HojaInferior* hoja = abrirAbierta(contenido);
+    EXPECT_EQ(hoja->areaDeMensajes(), contenido->areaDeMensajes());
     auto* desplazamiento = hoja->findChild<QScrollArea*>(QStringLiteral("desplazamientoHoja"));
     QScrollBar* vertical = desplazamiento->verticalScrollBar();
-    const QRect sinBarra = desplazamiento->geometry();
-    vertical->setValue(vertical->maximum());
     const auto enVentana = [](const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); };
 
+    const QRect boton = enVentana(guardar);
+    EXPECT_EQ(boton.bottom(), ventana.height() - 24 - 1) << "the row sits at the sheet's bottom edge";
+    EXPECT_EQ(boton.right(), ventana.width() - 28 - 1);
+    EXPECT_LE(enVentana(desplazamiento).bottom(), boton.top()) << "the body ends above the row";
+    vertical->setValue(vertical->maximum() / 2);
+    EXPECT_EQ(enVentana(guardar), boton) << "the row does not scroll";
+
+    const int maximoSinBarra = vertical->maximum();
+    vertical->setValue(maximoSinBarra);
+    const QRect finAntes = enVentana(ultimo);
     QPointer<BarraDeMensajes> barra =
         BarraDeMensajes::mostrar(hoja->areaDeMensajes(), QStringLiteral("Aviso"), BarraDeMensajes::Tipo::alerta);
     ASSERT_TRUE(esperar([&] { return barra && barra->property("visibilidad").toReal() == 1.0; }));
-    EXPECT_EQ(desplazamiento->geometry().bottom(), barra->y() - 12 - 1) << "the column ends 12 above the bar";
-    EXPECT_EQ(vertical->value(), vertical->maximum()) << "what was in view at the bottom stays in view";
-    EXPECT_TRUE(enVentana(desplazamiento->viewport()).contains(enVentana(ultimo)));
-    EXPECT_EQ(ventana.childAt(centroEnVentana(ultimo)), ultimo);
+    const QRect zonaBarra = enVentana(barra);
+    EXPECT_EQ(zonaBarra.bottom(), enVentana(desplazamiento->viewport()).bottom() - 12) << "the bar sits above the row";
+    EXPECT_LT(zonaBarra.bottom(), boton.top());
+    EXPECT_EQ(enVentana(ultimo), finAntes) << "the body did not move";
+    EXPECT_EQ(enVentana(guardar), boton);
+    EXPECT_EQ(ventana.childAt(boton.center()), guardar);
 
-    // The user scrolls back up, away from the focused button; the bar leaving must not pull the view back down.
-    ultimo->setFocus();
-    vertical->setValue(0);
+    // The room below the body's end lets its end be scrolled above the bar.
+    EXPECT_EQ(vertical->maximum(), maximoSinBarra + barra->altoReservado());
+    vertical->setValue(vertical->maximum());
+    EXPECT_LE(enVentana(ultimo).bottom(), zonaBarra.top());
+
+    // The bar leaving while that room is in view moves nothing either; the room goes once it is out of view.
+    const QRect finConBarra = enVentana(ultimo);
     barra->cerrar();
     ASSERT_TRUE(esperar([&] { return barra.isNull(); }));
-    EXPECT_EQ(desplazamiento->geometry(), sinBarra);
-    EXPECT_EQ(vertical->value(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enVentana(ultimo), finConBarra);
+    vertical->setValue(0);
+    EXPECT_TRUE(esperar([&] { return vertical->maximum() == maximoSinBarra; }));
+    EXPECT_EQ(enVentana(primero).top(), enVentana(desplazamiento).top() + 28);
 }
 
 class BarraDeMensajesPrueba : public ::testing::Test {

@@ -1,12 +1,11 @@
 #include "ui/hoja_inferior.h"
 
-#include "ui/barra_mensajes.h"
 #include "ui/accesibilidad.h"
+#include "ui/contenido_de_hoja.h"
 #include "ui/tema.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QChildEvent>
 #include <QCloseEvent>
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -14,8 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,7 +23,6 @@ namespace {
 // Dimmed strip left above the sheet; a click there dismisses it.
 constexpr int franjaSuperior = 24;
 constexpr int radioEsquinas = 28;
-constexpr int margenContenido = 28;
 // Band at the top of the sheet that holds the drag handle.
 constexpr int alturaZonaAsa = 36;
 constexpr QSize tamanoAsa(32, 4);
@@ -134,32 +130,17 @@ HojaInferior* HojaInferior::de(QWidget* descendiente) {
 
 HojaInferior::HojaInferior(QWidget* ventana, QWidget* contenido)
     : QWidget(ventana), _contenido(contenido), _superficie(new Superficie(this)),
-      _disposicionDeSuperficie(new QVBoxLayout(_superficie)), _desplazamiento(new QScrollArea(_superficie)),
       _animacion(new QPropertyAnimation(this, "progreso", this)), _focoAnterior(ventana->focusWidget()) {
     setObjectName(QStringLiteral("hojaInferior"));
     setAttribute(Qt::WA_NoMousePropagation);
     _superficie->setObjectName(QStringLiteral("superficieHoja"));
 
-    _desplazamiento->setObjectName(QStringLiteral("desplazamientoHoja"));
-    _desplazamiento->setFrameShape(QFrame::NoFrame);
-    // Tab moves between the content's fields, not onto the scrolling frame around them.
-    _desplazamiento->setFocusPolicy(Qt::NoFocus);
-    _desplazamiento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _desplazamiento->setWidgetResizable(true);
-    _desplazamiento->setAutoFillBackground(false);
-    _desplazamiento->viewport()->setAutoFillBackground(false);
-
-    auto* columna = new QWidget;
-    columna->setObjectName(QStringLiteral("columnaHoja"));
-    auto* disposicionColumna = new QVBoxLayout(columna);
-    disposicionColumna->setContentsMargins(margenContenido, margenContenido, margenContenido, margenContenido);
-    disposicionColumna->addWidget(contenido);
-    disposicionColumna->addStretch(1);
-    _desplazamiento->setWidget(columna);
-    columna->setAutoFillBackground(false);
-
-    _disposicionDeSuperficie->setContentsMargins(0, alturaZonaAsa, 0, 0);
-    _disposicionDeSuperficie->addWidget(_desplazamiento);
+    _columna = qobject_cast<ContenidoDeHoja*>(contenido);
+    if (!_columna)
+        _columna = ContenidoDeHoja::envolver(contenido);
+    auto* disposicion = new QVBoxLayout(_superficie);
+    disposicion->setContentsMargins(0, alturaZonaAsa, 0, 0);
+    disposicion->addWidget(_columna);
 
     _superficie->installEventFilter(this);
     ventana->installEventFilter(this);
@@ -187,7 +168,7 @@ void HojaInferior::cerrar() {
 }
 
 QWidget* HojaInferior::areaDeMensajes() const {
-    return _superficie;
+    return _columna->areaDeMensajes();
 }
 
 bool HojaInferior::event(QEvent* evento) {
@@ -215,14 +196,6 @@ bool HojaInferior::eventFilter(QObject* objeto, QEvent* evento) {
     }
     if (objeto == _superficie) {
         switch (evento->type()) {
-        case QEvent::ChildPolished:
-            // Only now is a new child fully built, so only now can it be recognised as a message bar.
-            if (auto* barra = qobject_cast<BarraDeMensajes*>(static_cast<QChildEvent*>(evento)->child()))
-                barra->installEventFilter(this);
-            return false;
-        case QEvent::ChildRemoved:
-            dejarSitioALosMensajes();
-            return false;
         case QEvent::MouseButtonPress:
             return empezarArrastre(static_cast<QMouseEvent*>(evento));
         case QEvent::MouseMove:
@@ -232,18 +205,6 @@ bool HojaInferior::eventFilter(QObject* objeto, QEvent* evento) {
         default:
             return false;
         }
-    }
-    if (qobject_cast<BarraDeMensajes*>(objeto)) {
-        switch (evento->type()) {
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::Resize:
-            dejarSitioALosMensajes();
-            break;
-        default:
-            break;
-        }
-        return false;
     }
     return QWidget::eventFilter(objeto, evento);
 }
@@ -262,13 +223,8 @@ bool HojaInferior::focusNextPrevChild(bool siguiente) {
 }
 
 void HojaInferior::keyPressEvent(QKeyEvent* evento) {
-    if (evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier && !_cerrando) {
-        QCloseEvent peticion;
-        if (_contenido)
-            QCoreApplication::sendEvent(_contenido, &peticion);
-        if (peticion.isAccepted())
-            cerrar();
-    }
+    if (evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier && !_cerrando && contenidoLoPermite())
+        cerrar();
     evento->accept();
 }
 
@@ -278,7 +234,8 @@ void HojaInferior::mousePressEvent(QMouseEvent* evento) {
 }
 
 void HojaInferior::mouseReleaseEvent(QMouseEvent* evento) {
-    if (_pulsadoFuera && evento->button() == Qt::LeftButton && evento->position().y() < _superficie->y())
+    if (_pulsadoFuera && evento->button() == Qt::LeftButton && evento->position().y() < _superficie->y() &&
+        !_cerrando && contenidoLoPermite())
         cerrar();
     _pulsadoFuera = false;
     evento->accept();
@@ -338,29 +295,11 @@ void HojaInferior::enfocarInterior() {
     destino->setFocus(Qt::OtherFocusReason);
 }
 
-void HojaInferior::dejarSitioALosMensajes() {
-    int reserva = 0;
-    for (QObject* hijo : _superficie->children())
-        if (const auto* barra = qobject_cast<const BarraDeMensajes*>(hijo); barra && barra->isVisible())
-            reserva = std::max(reserva, barra->altoReservado());
-    if (reserva == _disposicionDeSuperficie->contentsMargins().bottom())
-        return;
-
-    // A shorter column lifts the content, so that what was in view at its bottom (the form's buttons) stays in
-    // view, and then keeps the focused widget in view if it was. A taller one hides nothing, so it moves nothing.
-    QScrollBar* vertical = _desplazamiento->verticalScrollBar();
-    QWidget* foco = QApplication::focusWidget();
-    const QWidget* vista = _desplazamiento->viewport();
-    const int altoAntes = vista->height();
-    const bool focoALaVista = foco && _desplazamiento->widget()->isAncestorOf(foco) &&
-                              vista->rect().contains(QRect(foco->mapTo(vista, QPoint(0, 0)), foco->size()));
-    _disposicionDeSuperficie->setContentsMargins(0, alturaZonaAsa, 0, reserva);
-    _disposicionDeSuperficie->activate();
-    if (const int perdido = altoAntes - vista->height(); perdido > 0)
-        vertical->setValue(vertical->value() + perdido);
-    // The margin keeps the frame around a focused editor in view too.
-    if (focoALaVista)
-        _desplazamiento->ensureWidgetVisible(foco, 0, margenContenido);
+bool HojaInferior::contenidoLoPermite() {
+    QCloseEvent peticion;
+    if (_contenido)
+        QCoreApplication::sendEvent(_contenido, &peticion);
+    return peticion.isAccepted();
 }
 
 // Focus moves while QWidget's destructor removes the children; by then this object is no longer a
@@ -416,7 +355,7 @@ bool HojaInferior::soltarArrastre(QMouseEvent* evento) {
         velocidad = (ultima.y - primera->y) * 1000.0 / static_cast<qreal>(ultima.instante - primera->instante);
     _muestras.clear();
 
-    if (1.0 - _progreso > fraccionDeCierre || velocidad > velocidadDeCierre)
+    if ((1.0 - _progreso > fraccionDeCierre || velocidad > velocidadDeCierre) && contenidoLoPermite())
         cerrarCon(QEasingCurve::OutCubic);
     else
         animarHasta(1.0, duracionRetorno, QEasingCurve::OutCubic);

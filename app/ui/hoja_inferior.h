@@ -1,14 +1,10 @@
-// Modal bottom sheet over a whole top-level window: it dims what is behind it, slides up from the bottom edge,
-// holds one content widget in a scrolling column and has its own area for message bars. UI thread.
+// Modal bottom sheet over a whole top-level window: it dims what is behind it, slides up from the bottom edge and
+// holds one content: a ContenidoDeHoja as it is, any other widget as the scrolling body of one. UI thread.
 //
 // While it is open, nothing behind it receives mouse or key events and Tab cycles inside it. It closes without
-// saving on a click on the dimmed strip above it, when dragged down far or fast enough, and on Escape unless its
-// content refuses (see abrir). Once it has begun to close, its content receives no more input.
-// Application shortcuts (QShortcut, QAction) of the window are not blocked.
-//
-// While a message bar is shown in its message area, the scrolling column ends above the bar, so that all of the
-// content can still be scrolled into view and clicked; what was in view at the column's bottom stays in view, as
-// does the focused widget.
+// saving on Escape, on a click on the dimmed strip above it and when dragged down far or fast enough, each time
+// unless its content refuses (see abrir); then it stays where it was. Once it has begun to close, its content
+// receives no more input. Application shortcuts (QShortcut, QAction) of the window are not blocked.
 #pragma once
 
 #include <QEasingCurve>
@@ -16,9 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class ContenidoDeHoja;
 class QPropertyAnimation;
-class QScrollArea;
-class QVBoxLayout;
 
 class HojaInferior : public QWidget {
     Q_OBJECT
@@ -28,7 +23,8 @@ public:
     // Opens a sheet over the window that holds "ventana" and shows "contenido" in it. The sheet takes ownership of
     // "contenido". The keyboard focus goes to the widget that "contenido" chose with setFocus(), else to its first
     // widget that takes Tab focus; it returns to the previous focus widget when the sheet closes.
-    // On Escape the sheet first sends "contenido" a QCloseEvent, and stays open if the content ignores it.
+    // Before Escape, a click above it or a drag dismisses it, the sheet sends "contenido" a QCloseEvent, and stays
+    // open if the content ignores it.
     // Screen readers see the sheet as a dialog named after the content's window title or, without one, after the
     // content's first own QLabel, its heading.
     // Returns at once; the sheet deletes itself after it has closed.
@@ -43,7 +39,8 @@ public:
     // Receivers of cerrada() must not delete the sheet themselves.
     void cerrar();
 
-    // The widget at the bottom of which this sheet's message bars are shown (see BarraDeMensajes).
+    // The widget at the bottom of which this sheet's message bars are shown (see BarraDeMensajes): just above the
+    // content's row of buttons.
     QWidget* areaDeMensajes() const;
 
 signals:
@@ -78,8 +75,8 @@ private:
     QList<QWidget*> cadenaDeFoco() const;
     void enfocarInterior();
     void terminarCierre();
-    // Ends the scrolling column above the message bar shown, or at the bottom when there is none.
-    void dejarSitioALosMensajes();
+    // Whether the content lets the sheet be dismissed now (see abrir).
+    bool contenidoLoPermite();
 
     bool empezarArrastre(QMouseEvent* evento);
     bool seguirArrastre(QMouseEvent* evento);
@@ -87,8 +84,7 @@ private:
 
     QPointer<QWidget> _contenido;
     QWidget* _superficie;
-    QVBoxLayout* _disposicionDeSuperficie;
-    QScrollArea* _desplazamiento;
+    ContenidoDeHoja* _columna;
     QPropertyAnimation* _animacion;
     QPointer<QWidget> _focoAnterior;
     qreal _progreso = 0.0;

@@ -29,6 +29,7 @@ enum class Icono : char16_t {
     masOpciones = 0xe5d4, // more_vert: three dots, one above the other
     abrirFuera = 0xe89e,  // open_in_new: a box with an arrow leaving it
     temporizador = 0xe425, // timer: a stopwatch
+    ajustes = 0xe429,     // tune: three sliders
 };
 
 // The icon font's family, loaded from the resource on first use.
