@@ -156,7 +156,7 @@ TEST(CifradoReforzado, LosLimitesDeLosParametrosSeAdmiten) {
     EXPECT_EQ(reforzado::leerCabecera(mayor).parametros.memoriaKiB, 1048576u);
 }
 
-// A file made by an independent implementation (tests/datos/reforzado.py, on PyNaCl) opens.
+// A file made by an independent implementation (tests/muestras/reforzado.py, on PyNaCl) opens.
 TEST(CifradoReforzado, AbreElArchivoHechoConPyNaCl) {
     const QString datos = QStringLiteral(NORVALIA_DATOS_PRUEBA);
     const QString texto = QString::fromUtf8(leerArchivo(datos + QStringLiteral("/reforzado_pynacl.clave")));
