@@ -15,9 +15,10 @@ struct DescripcionDeOrden {
     const char* nombre;
     Orden orden;
     qsizetype argumentos;
+    bool argumentoOpcional = false;
 };
 
-constexpr std::array<DescripcionDeOrden, 7> ordenes = {{
+constexpr std::array<DescripcionDeOrden, 8> ordenes = {{
     {"ls", Orden::listar, 0},
     {"show", Orden::mostrar, 1},
     {"add", Orden::agregar, 0},
@@ -25,6 +26,7 @@ constexpr std::array<DescripcionDeOrden, 7> ordenes = {{
     {"export", Orden::exportar, 1},
     {"rm", Orden::eliminar, 1},
     {"cambiar-clave", Orden::cambiarClave, 0},
+    {"formato", Orden::formato, 1, true},
 }};
 
 const DescripcionDeOrden* buscarOrden(const QString& nombre) {
@@ -54,8 +56,8 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
 
     QStringList posicionales;
     std::optional<QString> campo;
-    // The options given that belong to one command, each with its command.
-    std::vector<std::pair<QString, Orden>> opcionesDeOrden;
+    // The options given that belong to some commands, each with those commands.
+    std::vector<std::pair<QString, std::vector<Orden>>> opcionesDeOrden;
     bool soloPosicionales = false;
     for (qsizetype i = 0; i < argumentos.size(); ++i) {
         const QString& a = argumentos[i];
@@ -81,16 +83,16 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
             if (i + 1 == argumentos.size())
                 return error(QStringLiteral("falta el campo tras -a"));
             campo = argumentos[++i];
-            opcionesDeOrden.emplace_back(a, Orden::mostrar);
+            opcionesDeOrden.push_back({a, {Orden::mostrar}});
         } else if (a == QLatin1String("--mostrar-clave")) {
             invocacion.mostrarClave = true;
-            opcionesDeOrden.emplace_back(a, Orden::mostrar);
+            opcionesDeOrden.push_back({a, {Orden::mostrar}});
         } else if (a == QLatin1String("--prueba")) {
             invocacion.prueba = true;
-            opcionesDeOrden.emplace_back(a, Orden::importar);
+            opcionesDeOrden.push_back({a, {Orden::importar}});
         } else if (a == QLatin1String("--si")) {
             invocacion.sinPreguntar = true;
-            opcionesDeOrden.emplace_back(a, Orden::eliminar);
+            opcionesDeOrden.push_back({a, {Orden::eliminar, Orden::formato}});
         } else {
             return error(QStringLiteral("opción desconocida: ") + a);
         }
@@ -105,19 +107,27 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
     if (invocacion.ayuda)
         return analisis;
 
-    for (const auto& [opcion, suya] : opcionesDeOrden) {
-        if (suya != orden->orden)
+    for (const auto& [opcion, suyas] : opcionesDeOrden) {
+        if (std::find(suyas.begin(), suyas.end(), orden->orden) == suyas.end())
             return error(QStringLiteral("la opción ") + opcion + QStringLiteral(" no es válida con ") +
                          QLatin1String(orden->nombre));
     }
-    if (posicionales.size() - 1 != orden->argumentos)
+    if (posicionales.size() - 1 != orden->argumentos && !(orden->argumentoOpcional && posicionales.size() == 1))
         return error(QLatin1String(orden->nombre) + (orden->argumentos == 0 ? QStringLiteral(" no admite argumentos")
                                                                             : QStringLiteral(" espera un argumento")));
-    if (orden->argumentos == 1)
+    if (posicionales.size() == 2)
         invocacion.argumento = posicionales[1];
     // show may look for any text, "" included; a file needs a name, and rm a text: its "" (an unset
     // variable in a script) would match the first entry.
-    if (orden->argumentos == 1 && orden->orden != Orden::mostrar && invocacion.argumento.isEmpty())
+    if (orden->orden == Orden::formato) {
+        if (posicionales.size() == 2 && invocacion.argumento != QLatin1String("reforzado") &&
+            invocacion.argumento != QLatin1String("compatible"))
+            return error(QStringLiteral("formato espera reforzado o compatible"));
+        if (invocacion.argumento == QLatin1String("compatible") && !invocacion.sinPreguntar && !entradaEnTerminal)
+            return error(QStringLiteral("sin un terminal en el que preguntar, formato compatible necesita --si"));
+    }
+    if (orden->argumentos == 1 && !orden->argumentoOpcional && orden->orden != Orden::mostrar &&
+        invocacion.argumento.isEmpty())
         return error(QLatin1String(orden->nombre) + (orden->orden == Orden::eliminar
                                                          ? QStringLiteral(" espera un texto no vacío")
                                                          : QStringLiteral(" espera el nombre de un archivo")));
@@ -157,6 +167,8 @@ QString ayuda(std::optional<Orden> orden) {
                    "  export ARCHIVO.csv  Exporta todas las entradas a un CSV nuevo, sin cifrar.\n"
                    "  rm TEXTO            Elimina la entrada que mostraría show, tras preguntar.\n"
                    "  cambiar-clave       Cambia la contraseña maestra.\n"
+                   "  formato [reforzado | compatible]\n"
+                   "                      Muestra el formato del archivo, o lo convierte.\n"
                    "\n"
                    "Opciones:\n") +
                opcionesComunes +
@@ -236,6 +248,26 @@ QString ayuda(std::optional<Orden> orden) {
             "pantalla de primer uso, con sus mensajes: al menos 8 caracteres, y las dos iguales. Un solo\n"
             "guardado escribe la base de datos con la nueva; si falla, sigue valiendo la anterior. Una copia\n"
             "de la base de datos hecha antes del cambio se sigue abriendo con la contraseña anterior.\n");
+        break;
+    case Orden::formato:
+        texto = QStringLiteral(
+            "Uso: norvalia-cli formato [--datos CARPETA] [reforzado | compatible [--si]]\n"
+            "\n"
+            "Sin argumento, muestra el formato del archivo de la base de datos (y los parámetros del\n"
+            "formato reforzado) sin pedir la contraseña maestra.\n"
+            "\n"
+            "\"reforzado\" lo convierte al formato reforzado: la clave se deriva de la contraseña con\n"
+            "Argon2id, lo que hace lento cada intento de adivinarla, y el archivo se cifra con\n"
+            "XChaCha20-Poly1305, que detecta cualquier cambio. Cada guardado guarda antes el archivo anterior\n"
+            "en datos/copias (las 10 copias más recientes).\n"
+            "\n"
+            "\"compatible\" lo devuelve al formato compatible, el de siempre: la clave es la propia\n"
+            "contraseña y el archivo no se protege contra cambios. En un terminal antes pregunta \"(s/N)\" y\n"
+            "solo sigue con \"s\" o \"S\"; cuando la entrada estándar no es un terminal necesita --si.\n"
+            "\n"
+            "Cada conversión es un solo guardado: si falla, la base de datos queda como estaba.\n"
+            "\n"
+            "  --si                Vuelve al formato compatible sin preguntar (para guiones).\n");
         break;
     }
     return texto + QLatin1Char('\n') + notaDeClave + QStringLiteral("\nOpciones comunes:\n") + opcionesComunes;

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-enum class Orden { listar, mostrar, agregar, importar, exportar, eliminar, cambiarClave };
+enum class Orden { listar, mostrar, agregar, importar, exportar, eliminar, cambiarClave, formato };
 
 // One run's request, as the command line gave it.
 struct Invocacion {
@@ -15,13 +15,14 @@ struct Invocacion {
     bool ayuda = false;
     // The data folder given with --datos, made absolute; "" for "datos" below the working directory.
     QString carpetaDeDatos;
-    // show's and rm's TEXTO, or import's and export's file.
+    // show's and rm's TEXTO, import's and export's file, or formato's "reforzado" or "compatible" ("" to
+    // show the format).
     QString argumento;
     // show -a: the field's name as stored (see camposDeEntrada in entrada.h); "" for every field.
     QString campo;
     bool mostrarClave = false;
     bool prueba = false;
-    // rm --si: remove without asking.
+    // rm --si and formato compatible --si: go on without asking.
     bool sinPreguntar = false;
 };
 
@@ -32,7 +33,7 @@ struct Analisis {
 };
 
 // Reads the arguments that follow the program's name. "entradaEnTerminal" says whether standard input
-// is a terminal: rm asks there before removing, and elsewhere needs --si.
+// is a terminal: rm and formato compatible ask there before going on, and elsewhere need --si.
 Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal);
 
 // The help text for "orden", or the general one.
