@@ -1,10 +1,12 @@
 #include "basededatos.h"
 
 #include "archivo.h"
+#include "copias.h"
 #include "fallo.h"
 #include "registro.h"
 #include "servicios/cifrado.h"
 
+#include <QDateTime>
 #include <QScopeGuard>
 
 #include <boost/json/value.hpp>
@@ -56,6 +58,7 @@ void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos, ArchivoLe
         throw Fallo(Fallo::Tipo::general, QStringLiteral("[7310582950] Falta la clave derivada"));
     _elementos = _leerDesdeArchivoPrincipal(rutaDeDirectorioDeIconos, std::move(archivo.datos), clave.get());
     _clave = std::move(clave);
+    _archivoReforzado = _clave != nullptr;
     _cargada = true;
     Q_EMIT reiniciada();
 }
@@ -204,7 +207,15 @@ void BaseDeDatos::guardarEnDisco() {
     // ciphertext with what was meant to be written is the check, and only two copies of the document
     // are held.
     archivo::crearCarpetasPadre(*_sistema, _ruta);
+    if (_archivoReforzado) {
+        try {
+            copias::guardar(*_sistema, _ruta, QDateTime::currentDateTimeUtc());
+        } catch (const std::exception& e) {
+            REGISTRO(QStringLiteral("[9047318265] No se pudo guardar la copia de seguridad: ") + textoDeError(e));
+        }
+    }
     archivo::escribirAtomico(*_sistema, _ruta, datosCifrados, archivo::Modo::reemplazar);
+    _archivoReforzado = _clave != nullptr;
 }
 
 QByteArray BaseDeDatos::serializar() const {

@@ -104,7 +104,8 @@ public:
     void agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas);
 
     // Writes the whole document, in its format (see cambiarClave), by atomic replacement of the file; a
-    // symbolic link at "ruta" stays a link to the new file. Every buffer of plaintext it makes is
+    // symbolic link at "ruta" stays a link to the new file. A reinforced file it replaces is kept first
+    // as a backup (see copias.h); a backup that fails is logged and the save goes on. Every buffer of plaintext it makes is
     // wiped, and freed before the file is written.
     void guardarEnDisco();
 
@@ -145,6 +146,8 @@ private:
     std::shared_ptr<SistemaDeArchivos> _sistema;
     // The key of a reinforced document; null for the compatible format.
     std::unique_ptr<reforzado::Clave> _clave;
+    // Whether the file last read or written is reinforced: only such a file is kept as a backup.
+    bool _archivoReforzado = false;
     // The length of the JSON text last read or written, to size the next serialisation's buffer.
     mutable qsizetype _tamanoDelTexto = 0;
 };

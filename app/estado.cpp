@@ -1,6 +1,7 @@
 #include "estado.h"
 
 #include "archivo.h"
+#include "copias.h"
 #include "fallo.h"
 #include "registro.h"
 #include "servicios/cifrado.h"
@@ -347,18 +348,24 @@ std::optional<QString> EstadoGeneral::cambiarClaveMaestra(const QString& actual,
             REGISTRO(QStringLiteral("[6302958417] Error cambiando la contraseña maestra: ") + textoDeError(e));
             return claveSinCambiar;
         }
-        return std::nullopt;
+    } else {
+        QString anterior = std::exchange(claveMaestra(), nueva);
+        try {
+            _baseDeDatosActual->guardarEnDisco();
+        } catch (const std::exception& e) {
+            REGISTRO(QStringLiteral("[6302958417] Error cambiando la contraseña maestra: ") + textoDeError(e));
+            cifrado::borrar(claveMaestra());
+            claveMaestra() = std::move(anterior);
+            return claveSinCambiar;
+        }
+        cifrado::borrar(anterior);
     }
-    QString anterior = std::exchange(claveMaestra(), nueva);
+    // The backups open with the old password, which may be why it was changed.
     try {
-        _baseDeDatosActual->guardarEnDisco();
+        copias::borrarTodas(*_sistema, _rutaDeBaseDeDatosPrincipal);
     } catch (const std::exception& e) {
-        REGISTRO(QStringLiteral("[6302958417] Error cambiando la contraseña maestra: ") + textoDeError(e));
-        cifrado::borrar(claveMaestra());
-        claveMaestra() = std::move(anterior);
-        return claveSinCambiar;
+        REGISTRO(QStringLiteral("[9047318266] No se pudieron borrar las copias de seguridad: ") + textoDeError(e));
     }
-    cifrado::borrar(anterior);
     return std::nullopt;
 }
 
