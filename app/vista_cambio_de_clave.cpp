@@ -9,6 +9,7 @@
 #include "validacion_de_entrada.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : QWidget(parent), _estado(estado) {
@@ -32,6 +33,14 @@ CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : QWidget(p
     disposicion->addSpacing(4);
     for (QWidget* campo : {_actual, _nueva, _repeticion})
         disposicion->addWidget(campo);
+    if (estado.formato() == FormatoDeArchivo::reforzado) {
+        auto* copias = textos::parrafo(QStringLiteral("Las copias de seguridad de datos/copias se borrarán al "
+                                                      "cambiarla, porque se abren con la contraseña anterior."),
+                                       this);
+        copias->setObjectName(QStringLiteral("aviso"));
+        copias->setWordWrap(true);
+        disposicion->addWidget(copias);
+    }
     disposicion->addWidget(_lineaDeError);
     auto* botones = new QHBoxLayout;
     botones->setSpacing(20);

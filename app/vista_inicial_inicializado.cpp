@@ -12,6 +12,7 @@
 #include "intercambio.h"
 #include "servicios/cifrado.h"
 #include "vista_cambio_de_clave.h"
+#include "vista_cifrado.h"
 #include "vista_confirmacion.h"
 #include "vista_inicial_bloqueo.h"
 #include "vista_inicial_con_elementos.h"
@@ -93,6 +94,9 @@ PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWid
     QAction* exportar = menu->addAction(QStringLiteral("Exportar…"));
     exportar->setObjectName(QStringLiteral("exportar"));
     connect(exportar, &QAction::triggered, this, &PaginaInicialInicializado::exportar);
+    QAction* cifrado = menu->addAction(QStringLiteral("Cifrado de la base de datos…"));
+    cifrado->setObjectName(QStringLiteral("cifrado"));
+    connect(cifrado, &QAction::triggered, this, [this] { CifradoDeLaBaseDeDatos::abrir(_estado, this); });
     QAction* bloquear = menu->addAction(QStringLiteral("Bloquear"));
     bloquear->setObjectName(QStringLiteral("bloquear"));
     // Shown beside the item; Ctrl+L itself is the lock's own shortcut, so this one acts only in the menu.
