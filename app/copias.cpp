@@ -63,13 +63,8 @@ QStringList listar(SistemaDeArchivos& sistema, const QString& rutaDeBoveda) {
 }
 
 void guardar(SistemaDeArchivos& sistema, const QString& rutaDeBoveda, const QDateTime& momento) {
-    QByteArray actual;
-    if (const int error = sistema.leer(rutaDeBoveda, actual); error != 0) {
-        if (error == ENOENT)
-            return;
-        fallar(QStringLiteral("No se pudo leer"), rutaDeBoveda, error);
-    }
-    if (!reforzado::esReforzado(actual))
+    const QString origen = archivo::destinoFinal(sistema, rutaDeBoveda);
+    if (!archivo::existe(sistema, origen))
         return;
     const QString donde = carpeta(rutaDeBoveda);
     if (const int error = sistema.crearCarpetas(donde); error != 0)
@@ -78,11 +73,13 @@ void guardar(SistemaDeArchivos& sistema, const QString& rutaDeBoveda, const QDat
     const QString copia = donde + QLatin1Char('/') + boveda.completeBaseName() + QLatin1Char('-') +
                           momento.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('.') +
                           boveda.suffix();
-    const QString origen = archivo::destinoFinal(sistema, rutaDeBoveda);
     if (!archivo::existe(sistema, copia)) {
         const int enlace = enlazable(sistema, origen) ? sistema.enlazar(origen, copia) : EPERM;
-        if (enlace != 0 && enlace != EEXIST)
-            archivo::escribirAtomico(sistema, copia, actual, archivo::Modo::crearExclusivo);
+        if (enlace != 0 && enlace != EEXIST) {
+            const QByteArray actual = archivo::leerTodo(sistema, origen);
+            if (reforzado::esReforzado(actual))
+                archivo::escribirAtomico(sistema, copia, actual, archivo::Modo::crearExclusivo);
+        }
     }
     const QStringList todas = listar(sistema, rutaDeBoveda);
     for (qsizetype i = 0; i < todas.size() - conservadas; ++i)

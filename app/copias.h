@@ -21,11 +21,13 @@ QString carpeta(const QString& rutaDeBoveda);
 // The backups of "rutaDeBoveda", full paths, oldest first. A folder that does not exist holds none.
 QStringList listar(SistemaDeArchivos& sistema, const QString& rutaDeBoveda);
 
-// Keeps the file now at "rutaDeBoveda", if it exists and is reinforced, as the backup of "momento", in an
-// owner-only folder, then removes all but the newest "conservadas". The file gets a second name: no byte
-// is written, and the bytes are the ones its save wrote and verified. Where that cannot be (another file
-// system, no hard links) or the file is not an owner-only file of this user, it is copied with
-// archivo::escribirAtomico. A backup of the same second stays as it is. Throws Fallo on failure.
+// Keeps the file now at "rutaDeBoveda", if it exists, as the backup of "momento", in an owner-only folder,
+// then removes all but the newest "conservadas". The caller knows the file to be reinforced, as the
+// store does of the file it last read or wrote under its folder's lock: the file gets a second name, so
+// that no byte is read or written and the bytes are the ones its save wrote and verified. Where that
+// cannot be (another file system, no hard links) or the file is not an owner-only file of this user, it
+// is read and, when it is reinforced, copied with archivo::escribirAtomico. A backup of the same second
+// stays as it is. Throws Fallo on failure.
 void guardar(SistemaDeArchivos& sistema, const QString& rutaDeBoveda, const QDateTime& momento);
 
 // Removes every backup of "rutaDeBoveda". Throws Fallo for the first one that cannot be removed.
