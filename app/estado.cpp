@@ -219,8 +219,10 @@ void EstadoGeneral::abrirBaseDeDatosEnSegundoPlano(QString clave) {
 }
 
 void EstadoGeneral::_terminarApertura() {
+    if (!_abriendo)
+        return;
+    // A copy of the worker's result: the key itself is moved out below, leaving the future's copy empty.
     std::shared_ptr<reforzado::Clave> clave = _derivacion.result();
-    _derivacion.setFuture({});
     BaseDeDatos::ArchivoLeido archivo = std::exchange(_archivoEnApertura, {});
     _abriendo = false;
     if (!clave) {

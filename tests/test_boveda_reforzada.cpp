@@ -206,7 +206,12 @@ TEST_F(BovedaReforzada, SeDesbloqueaEnSegundoPlano) {
     EXPECT_EQ(estado.abrirBaseDeDatos(clave), terminada.first().first().value<std::optional<QString>>());
 
     escribirArchivo(principal(), bueno);
+    terminada.clear();
     EXPECT_EQ(abrirEnSegundoPlano(estado, clave), std::nullopt);
+    // Whatever the worker's end leaves queued is handled without a second end.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(terminada.count(), 1);
     EXPECT_TRUE(estado.baseDeDatosActual().cargada());
     EXPECT_EQ(estado.formato(), FormatoDeArchivo::reforzado);
     EXPECT_TRUE(claveMaestra().isEmpty());
