@@ -91,9 +91,9 @@ void BaseDeDatos::cerrar() {
     Q_EMIT reiniciada();
 }
 
-std::vector<std::unique_ptr<Elemento>>
-BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos, QByteArray datosCifrados,
-                                        const reforzado::Clave* clave) const {
+std::vector<std::unique_ptr<Elemento>> BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos,
+                                                                               QByteArray datosCifrados,
+                                                                               const reforzado::Clave* clave) const {
     QByteArray texto;
     const auto borrarTexto = qScopeGuard([&] { cifrado::borrar(texto); });
     try {

@@ -76,8 +76,8 @@ public:
     std::unique_ptr<reforzado::Clave> cambiarClave(std::unique_ptr<reforzado::Clave> clave);
 
     // Drops the loaded document: overwrites the texts of every entry and group, releases the elements and
-    // the reinforced key (wiped) and marks the document not loaded, as after construction; inicializar reads the file again. The file is
-    // not touched. An entry that is still held elsewhere is wiped all the same.
+    // the reinforced key (wiped) and marks the document not loaded, as after construction; inicializar reads the file
+    // again. The file is not touched. An entry that is still held elsewhere is wiped all the same.
     void cerrar();
 
     // Adds "entrada", or puts it in place of the stored entry with the same identifier, then
@@ -105,8 +105,8 @@ public:
 
     // Writes the whole document, in its format (see cambiarClave), by atomic replacement of the file; a
     // symbolic link at "ruta" stays a link to the new file. A reinforced file it replaces is kept first
-    // as a backup (see copias.h); a backup that fails is logged and the save goes on. Every buffer of plaintext it makes is
-    // wiped, and freed before the file is written.
+    // as a backup (see copias.h); a backup that fails is logged and the save goes on. Every buffer of plaintext it
+    // makes is wiped, and freed before the file is written.
     void guardarEnDisco();
 
     boost::json::object toJson() const;

@@ -20,8 +20,8 @@ namespace {
 constexpr unsigned soloElPropietario = 0600;
 
 [[noreturn]] void fallar(const QString& accion, const QString& ruta, int error) {
-    throw Fallo(Fallo::Tipo::sistemaDeArchivos,
-                accion + QStringLiteral(" ") + ruta + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    throw Fallo(Fallo::Tipo::sistemaDeArchivos, accion + QStringLiteral(" ") + ruta + QStringLiteral(": ") +
+                                                    QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // "principal-20260102-030405.nrvbd" for the vault "principal.nrvbd".

@@ -122,8 +122,9 @@ public:
     // Sets "nueva" as the master password: "actual" must open the vault (else claveNoValida),
     // then one atomic save writes the file under "nueva" (for a reinforced vault, under a key derived
     // with a new salt), and the backups (copias.h), which open with the old one, are removed. On any
-    // failure claveMaestra, the key and the file stay the old ones. Returns the text to show on failure, or nothing. Called only while the database is
-    // loaded; the checks of a new password (validacion::validarClaveMaestra) are the caller's.
+    // failure claveMaestra, the key and the file stay the old ones. Returns the text to show on failure, or nothing.
+    // Called only while the database is loaded; the checks of a new password (validacion::validarClaveMaestra) are the
+    // caller's.
     std::optional<QString> cambiarClaveMaestra(const QString& actual, const QString& nueva);
 
     // Locks the vault: closes the main database (its entries wiped and dropped), wipes claveMaestra and

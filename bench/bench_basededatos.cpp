@@ -1,7 +1,7 @@
 // The encrypted store at 100 to 100,000 realistic entries: unlocking a fresh document, saving one
 // new entry, and the three stages of a save on their own; the same unlock and save of a reinforced
-// vault of 10,000 entries beside them, and the reinforced key's derivation alone. Files live in a temporary folder on the
-// disk that holds /tmp; reads come from the page cache, writes are synced.
+// vault of 10,000 entries beside them, and the reinforced key's derivation alone. Files live in a temporary folder on
+// the disk that holds /tmp; reads come from the page cache, writes are synced.
 //
 // The limits beside them: an unlock against reading, decrypting and parsing the same file with
 // simdjson's DOM parser alone; the serialise step against Boost.JSON's serialize of the same document
@@ -340,7 +340,6 @@ void tamanos(benchmark::internal::Benchmark* b) {
         b->Arg(n);
     b->Unit(benchmark::kMillisecond);
 }
-
 
 // Two seconds each, so that even 100,000 entries get a few iterations for the ratios.
 BENCHMARK(Desbloquear)->Apply(tamanos)->UseManualTime()->MinTime(2);

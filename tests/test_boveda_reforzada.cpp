@@ -236,7 +236,8 @@ TEST_F(BovedaReforzada, AbreYGuardaElArchivoDePyNaCl) {
         QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import nacl.bindings")}) != 0)
         GTEST_SKIP() << "python3-nacl is not installed";
     QProcess proceso;
-    proceso.start(python, {muestras + QStringLiteral("/reforzado.py"), QStringLiteral("descifrar"), texto, principal()});
+    proceso.start(python,
+                  {muestras + QStringLiteral("/reforzado.py"), QStringLiteral("descifrar"), texto, principal()});
     ASSERT_TRUE(proceso.waitForFinished(60000));
     EXPECT_EQ(proceso.exitCode(), 0);
     const QString claro = QString::fromUtf8(proceso.readAllStandardOutput());

@@ -73,7 +73,8 @@ TEST(CifradoReforzado, LaClaveSeRecortaPeroNoSeCorta) {
     EXPECT_TRUE(clave(QStringLiteral(" \t clave\u3000"), d).igual(clave(QStringLiteral("clave"), d)));
     EXPECT_FALSE(clave(QStringLiteral("cla ve"), d).igual(clave(QStringLiteral("clave"), d)));
     EXPECT_FALSE(clave(larga + QStringLiteral("a"), d).igual(clave(larga + QStringLiteral("b"), d)));
-    EXPECT_FALSE(clave(QStringLiteral("clave"), d).igual(clave(QStringLiteral("clave"), reforzado::derivacionNueva(rapidos))));
+    EXPECT_FALSE(
+        clave(QStringLiteral("clave"), d).igual(clave(QStringLiteral("clave"), reforzado::derivacionNueva(rapidos))));
     EXPECT_FALSE(clave(QStringLiteral("clave"), d).igual(clave(QStringLiteral("clave"), {{2, 8192}, d.sal})));
     EXPECT_EQ(falloAlDescifrar(clave(QStringLiteral("otra"), d),
                                reforzado::cifrar(clave(QStringLiteral("clave"), d), documento)),
@@ -105,8 +106,9 @@ TEST_P(ArchivoReforzadoAlterado, SeRechaza) {
             reforzado::leerCabecera(archivo);
             ADD_FAILURE() << "header accepted";
         } catch (const Fallo& f) {
-            EXPECT_EQ(f.texto(),
-                      QStringLiteral("[7310582946] La base de datos usa un cifrado que esta versión de Norvalia no admite."));
+            EXPECT_EQ(
+                f.texto(),
+                QStringLiteral("[7310582946] La base de datos usa un cifrado que esta versión de Norvalia no admite."));
         }
     }
 }
@@ -151,7 +153,8 @@ TEST(CifradoReforzado, LosLimitesDeLosParametrosSeAdmiten) {
         const reforzado::Clave k = clave(QStringLiteral("clave"), reforzado::derivacionNueva(p));
         EXPECT_EQ(reforzado::descifrar(k, reforzado::cifrar(k, documento)), documento);
     }
-    QByteArray mayor = reforzado::cifrar(clave(QStringLiteral("clave"), reforzado::derivacionNueva(rapidos)), documento);
+    QByteArray mayor =
+        reforzado::cifrar(clave(QStringLiteral("clave"), reforzado::derivacionNueva(rapidos)), documento);
     poner32(mayor, 13, 1048576);
     EXPECT_EQ(reforzado::leerCabecera(mayor).parametros.memoriaKiB, 1048576u);
 }
@@ -182,7 +185,8 @@ TEST(CifradoReforzado, PyNaClAbreElArchivoEscritoAqui) {
     escribirArchivo(ruta, reforzado::cifrar(clave(texto, reforzado::derivacionNueva({2, 8192})), claro));
 
     QProcess proceso;
-    proceso.start(python, {QStringLiteral(NORVALIA_DATOS_PRUEBA "/reforzado.py"), QStringLiteral("descifrar"), texto, ruta});
+    proceso.start(python,
+                  {QStringLiteral(NORVALIA_DATOS_PRUEBA "/reforzado.py"), QStringLiteral("descifrar"), texto, ruta});
     ASSERT_TRUE(proceso.waitForFinished(60000));
     EXPECT_EQ(proceso.exitCode(), 0) << proceso.readAllStandardError().toStdString();
     EXPECT_EQ(proceso.readAllStandardOutput(), claro);

@@ -1139,8 +1139,9 @@ TEST_F(EnTerminal, VolverAlFormatoCompatiblePregunta) {
         iniciar({QStringLiteral("formato"), QStringLiteral("compatible")});
         ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
         _terminal->teclear(claveEnLinea);
-        ASSERT_TRUE(_terminal->esperar(QStringLiteral("¿Volver al formato compatible? Se pierden la derivación lenta de "
-                                                      "la clave y la comprobación de integridad. (s/N) ")));
+        ASSERT_TRUE(
+            _terminal->esperar(QStringLiteral("¿Volver al formato compatible? Se pierden la derivación lenta de "
+                                              "la clave y la comprobación de integridad. (s/N) ")));
         _terminal->teclear(respuesta);
         const int estado = _terminal->terminar();
         ASSERT_TRUE(WIFEXITED(estado)) << _terminal->pantalla().toStdString();

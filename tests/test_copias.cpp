@@ -62,8 +62,9 @@ TEST_F(Copias, CadaGuardadoReforzadoGuardaElArchivoAnterior) {
 
     const QStringList lista = copias::listar(*_disco, principal());
     ASSERT_EQ(lista.size(), 1);
-    EXPECT_TRUE(QFileInfo(lista.first()).fileName().contains(QRegularExpression(QStringLiteral(
-        "^principal-\\d{8}-\\d{6}\\.nrvbd$"))));
+    EXPECT_TRUE(QFileInfo(lista.first())
+                    .fileName()
+                    .contains(QRegularExpression(QStringLiteral("^principal-\\d{8}-\\d{6}\\.nrvbd$"))));
     EXPECT_EQ(leerArchivo(lista.first()), convertido);
     EXPECT_EQ(permisos(lista.first()), 0600u);
     EXPECT_EQ(permisos(carpeta()), 0700u);
@@ -83,7 +84,8 @@ TEST_F(Copias, SoloQuedanLasDiezMasRecientes) {
     QStringList antiguas;
     for (int i = 10; i < 22; ++i)
         antiguas << QStringLiteral("principal-200001%1-120000.nrvbd").arg(i);
-    for (const QString& nombre : antiguas + QStringList{QStringLiteral("notas.txt"), QStringLiteral("principal-1.nrvbd")})
+    for (const QString& nombre :
+         antiguas + QStringList{QStringLiteral("notas.txt"), QStringLiteral("principal-1.nrvbd")})
         escribirArchivo(carpeta() + QLatin1Char('/') + nombre, "x");
     ASSERT_EQ(guardar(QStringLiteral("dos")), std::nullopt);
 

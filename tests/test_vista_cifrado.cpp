@@ -95,8 +95,10 @@ TEST_F(VistaCifrado, SeConvierteAlReforzadoYVuelveTrasConfirmarConLaClave) {
     EXPECT_EQ(boton->text(), QStringLiteral("Volver al formato compatible"));
     auto* confirmacion = abrirHoja<VueltaAlFormatoCompatible>([boton] { QTest::mouseClick(boton, Qt::LeftButton); });
     ASSERT_NE(confirmacion, nullptr);
-    EXPECT_TRUE(confirmacion->findChild<QLabel*>(QStringLiteral("texto"))->text().contains(
-        QStringLiteral("Se pierden la derivación lenta de la clave y la comprobación de integridad")));
+    EXPECT_TRUE(
+        confirmacion->findChild<QLabel*>(QStringLiteral("texto"))
+            ->text()
+            .contains(QStringLiteral("Se pierden la derivación lenta de la clave y la comprobación de integridad")));
 
     auto* campo = confirmacion->findChild<CampoDeTexto*>(QStringLiteral("clave"));
     campo->establecerTexto(QStringLiteral("otra"));

@@ -152,8 +152,8 @@ QByteArray cifrar(const Clave& clave, const QByteArray& claro) {
     auto* salida = reinterpret_cast<unsigned char*>(archivo.data());
     unsigned long long escritos = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(salida + tamanoDeCabecera, &escritos, bytes(claro),
-                                               static_cast<unsigned long long>(claro.size()), salida,
-                                               tamanoDeCabecera, nullptr, salida + enNonce, clave._bytes);
+                                               static_cast<unsigned long long>(claro.size()), salida, tamanoDeCabecera,
+                                               nullptr, salida + enNonce, clave._bytes);
     return archivo;
 }
 
@@ -162,10 +162,10 @@ QByteArray descifrar(const Clave& clave, const QByteArray& archivo) {
     const qsizetype cifrados = archivo.size() - tamanoDeCabecera;
     QByteArray claro(cifrados - tamanoDeEtiqueta, Qt::Uninitialized);
     unsigned long long leidos = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char*>(claro.data()), &leidos, nullptr, bytes(archivo, tamanoDeCabecera),
-            static_cast<unsigned long long>(cifrados), bytes(archivo), tamanoDeCabecera, bytes(archivo, enNonce),
-            clave._bytes) != 0)
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(claro.data()), &leidos, nullptr,
+                                                   bytes(archivo, tamanoDeCabecera),
+                                                   static_cast<unsigned long long>(cifrados), bytes(archivo),
+                                                   tamanoDeCabecera, bytes(archivo, enNonce), clave._bytes) != 0)
         throw Fallo(Fallo::Tipo::claveIncorrecta, QStringLiteral("Contraseña no válida"));
     return claro;
 }

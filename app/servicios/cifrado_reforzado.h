@@ -28,7 +28,7 @@ inline constexpr std::uint32_t memoriaMinimaKiB = 8192;
 inline constexpr std::uint32_t memoriaMaximaKiB = 1048576;
 
 struct Parametros {
-    std::uint32_t pasadas = 3;      // t
+    std::uint32_t pasadas = 3;        // t
     std::uint32_t memoriaKiB = 65536; // m
 };
 
