@@ -134,6 +134,10 @@ QByteArray leerTodo(SistemaDeArchivos& sistema, const QString& ruta) {
     return datos;
 }
 
+QString destinoFinal(SistemaDeArchivos& sistema, const QString& ruta) {
+    return resolverEnlaces(sistema, ruta);
+}
+
 QString carpetaDeDestino(SistemaDeArchivos& sistema, const QString& ruta) {
     return carpetaDe(resolverEnlaces(sistema, ruta));
 }

@@ -20,6 +20,10 @@ bool existe(SistemaDeArchivos& sistema, const QString& ruta);
 // Creates every missing folder above "ruta". Throws Fallo on failure.
 void crearCarpetasPadre(SistemaDeArchivos& sistema, const QString& ruta);
 
+// The file that "ruta" finally names, following symbolic links as escribirAtomico does: "ruta" itself
+// unless it is a link. Throws Fallo when a link cannot be read or followed.
+QString destinoFinal(SistemaDeArchivos& sistema, const QString& ruta);
+
 // The folder that a save of "ruta" writes into: that of the file "ruta" finally names, following
 // symbolic links as escribirAtomico does. Throws Fallo when a link cannot be read or followed.
 QString carpetaDeDestino(SistemaDeArchivos& sistema, const QString& ruta);

@@ -1,10 +1,12 @@
 #include "basededatos.h"
 
 #include "archivo.h"
+#include "copias.h"
 #include "fallo.h"
 #include "registro.h"
 #include "servicios/cifrado.h"
 
+#include <QDateTime>
 #include <QScopeGuard>
 
 #include <boost/json/value.hpp>
@@ -29,9 +31,40 @@ BaseDeDatos::BaseDeDatos(QString ruta, std::shared_ptr<SistemaDeArchivos> sistem
 void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos) {
     if (_cargada)
         return;
-    _elementos = _leerDesdeArchivoPrincipal(rutaDeDirectorioDeIconos);
+    ArchivoLeido archivo = leerArchivo();
+    std::unique_ptr<reforzado::Clave> clave;
+    if (archivo.derivacion) {
+        QByteArray utf8 = cifrado::bytesDeClave(claveMaestra());
+        const auto borrarUtf8 = qScopeGuard([&] { cifrado::borrar(utf8); });
+        clave = std::make_unique<reforzado::Clave>(utf8, *archivo.derivacion);
+    }
+    inicializar(rutaDeDirectorioDeIconos, std::move(archivo), std::move(clave));
+}
+
+BaseDeDatos::ArchivoLeido BaseDeDatos::leerArchivo() const {
+    ArchivoLeido archivo{archivo::leerTodo(*_sistema, _ruta), std::nullopt};
+    if (reforzado::esReforzado(archivo.datos))
+        archivo.derivacion = reforzado::leerCabecera(archivo.datos);
+    return archivo;
+}
+
+void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos, ArchivoLeido archivo,
+                              std::unique_ptr<reforzado::Clave> clave) {
+    if (_cargada)
+        return;
+    if (!archivo.derivacion)
+        clave.reset();
+    else if (!clave)
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("[7310582950] Falta la clave derivada"));
+    _elementos = _leerDesdeArchivoPrincipal(rutaDeDirectorioDeIconos, std::move(archivo.datos), clave.get());
+    _clave = std::move(clave);
+    _archivoReforzado = _clave != nullptr;
     _cargada = true;
     Q_EMIT reiniciada();
+}
+
+std::unique_ptr<reforzado::Clave> BaseDeDatos::cambiarClave(std::unique_ptr<reforzado::Clave> clave) {
+    return std::exchange(_clave, std::move(clave));
 }
 
 int BaseDeDatos::filaDeEntrada(const QString& identificador) const {
@@ -53,18 +86,20 @@ void BaseDeDatos::cerrar() {
         }
     }
     _elementos.clear();
+    _clave.reset();
     _cargada = false;
     Q_EMIT reiniciada();
 }
 
-std::vector<std::unique_ptr<Elemento>>
-BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos) const {
-    QByteArray datosCifrados = archivo::leerTodo(*_sistema, _ruta);
+std::vector<std::unique_ptr<Elemento>> BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos,
+                                                                               QByteArray datosCifrados,
+                                                                               const reforzado::Clave* clave) const {
     QByteArray texto;
     const auto borrarTexto = qScopeGuard([&] { cifrado::borrar(texto); });
     try {
         // The ciphertext goes once decrypted: the parse then holds one copy of the text fewer.
-        texto = cifrado::descifrarBytes(claveMaestra(), std::exchange(datosCifrados, QByteArray()));
+        texto = clave ? reforzado::descifrar(*clave, std::exchange(datosCifrados, QByteArray()))
+                      : cifrado::descifrarBytes(claveMaestra(), std::exchange(datosCifrados, QByteArray()));
     } catch (const Fallo& f) {
         if (f.tipo() == Fallo::Tipo::relleno)
             throw Fallo(Fallo::Tipo::claveIncorrecta, QStringLiteral("Contraseña no válida"));
@@ -166,13 +201,21 @@ void BaseDeDatos::guardarEnDisco() {
     {
         QByteArray claro = serializar();
         const auto borrarClaro = qScopeGuard([&] { cifrado::borrar(claro); });
-        datosCifrados = cifrado::cifrarBytes(claveMaestra(), claro);
+        datosCifrados = _clave ? reforzado::cifrar(*_clave, claro) : cifrado::cifrarBytes(claveMaestra(), claro);
     }
-    // The plaintext is gone before the write: the same key and IV encrypt a text to the same bytes,
-    // so the atomic write's own read-back comparison of the ciphertext is the check, and only two
-    // copies of the document are held.
+    // The plaintext is gone before the write: the atomic write's own read-back comparison of the
+    // ciphertext with what was meant to be written is the check, and only two copies of the document
+    // are held.
     archivo::crearCarpetasPadre(*_sistema, _ruta);
+    if (_archivoReforzado) {
+        try {
+            copias::guardar(*_sistema, _ruta, QDateTime::currentDateTimeUtc());
+        } catch (const std::exception& e) {
+            REGISTRO(QStringLiteral("[9047318265] No se pudo guardar la copia de seguridad: ") + textoDeError(e));
+        }
+    }
     archivo::escribirAtomico(*_sistema, _ruta, datosCifrados, archivo::Modo::reemplazar);
+    _archivoReforzado = _clave != nullptr;
 }
 
 QByteArray BaseDeDatos::serializar() const {

@@ -3,12 +3,14 @@
 
 #include "elemento.h"
 #include "json.h"
+#include "servicios/cifrado_reforzado.h"
 #include "sistema_de_archivos.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The master password in use, as typed. Lives as long as the process; never written anywhere.
@@ -17,6 +19,10 @@ QString& claveMaestra();
 // Overwrites every character of claveMaestra, then empties it and releases its buffer. A copy that
 // still shares the buffer elsewhere keeps its characters (see cifrado::borrar).
 void borrarClaveMaestra();
+
+// How a database file is encrypted: as specified, under claveMaestra itself, or in the reinforced
+// format (see servicios/cifrado_reforzado.h), under a key derived from it.
+enum class FormatoDeArchivo { compatible, reforzado };
 
 // The document tells what changed, after each change, by row: a list model follows it row by row.
 class BaseDeDatos : public QObject {
@@ -37,15 +43,41 @@ public:
     // The row of the entry whose identifier is "identificador", or -1.
     int filaDeEntrada(const QString& identificador) const;
 
-    // Reads and decrypts the file under claveMaestra once; does nothing when already loaded.
-    // Throws Fallo::Tipo::claveIncorrecta "Contraseña no válida" when the padding shows a wrong password, and the
-    // underlying Fallo otherwise. A failed load leaves the document as it was. The decrypted text
-    // and every block of the parsed tree are wiped before they are freed.
+    // Reads and decrypts the file under claveMaestra once; does nothing when already loaded. A reinforced
+    // file's key is derived here, slowly, and kept for the saves. Throws Fallo::Tipo::claveIncorrecta
+    // "Contraseña no válida" when the padding or the tag shows a wrong password (or, for a reinforced
+    // file, a changed one), and the underlying Fallo otherwise. A failed load leaves the document as it
+    // was. The decrypted text and every block of the parsed tree are wiped before they are freed.
     void inicializar(const QString& rutaDeDirectorioDeIconos);
 
-    // Drops the loaded document: overwrites the texts of every entry and group, releases the elements and marks
-    // the document not loaded, as after construction; inicializar reads the file again. The file is
-    // not touched. An entry that is still held elsewhere is wiped all the same.
+    // A file's bytes as a load reads them and, for a reinforced file, the derivation its header names.
+    struct ArchivoLeido {
+        QByteArray datos;
+        std::optional<reforzado::Derivacion> derivacion;
+    };
+
+    // The first step of a load: reads the file. Throws as inicializar for a missing or unreadable file,
+    // and Fallo::Tipo::formato for a reinforced header this version does not read, before any derivation.
+    ArchivoLeido leerArchivo() const;
+
+    // The rest of a load, as inicializar: decrypts "archivo" under claveMaestra or, for a reinforced
+    // file, under "clave", derived from the password with the file's derivation, which the document
+    // keeps for its saves. Throws as inicializar; the key is dropped then.
+    void inicializar(const QString& rutaDeDirectorioDeIconos, ArchivoLeido archivo,
+                     std::unique_ptr<reforzado::Clave> clave);
+
+    FormatoDeArchivo formato() const { return _clave ? FormatoDeArchivo::reforzado : FormatoDeArchivo::compatible; }
+
+    // The key of the reinforced saves, or null for the compatible format.
+    const reforzado::Clave* claveReforzada() const { return _clave.get(); }
+
+    // From now on, saves are reinforced under "clave" or, when null, compatible under claveMaestra.
+    // Writes nothing. Returns the key used so far, so that a failed save can put it back.
+    std::unique_ptr<reforzado::Clave> cambiarClave(std::unique_ptr<reforzado::Clave> clave);
+
+    // Drops the loaded document: overwrites the texts of every entry and group, releases the elements and
+    // the reinforced key (wiped) and marks the document not loaded, as after construction; inicializar reads the file
+    // again. The file is not touched. An entry that is still held elsewhere is wiped all the same.
     void cerrar();
 
     // Adds "entrada", or puts it in place of the stored entry with the same identifier, then
@@ -71,9 +103,10 @@ public:
     // removed again and the Fallo rethrown. Called only on a loaded document.
     void agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas);
 
-    // Writes the whole document, encrypted under claveMaestra, by atomic replacement of the file; a
-    // symbolic link at "ruta" stays a link to the new file. Every buffer of plaintext it makes is
-    // wiped, and freed before the file is written.
+    // Writes the whole document, in its format (see cambiarClave), by atomic replacement of the file; a
+    // symbolic link at "ruta" stays a link to the new file. A reinforced file it replaces is kept first
+    // as a backup (see copias.h); a backup that fails is logged and the save goes on. Every buffer of plaintext it
+    // makes is wiped, and freed before the file is written.
     void guardarEnDisco();
 
     boost::json::object toJson() const;
@@ -103,12 +136,18 @@ Q_SIGNALS:
     void reiniciada();
 
 private:
-    std::vector<std::unique_ptr<Elemento>> _leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos) const;
+    std::vector<std::unique_ptr<Elemento>> _leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos,
+                                                                      QByteArray datosCifrados,
+                                                                      const reforzado::Clave* clave) const;
 
     QString _ruta;
     std::vector<std::unique_ptr<Elemento>> _elementos;
     bool _cargada = false;
     std::shared_ptr<SistemaDeArchivos> _sistema;
+    // The key of a reinforced document; null for the compatible format.
+    std::unique_ptr<reforzado::Clave> _clave;
+    // Whether the file last read or written is reinforced: only such a file is kept as a backup.
+    bool _archivoReforzado = false;
     // The length of the JSON text last read or written, to size the next serialisation's buffer.
     mutable qsizetype _tamanoDelTexto = 0;
 };

@@ -1,13 +1,16 @@
 #include "estado.h"
 
 #include "archivo.h"
+#include "copias.h"
 #include "fallo.h"
 #include "registro.h"
 #include "servicios/cifrado.h"
 #include "servicios/lista_de_palabras.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +30,22 @@ bool sinCerrojos(int error) {
     return error == ENOLCK || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS;
 }
 
+// The text the unlock screen shows for a failed load: the error's own for a wrong password or a file
+// format this version does not read, else a fixed one, the cause going to the developer log.
+QString mensajeDeApertura(const std::exception& e) {
+    const auto* fallo = dynamic_cast<const Fallo*>(&e);
+    if (fallo && (fallo->tipo() == Fallo::Tipo::claveIncorrecta || fallo->tipo() == Fallo::Tipo::formato))
+        return fallo->texto();
+    REGISTRO(QStringLiteral("[84579436] ") + textoDeError(e));
+    return QStringLiteral("[84579436] No se pudo descifrar");
+}
+
+const QString claveSinCambiar =
+    QStringLiteral("[6302958417] No se pudo cambiar la contraseña maestra; sigue siendo la anterior.");
+
+const QString cifradoSinCambiar =
+    QStringLiteral("[5820461937] No se pudo cambiar el cifrado; la base de datos sigue como estaba.");
+
 } // namespace
 
 EstadoGeneral::EstadoGeneral(std::shared_ptr<SistemaDeArchivos> sistema, QObject* parent)
@@ -42,6 +61,7 @@ EstadoGeneral::EstadoGeneral(QString carpetaDeDatos, std::shared_ptr<SistemaDeAr
     if (!_mensajeDeError)
         _mensajeDeError = _configuracion->mensajeDeError();
     _primerUso = _configuracion->archivoCreado() || _configuracion->basesDeDatos().empty();
+    connect(&_derivacion, &QFutureWatcherBase::finished, this, &EstadoGeneral::_terminarApertura);
 }
 
 EstadoGeneral::~EstadoGeneral() = default;
@@ -155,16 +175,70 @@ std::optional<QString> EstadoGeneral::abrirBaseDeDatos(QString clave) {
     claveMaestra() = std::move(clave);
     try {
         _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos);
-        return std::nullopt;
     } catch (const std::exception& e) {
         // What was typed may be another site's password: it must not stay behind in the holder.
         borrarClaveMaestra();
-        const auto* fallo = dynamic_cast<const Fallo*>(&e);
-        if (fallo && fallo->tipo() == Fallo::Tipo::claveIncorrecta)
-            return fallo->texto();
-        REGISTRO(QStringLiteral("[84579436] ") + textoDeError(e));
-        return QStringLiteral("[84579436] No se pudo descifrar");
+        return mensajeDeApertura(e);
     }
+    // A reinforced vault saves under its key: the password is not kept.
+    if (_baseDeDatosActual->formato() == FormatoDeArchivo::reforzado)
+        borrarClaveMaestra();
+    return std::nullopt;
+}
+
+void EstadoGeneral::abrirBaseDeDatosEnSegundoPlano(QString clave) {
+    if (_abriendo)
+        return;
+    const auto borrarClave = qScopeGuard([&] { cifrado::borrar(clave); });
+    BaseDeDatos::ArchivoLeido archivo;
+    try {
+        archivo = _baseDeDatosActual->leerArchivo();
+        if (!archivo.derivacion) {
+            claveMaestra() = QString(clave.constData(), clave.size());
+            _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos, std::move(archivo), nullptr);
+            Q_EMIT aperturaTerminada(std::nullopt);
+            return;
+        }
+    } catch (const std::exception& e) {
+        borrarClaveMaestra();
+        Q_EMIT aperturaTerminada(mensajeDeApertura(e));
+        return;
+    }
+    // The worker gets plain values that it alone holds, and wipes the password's bytes itself.
+    auto derivar = [utf8 = cifrado::bytesDeClave(clave),
+                    derivacion = *archivo.derivacion]() mutable -> std::shared_ptr<reforzado::Clave> {
+        const auto borrarUtf8 = qScopeGuard([&] { cifrado::borrar(utf8); });
+        try {
+            return std::make_shared<reforzado::Clave>(utf8, std::move(derivacion));
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    };
+    _archivoEnApertura = std::move(archivo);
+    _abriendo = true;
+    _derivacion.setFuture(QtConcurrent::run(std::move(derivar)));
+}
+
+void EstadoGeneral::_terminarApertura() {
+    if (!_abriendo)
+        return;
+    // A copy of the worker's result: the key itself is moved out below, leaving the future's copy empty.
+    std::shared_ptr<reforzado::Clave> clave = _derivacion.result();
+    BaseDeDatos::ArchivoLeido archivo = std::exchange(_archivoEnApertura, {});
+    _abriendo = false;
+    if (!clave) {
+        REGISTRO(QStringLiteral("[84579436] No se pudo derivar la clave"));
+        Q_EMIT aperturaTerminada(QStringLiteral("[84579436] No se pudo descifrar"));
+        return;
+    }
+    try {
+        _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos, std::move(archivo),
+                                        std::make_unique<reforzado::Clave>(std::move(*clave)));
+    } catch (const std::exception& e) {
+        Q_EMIT aperturaTerminada(mensajeDeApertura(e));
+        return;
+    }
+    Q_EMIT aperturaTerminada(std::nullopt);
 }
 
 std::optional<QString> EstadoGeneral::agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas) {
@@ -218,22 +292,89 @@ const std::optional<QStringList>& EstadoGeneral::listaDePalabras() {
 }
 
 bool EstadoGeneral::abreLaBoveda(const QString& clave) const {
-    return _baseDeDatosActual->cargada() && cifrado::mismaClave(clave, claveMaestra());
+    if (!_baseDeDatosActual->cargada())
+        return false;
+    const reforzado::Clave* enUso = _baseDeDatosActual->claveReforzada();
+    if (!enUso)
+        return cifrado::mismaClave(clave, claveMaestra());
+    QByteArray utf8 = cifrado::bytesDeClave(clave);
+    const auto borrarUtf8 = qScopeGuard([&] { cifrado::borrar(utf8); });
+    return reforzado::Clave(utf8, enUso->derivacion()).igual(*enUso);
+}
+
+std::unique_ptr<reforzado::Clave> EstadoGeneral::_claveNueva(const QString& clave) const {
+    QByteArray utf8 = cifrado::bytesDeClave(clave);
+    const auto borrarUtf8 = qScopeGuard([&] { cifrado::borrar(utf8); });
+    return std::make_unique<reforzado::Clave>(utf8, reforzado::derivacionNueva(_parametrosReforzados));
+}
+
+void EstadoGeneral::_guardarConClave(std::unique_ptr<reforzado::Clave> clave) {
+    std::unique_ptr<reforzado::Clave> anterior = _baseDeDatosActual->cambiarClave(std::move(clave));
+    try {
+        _baseDeDatosActual->guardarEnDisco();
+    } catch (...) {
+        _baseDeDatosActual->cambiarClave(std::move(anterior));
+        throw;
+    }
+}
+
+std::optional<QString> EstadoGeneral::usarCifradoReforzado() {
+    if (!_baseDeDatosActual->cargada() || formato() == FormatoDeArchivo::reforzado)
+        return std::nullopt;
+    try {
+        _guardarConClave(_claveNueva(claveMaestra()));
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[5820461937] Error pasando al cifrado reforzado: ") + textoDeError(e));
+        return cifradoSinCambiar;
+    }
+    borrarClaveMaestra();
+    return std::nullopt;
+}
+
+std::optional<QString> EstadoGeneral::volverAlFormatoCompatible(const QString& clave) {
+    if (!_baseDeDatosActual->cargada() || formato() == FormatoDeArchivo::compatible)
+        return std::nullopt;
+    if (!abreLaBoveda(clave))
+        return claveNoValida;
+    claveMaestra() = QString(clave.constData(), clave.size());
+    try {
+        _guardarConClave(nullptr);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[5820461937] Error volviendo al formato compatible: ") + textoDeError(e));
+        borrarClaveMaestra();
+        return cifradoSinCambiar;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> EstadoGeneral::cambiarClaveMaestra(const QString& actual, const QString& nueva) {
     if (!abreLaBoveda(actual))
         return claveNoValida;
-    QString anterior = std::exchange(claveMaestra(), nueva);
-    try {
-        _baseDeDatosActual->guardarEnDisco();
-    } catch (const std::exception& e) {
-        REGISTRO(QStringLiteral("[6302958417] Error cambiando la contraseña maestra: ") + textoDeError(e));
-        cifrado::borrar(claveMaestra());
-        claveMaestra() = std::move(anterior);
-        return QStringLiteral("[6302958417] No se pudo cambiar la contraseña maestra; sigue siendo la anterior.");
+    if (formato() == FormatoDeArchivo::reforzado) {
+        try {
+            _guardarConClave(_claveNueva(nueva));
+        } catch (const std::exception& e) {
+            REGISTRO(QStringLiteral("[6302958417] Error cambiando la contraseña maestra: ") + textoDeError(e));
+            return claveSinCambiar;
+        }
+    } else {
+        QString anterior = std::exchange(claveMaestra(), nueva);
+        try {
+            _baseDeDatosActual->guardarEnDisco();
+        } catch (const std::exception& e) {
+            REGISTRO(QStringLiteral("[6302958417] Error cambiando la contraseña maestra: ") + textoDeError(e));
+            cifrado::borrar(claveMaestra());
+            claveMaestra() = std::move(anterior);
+            return claveSinCambiar;
+        }
+        cifrado::borrar(anterior);
     }
-    cifrado::borrar(anterior);
+    // The backups open with the old password, which may be why it was changed.
+    try {
+        copias::borrarTodas(*_sistema, _rutaDeBaseDeDatosPrincipal);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[9047318266] No se pudieron borrar las copias de seguridad: ") + textoDeError(e));
+    }
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include "servicios/generador_de_claves.h"
 #include "sistema_de_archivos.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -65,7 +66,32 @@ public:
     // claveMaestra is wiped and emptied. Nothing is notified. Returns nothing on success, or the text to show: the
     // error's own text when it says the password is not valid ("Contraseña no válida"), otherwise
     // "[84579436] No se pudo descifrar", the cause going to the developer log.
+    // A reinforced vault's key is derived here (slowly) and claveMaestra wiped once it is loaded: its saves
+    // use the key. A header this version does not read gives its own tagged text.
     std::optional<QString> abrirBaseDeDatos(QString clave);
+
+    // The unlock screen's way: as abrirBaseDeDatos, but a reinforced vault's key is derived on a worker
+    // thread, which gets the password's bytes and the file's derivation and gives back the key alone.
+    // aperturaTerminada then follows on this thread, with abrirBaseDeDatos's result; for a compatible
+    // vault, or a file that cannot be read, before this returns. While a derivation runs, abriendo()
+    // holds and a further call does nothing.
+    void abrirBaseDeDatosEnSegundoPlano(QString clave);
+    bool abriendo() const { return _abriendo; }
+
+    FormatoDeArchivo formato() const { return _baseDeDatosActual->formato(); }
+
+    // Converts the loaded compatible vault to the reinforced format: a key derived from claveMaestra with
+    // a fresh salt, one atomic save under it, then claveMaestra wiped. Returns the text to show on failure,
+    // when the vault stays compatible on disk and in memory, or nothing.
+    std::optional<QString> usarCifradoReforzado();
+
+    // Converts the loaded reinforced vault back to the compatible format under "clave", which must open it
+    // (else claveNoValida): one atomic save, the key dropped. Returns the text to show on failure, when the
+    // vault stays reinforced, or nothing.
+    std::optional<QString> volverAlFormatoCompatible(const QString& clave);
+
+    // For tests: the parameters of the keys derived from now on for new salts (conversion, password change).
+    void ajustarParametrosReforzados(reforzado::Parametros parametros) { _parametrosReforzados = parametros; }
 
     // Stores "entrada" and notifies. Returns the text to show on failure, or nothing.
     std::optional<QString> guardarEntrada(std::shared_ptr<Entrada> entrada);
@@ -93,7 +119,8 @@ public:
     // The text of a master password that does not open the vault.
     static inline const QString claveNoValida = QStringLiteral("Contraseña no válida");
 
-    // Whether "clave" opens the loaded vault, as the master password in use does.
+    // Whether "clave" opens the loaded vault, as the master password in use does. For a reinforced vault
+    // it is derived with the vault's salt (slowly) and the keys compared in constant time.
     bool abreLaBoveda(const QString& clave) const;
 
     // The password generator's choices. They last as long as this object, the session; nothing stores them.
@@ -103,9 +130,11 @@ public:
     const std::optional<QStringList>& listaDePalabras();
 
     // Sets "nueva" as the master password: "actual" must open the vault (else claveNoValida),
-    // then one atomic save writes the file under "nueva". On any failure claveMaestra and the file stay
-    // the old ones. Returns the text to show on failure, or nothing. Called only while the database is
-    // loaded; the checks of a new password (validacion::validarClaveMaestra) are the caller's.
+    // then one atomic save writes the file under "nueva" (for a reinforced vault, under a key derived
+    // with a new salt), and the backups (copias.h), which open with the old one, are removed. On any
+    // failure claveMaestra, the key and the file stay the old ones. Returns the text to show on failure, or nothing.
+    // Called only while the database is loaded; the checks of a new password (validacion::validarClaveMaestra) are the
+    // caller's.
     std::optional<QString> cambiarClaveMaestra(const QString& actual, const QString& nueva);
 
     // Locks the vault: closes the main database (its entries wiped and dropped), wipes claveMaestra and
@@ -117,6 +146,9 @@ public:
 
 Q_SIGNALS:
     void notificacion();
+    // The end of abrirBaseDeDatosEnSegundoPlano: nothing once the vault is loaded, else the text to show.
+    // Not followed by a notification: the receiver notifies.
+    void aperturaTerminada(const std::optional<QString>& mensaje);
 
 private:
     void _inicializarDirectorios();
@@ -126,6 +158,12 @@ private:
     // The start-up error text for the first of the data folder and the folders that the configuration
     // and the vault are finally saved in that archivo::carpetaSegura refuses, or nothing.
     std::optional<QString> _carpetaInsegura(const RutasDeDatos& rutas);
+    // The key of "clave" with a fresh salt and _parametrosReforzados.
+    std::unique_ptr<reforzado::Clave> _claveNueva(const QString& clave) const;
+    // Saves the loaded vault under "clave" (reinforced) or, when null, under claveMaestra. On failure the
+    // key in use before is put back and the Fallo rethrown.
+    void _guardarConClave(std::unique_ptr<reforzado::Clave> clave);
+    void _terminarApertura();
 
     std::optional<QString> _mensajeDeError;
     bool _primerUso = false;
@@ -141,4 +179,9 @@ private:
     BaseDeDatos::EntradaQuitada _eliminada;
     OpcionesDeClave _opcionesDeClave;
     std::optional<QStringList> _listaDePalabras;
+    reforzado::Parametros _parametrosReforzados = reforzado::parametrosNuevos;
+    bool _abriendo = false;
+    // While a derivation runs: the file read for it, and the watch on the worker.
+    BaseDeDatos::ArchivoLeido _archivoEnApertura;
+    QFutureWatcher<std::shared_ptr<reforzado::Clave>> _derivacion;
 };

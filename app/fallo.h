@@ -16,6 +16,7 @@ public:
         longitud,          // ciphertext empty or not a multiple of the block size
         relleno,           // PKCS#7 padding check failed
         claveIncorrecta,   // the master password does not open the file
+        formato,           // a reinforced file whose header names what this program does not read
         json,              // text that is not JSON
         tipoDeDato,        // JSON of the wrong shape
     };

@@ -9,6 +9,8 @@
 #include "ui/textos.h"
 #include "validacion_de_entrada.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : ContenidoDeHoja(parent), _estado(estado) {
@@ -35,6 +37,14 @@ CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : Contenido
     connect(_nueva, &CampoDeTexto::textoCambiado, fuerza, &LineaDeFuerza::evaluar);
     for (QWidget* campo : std::initializer_list<QWidget*>{_actual, _nueva, fuerza, _repeticion})
         disposicion->addWidget(campo);
+    if (estado.formato() == FormatoDeArchivo::reforzado) {
+        auto* copias = textos::parrafo(QStringLiteral("Las copias de seguridad de datos/copias se borrarán al "
+                                                      "cambiarla, porque se abren con la contraseña anterior."),
+                                       this);
+        copias->setObjectName(QStringLiteral("aviso"));
+        copias->setWordWrap(true);
+        disposicion->addWidget(copias);
+    }
     disposicion->addWidget(_lineaDeError);
     agregarBoton(cancelar);
     agregarBoton(guardar);

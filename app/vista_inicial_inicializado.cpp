@@ -12,6 +12,7 @@
 #include "intercambio.h"
 #include "servicios/cifrado.h"
 #include "vista_cambio_de_clave.h"
+#include "vista_cifrado.h"
 #include "vista_confirmacion.h"
 #include "vista_informe_de_claves.h"
 #include "vista_inicial_bloqueo.h"
@@ -97,6 +98,9 @@ PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWid
     QAction* informe = menu->addAction(QStringLiteral("Informe de contraseñas…"));
     informe->setObjectName(QStringLiteral("informeDeClaves"));
     connect(informe, &QAction::triggered, this, [this] { abrirInformeDeClaves(); });
+    QAction* cifrado = menu->addAction(QStringLiteral("Cifrado de la base de datos…"));
+    cifrado->setObjectName(QStringLiteral("cifrado"));
+    connect(cifrado, &QAction::triggered, this, [this] { CifradoDeLaBaseDeDatos::abrir(_estado, this); });
     QAction* bloquear = menu->addAction(QStringLiteral("Bloquear"));
     bloquear->setObjectName(QStringLiteral("bloquear"));
     // Shown beside the item; Ctrl+L itself is the lock's own shortcut, so this one acts only in the menu.

@@ -35,6 +35,7 @@ PaginaInicialInicializar::PaginaInicialInicializar(EstadoGeneral& estado, QWidge
     setTabOrder(_clave->editor(), _descifrarBoton);
     connect(_clave, &CampoDeTexto::enviado, this, [this] { _descifrar(_estado); });
     connect(_descifrarBoton, &QPushButton::clicked, this, [this] { _descifrar(_estado); });
+    connect(&_estado, &EstadoGeneral::aperturaTerminada, this, &PaginaInicialInicializar::_terminar);
 }
 
 void PaginaInicialInicializar::showEvent(QShowEvent* evento) {
@@ -44,9 +45,21 @@ void PaginaInicialInicializar::showEvent(QShowEvent* evento) {
 }
 
 void PaginaInicialInicializar::_descifrar(EstadoGeneral& estado) {
+    if (estado.abriendo())
+        return;
     _establecerMensaje(QString());
     repaint();
-    if (const std::optional<QString> mensaje = estado.abrirBaseDeDatos(_clave->texto())) {
+    estado.abrirBaseDeDatosEnSegundoPlano(_clave->texto());
+    if (estado.abriendo()) {
+        _descifrarBoton->setText(QStringLiteral("Descifrando…"));
+        _descifrarBoton->setEnabled(false);
+    }
+}
+
+void PaginaInicialInicializar::_terminar(const std::optional<QString>& mensaje) {
+    _descifrarBoton->setText(QStringLiteral("Descifrar"));
+    _descifrarBoton->setEnabled(true);
+    if (mensaje) {
         _establecerMensaje(*mensaje);
         // The text stays, selected: typing the password again replaces it instead of adding to it.
         if (auto* linea = qobject_cast<QLineEdit*>(_clave->editor())) {
@@ -55,7 +68,7 @@ void PaginaInicialInicializar::_descifrar(EstadoGeneral& estado) {
         }
         return;
     }
-    estado.notificar();
+    _estado.notificar();
 }
 
 void PaginaInicialInicializar::_establecerMensaje(const QString& mensaje) {

@@ -1,8 +1,12 @@
-// Unlock screen: the user types the master password and the main database is decrypted. UI thread.
+// Unlock screen: the user types the master password and the main database is decrypted. UI thread. The
+// slow key derivation of a reinforced vault runs on a worker: meanwhile the screen keeps painting and
+// "Descifrar" reads "Descifrando…" and takes no press.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class BotonRelleno;
 class CampoDeTexto;
@@ -22,6 +26,7 @@ protected:
 
 private:
     void _descifrar(EstadoGeneral& estado);
+    void _terminar(const std::optional<QString>& mensaje);
     void _establecerMensaje(const QString& mensaje);
 
     EstadoGeneral& _estado;

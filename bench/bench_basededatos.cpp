@@ -1,6 +1,7 @@
 // The encrypted store at 100 to 100,000 realistic entries: unlocking a fresh document, saving one
-// new entry, and the three stages of a save on their own. Files live in a temporary folder on the
-// disk that holds /tmp; reads come from the page cache, writes are synced.
+// new entry, and the three stages of a save on their own; the same unlock and save of a reinforced
+// vault of 10,000 entries beside them, and the reinforced key's derivation alone. Files live in a temporary folder on
+// the disk that holds /tmp; reads come from the page cache, writes are synced.
 //
 // The limits beside them: an unlock against reading, decrypting and parsing the same file with
 // simdjson's DOM parser alone; the serialise step against Boost.JSON's serialize of the same document
@@ -10,6 +11,7 @@
 #include "basededatos.h"
 #include "datos_bench.h"
 #include "servicios/cifrado.h"
+#include "servicios/cifrado_reforzado.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,34 +42,55 @@ double segundosDesde(Reloj::time_point inicio) {
     return std::chrono::duration<double>(Reloj::now() - inicio).count();
 }
 
-// A database file of "cantidad" generated entries, written once per size and kept for the run.
+// The reinforced vaults' key, with the smallest parameters: its derivation stays out of the timed
+// unlock, and the parameters change nothing else. ClaveDerivada times the real ones.
+const reforzado::Derivacion derivacionDeBench = reforzado::derivacionNueva({1, reforzado::memoriaMinimaKiB});
+
+std::unique_ptr<reforzado::Clave> claveReforzada() {
+    QByteArray utf8 = cifrado::bytesDeClave(clave);
+    auto resultado = std::make_unique<reforzado::Clave>(utf8, derivacionDeBench);
+    cifrado::borrar(utf8);
+    return resultado;
+}
+
+// A database file of "cantidad" generated entries, compatible or reinforced, written once per size and
+// kept for the run.
 struct Almacen {
     QTemporaryDir carpeta;
     QString ruta;
     QByteArray claro;
+    bool reforzada;
     QByteArray datosCifrados;
     std::unique_ptr<BaseDeDatos> cargada;
 
-    explicit Almacen(int cantidad)
+    Almacen(int cantidad, bool reforzada)
         : ruta(carpeta.path() + QStringLiteral("/datos/principal.nrvbd")), claro(datos_bench::documento(cantidad)),
-          datosCifrados(cifrado::cifrarBytes(clave, claro)) {
+          reforzada(reforzada),
+          datosCifrados(reforzada ? reforzado::cifrar(*claveReforzada(), claro) : cifrado::cifrarBytes(clave, claro)) {
         archivo::crearCarpetasPadre(*SistemaDeArchivos::real(), ruta);
         restaurar();
+    }
+
+    // Loads the file into a new document: the unlock with its key already derived ("clave", null for a
+    // compatible vault).
+    std::unique_ptr<BaseDeDatos> abrir(std::unique_ptr<reforzado::Clave> clave) const {
+        auto bd = std::make_unique<BaseDeDatos>(ruta);
+        bd->inicializar(iconos, bd->leerArchivo(), std::move(clave));
+        return bd;
     }
 
     // Puts the original file back and loads it into "cargada".
     void restaurar() {
         archivo::escribirAtomico(*SistemaDeArchivos::real(), ruta, datosCifrados, archivo::Modo::reemplazar);
-        cargada = std::make_unique<BaseDeDatos>(ruta);
-        cargada->inicializar(iconos);
+        cargada = abrir(reforzada ? claveReforzada() : nullptr);
     }
 };
 
-Almacen& almacen(int cantidad) {
-    static std::map<int, std::unique_ptr<Almacen>> almacenes;
-    auto& a = almacenes[cantidad];
+Almacen& almacen(int cantidad, bool reforzada = false) {
+    static std::map<std::pair<int, bool>, std::unique_ptr<Almacen>> almacenes;
+    auto& a = almacenes[{cantidad, reforzada}];
     if (!a)
-        a = std::make_unique<Almacen>(cantidad);
+        a = std::make_unique<Almacen>(cantidad, reforzada);
     return *a;
 }
 
@@ -157,6 +180,40 @@ void Desbloquear(benchmark::State& estado) {
     });
 }
 
+// The same unlock of a reinforced vault, its key derived beforehand: reading, checking the header,
+// decrypting with authentication and parsing. Each iteration also unlocks the compatible vault of the
+// same entries, so that both see the same load on the machine; "frente_a_compatible" is the reinforced
+// time divided by the compatible one.
+void DesbloquearReforzada(benchmark::State& estado) {
+    const int cantidad = static_cast<int>(estado.range(0));
+    const Almacen& reforzada = almacen(cantidad, true);
+    const Almacen& compatible = almacen(cantidad);
+    double nuestro = 0;
+    double referencia = 0;
+    for (auto _ : estado) {
+        auto k = claveReforzada();
+        const auto t0 = Reloj::now();
+        benchmark::DoNotOptimize(reforzada.abrir(std::move(k)));
+        const double t = segundosDesde(t0);
+        estado.SetIterationTime(t);
+        nuestro += t;
+        const auto t1 = Reloj::now();
+        benchmark::DoNotOptimize(compatible.abrir(nullptr));
+        referencia += segundosDesde(t1);
+    }
+    estado.counters["frente_a_compatible"] = nuestro / referencia;
+    estado.SetItemsProcessed(estado.iterations() * estado.range(0));
+}
+
+// The reinforced key's derivation alone, with the parameters of every new key (t = 3, 64 MiB).
+void ClaveDerivada(benchmark::State& estado) {
+    const reforzado::Derivacion derivacion = reforzado::derivacionNueva();
+    QByteArray utf8 = cifrado::bytesDeClave(clave);
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(reforzado::Clave(utf8, derivacion));
+    cifrado::borrar(utf8);
+}
+
 // Save: guardarEntrada of one new entry on a loaded document. The document is put back to its
 // original size whenever the added entries would change it by more than 1%.
 void Guardar(benchmark::State& estado) {
@@ -176,6 +233,37 @@ void Guardar(benchmark::State& estado) {
     anotarMemoria(estado, [&] { a.cargada->guardarEntrada(iconos, datos_bench::entrada(siguiente, iconos)); });
     estado.counters["pico_frente_a_json"] = estado.counters["pico_MiB"].value * 1024 * 1024 / a.claro.size();
     a.restaurar();
+}
+
+// The same save on a reinforced vault, its backup included, beside one on the compatible vault of the
+// same entries in each iteration; "frente_a_compatible" is the reinforced time divided by the
+// compatible one. Backups are named by the second: a save within the same second as the one before
+// makes none, and only lists the folder.
+void GuardarReforzada(benchmark::State& estado) {
+    const int cantidad = static_cast<int>(estado.range(0));
+    Almacen& reforzada = almacen(cantidad, true);
+    Almacen& compatible = almacen(cantidad);
+    int siguiente = cantidad;
+    double nuestro = 0;
+    double referencia = 0;
+    for (auto _ : estado) {
+        const auto t0 = Reloj::now();
+        reforzada.cargada->guardarEntrada(iconos, datos_bench::entrada(siguiente, iconos));
+        const double t = segundosDesde(t0);
+        estado.SetIterationTime(t);
+        nuestro += t;
+        const auto t1 = Reloj::now();
+        compatible.cargada->guardarEntrada(iconos, datos_bench::entrada(siguiente, iconos));
+        referencia += segundosDesde(t1);
+        if (++siguiente - cantidad > std::max(1, cantidad / 100)) {
+            reforzada.restaurar();
+            compatible.restaurar();
+            siguiente = cantidad;
+        }
+    }
+    estado.counters["frente_a_compatible"] = nuestro / referencia;
+    reforzada.restaurar();
+    compatible.restaurar();
 }
 
 // The three stages of guardarEnDisco, each on its own. Each iteration of the serialise step also
@@ -255,7 +343,10 @@ void tamanos(benchmark::internal::Benchmark* b) {
 
 // Two seconds each, so that even 100,000 entries get a few iterations for the ratios.
 BENCHMARK(Desbloquear)->Apply(tamanos)->UseManualTime()->MinTime(2);
+BENCHMARK(DesbloquearReforzada)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK(ClaveDerivada)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Guardar)->Apply(tamanos)->UseManualTime()->MinTime(2);
+BENCHMARK(GuardarReforzada)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 BENCHMARK(Serializar)->Apply(tamanos)->UseManualTime();
 BENCHMARK(CifrarDocumento)->Apply(tamanos);
 BENCHMARK(EscribirYSincronizar)->Apply(tamanos)->UseRealTime();
@@ -299,7 +390,7 @@ void informar(const char* meta, std::optional<double> valor, double limite) {
     if (!valor)
         std::printf("%-58s (not measured)\n", meta);
     else
-        std::printf("%-58s %6.2f  (goal <= %.0f: %s)\n", meta, *valor, limite, *valor <= limite ? "met" : "MISSED");
+        std::printf("%-58s %6.2f  (goal <= %.1f: %s)\n", meta, *valor, limite, *valor <= limite ? "met" : "MISSED");
 }
 
 std::optional<double> cociente(std::optional<double> a, std::optional<double> b) {
@@ -330,5 +421,12 @@ int main(int argc, char** argv) {
              resultados.contador("Serializar/10000", "frente_a_boost"), 2);
     informar("peak memory of a save of 100,000 entries / JSON size",
              resultados.contador("Guardar/100000", "pico_frente_a_json"), 4);
+    informar("reinforced / compatible unlock of 10,000 entries, less derivation",
+             resultados.contador("DesbloquearReforzada/10000", "frente_a_compatible"), 1.2);
+    informar("reinforced / compatible save of 10,000 entries",
+             resultados.contador("GuardarReforzada/10000", "frente_a_compatible"), 1.2);
+    if (const std::optional<double> derivacion = resultados.segundos("ClaveDerivada/"))
+        std::printf("%-58s %6.0f ms (t = 3, 64 MiB; reported, no goal)\n", "derivation of a reinforced key",
+                    *derivacion * 1000);
     return 0;
 }

@@ -15,6 +15,7 @@ struct DescripcionDeOrden {
     const char* nombre;
     Orden orden;
     qsizetype argumentos;
+    bool argumentoOpcional = false;
 };
 
 constexpr std::array<DescripcionDeOrden, 8> ordenes = {{
@@ -26,6 +27,7 @@ constexpr std::array<DescripcionDeOrden, 8> ordenes = {{
     {"rm", Orden::eliminar, 1},
     {"cambiar-clave", Orden::cambiarClave, 0},
     {"salud", Orden::salud, 0},
+    {"formato", Orden::formato, 1, true},
 }};
 
 const DescripcionDeOrden* buscarOrden(const QString& nombre) {
@@ -55,8 +57,8 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
 
     QStringList posicionales;
     std::optional<QString> campo;
-    // The options given that belong to one command, each with its command.
-    std::vector<std::pair<QString, Orden>> opcionesDeOrden;
+    // The options given that belong to some commands, each with those commands.
+    std::vector<std::pair<QString, std::vector<Orden>>> opcionesDeOrden;
     bool soloPosicionales = false;
     for (qsizetype i = 0; i < argumentos.size(); ++i) {
         const QString& a = argumentos[i];
@@ -93,16 +95,16 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
             if (i + 1 == argumentos.size())
                 return error(QStringLiteral("falta el campo tras -a"));
             campo = argumentos[++i];
-            opcionesDeOrden.emplace_back(a, Orden::mostrar);
+            opcionesDeOrden.push_back({a, {Orden::mostrar}});
         } else if (a == QLatin1String("--mostrar-clave")) {
             invocacion.mostrarClave = true;
-            opcionesDeOrden.emplace_back(a, Orden::mostrar);
+            opcionesDeOrden.push_back({a, {Orden::mostrar}});
         } else if (a == QLatin1String("--prueba")) {
             invocacion.prueba = true;
-            opcionesDeOrden.emplace_back(a, Orden::importar);
+            opcionesDeOrden.push_back({a, {Orden::importar}});
         } else if (a == QLatin1String("--si")) {
             invocacion.sinPreguntar = true;
-            opcionesDeOrden.emplace_back(a, Orden::eliminar);
+            opcionesDeOrden.push_back({a, {Orden::eliminar, Orden::formato}});
         } else {
             return error(QStringLiteral("opción desconocida: ") + a);
         }
@@ -117,19 +119,27 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
     if (invocacion.ayuda)
         return analisis;
 
-    for (const auto& [opcion, suya] : opcionesDeOrden) {
-        if (suya != orden->orden)
+    for (const auto& [opcion, suyas] : opcionesDeOrden) {
+        if (std::find(suyas.begin(), suyas.end(), orden->orden) == suyas.end())
             return error(QStringLiteral("la opción ") + opcion + QStringLiteral(" no es válida con ") +
                          QLatin1String(orden->nombre));
     }
-    if (posicionales.size() - 1 != orden->argumentos)
+    if (posicionales.size() - 1 != orden->argumentos && !(orden->argumentoOpcional && posicionales.size() == 1))
         return error(QLatin1String(orden->nombre) + (orden->argumentos == 0 ? QStringLiteral(" no admite argumentos")
                                                                             : QStringLiteral(" espera un argumento")));
-    if (orden->argumentos == 1)
+    if (posicionales.size() == 2)
         invocacion.argumento = posicionales[1];
     // show may look for any text, "" included; a file needs a name, and rm a text: its "" (an unset
     // variable in a script) would match the first entry.
-    if (orden->argumentos == 1 && orden->orden != Orden::mostrar && invocacion.argumento.isEmpty())
+    if (orden->orden == Orden::formato) {
+        if (posicionales.size() == 2 && invocacion.argumento != QLatin1String("reforzado") &&
+            invocacion.argumento != QLatin1String("compatible"))
+            return error(QStringLiteral("formato espera reforzado o compatible"));
+        if (invocacion.argumento == QLatin1String("compatible") && !invocacion.sinPreguntar && !entradaEnTerminal)
+            return error(QStringLiteral("sin un terminal en el que preguntar, formato compatible necesita --si"));
+    }
+    if (orden->argumentos == 1 && !orden->argumentoOpcional && orden->orden != Orden::mostrar &&
+        invocacion.argumento.isEmpty())
         return error(QLatin1String(orden->nombre) + (orden->orden == Orden::eliminar
                                                          ? QStringLiteral(" espera un texto no vacío")
                                                          : QStringLiteral(" espera el nombre de un archivo")));
@@ -172,6 +182,8 @@ QString ayuda(std::optional<Orden> orden) {
                    "  cambiar-clave       Cambia la contraseña maestra.\n"
                    "  salud               Informa de contraseñas débiles, repetidas o filtradas y de\n"
                    "                      direcciones sin cifrar.\n"
+                   "  formato [reforzado | compatible]\n"
+                   "                      Muestra el formato del archivo, o lo convierte.\n"
                    "\n"
                    "Opciones:\n") +
                opcionesComunes +
@@ -272,6 +284,25 @@ QString ayuda(std::optional<Orden> orden) {
             "                      de SHA-1 ordenada por hash (líneas HASH:VECES), por búsqueda binaria:\n"
             "                      lee unos pocos bloques, nunca el archivo entero, y no usa la red. Un\n"
             "                      archivo sin esa forma o sin ese orden se rechaza.\n");
+    case Orden::formato:
+        texto = QStringLiteral(
+            "Uso: norvalia-cli formato [--datos CARPETA] [reforzado | compatible [--si]]\n"
+            "\n"
+            "Sin argumento, muestra el formato del archivo de la base de datos (y los parámetros del\n"
+            "formato reforzado) sin pedir la contraseña maestra.\n"
+            "\n"
+            "\"reforzado\" lo convierte al formato reforzado: la clave se deriva de la contraseña con\n"
+            "Argon2id, lo que hace lento cada intento de adivinarla, y el archivo se cifra con\n"
+            "XChaCha20-Poly1305, que detecta cualquier cambio. Cada guardado guarda antes el archivo anterior\n"
+            "en datos/copias (las 10 copias más recientes).\n"
+            "\n"
+            "\"compatible\" lo devuelve al formato compatible, el de siempre: la clave es la propia\n"
+            "contraseña y el archivo no se protege contra cambios. En un terminal antes pregunta \"(s/N)\" y\n"
+            "solo sigue con \"s\" o \"S\"; cuando la entrada estándar no es un terminal necesita --si.\n"
+            "\n"
+            "Cada conversión es un solo guardado: si falla, la base de datos queda como estaba.\n"
+            "\n"
+            "  --si                Vuelve al formato compatible sin preguntar (para guiones).\n");
         break;
     }
     return texto + QLatin1Char('\n') + notaDeClave + QStringLiteral("\nOpciones comunes:\n") + opcionesComunes;

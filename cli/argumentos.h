@@ -6,7 +6,7 @@
 
 #include <optional>
 
-enum class Orden { listar, mostrar, agregar, importar, exportar, eliminar, cambiarClave, salud };
+enum class Orden { listar, mostrar, agregar, importar, exportar, eliminar, cambiarClave, salud, formato };
 
 // show -a's name for the entry's current two-factor code, which is no stored field.
 inline constexpr const char* campoDeCodigo = "codigo";
@@ -18,14 +18,15 @@ struct Invocacion {
     bool ayuda = false;
     // The data folder given with --datos, made absolute; "" for "datos" below the working directory.
     QString carpetaDeDatos;
-    // show's and rm's TEXTO, or import's and export's file.
+    // show's and rm's TEXTO, import's and export's file, or formato's "reforzado" or "compatible" ("" to
+    // show the format).
     QString argumento;
     // show -a: the field's name as stored (see camposDeEntrada in entrada.h), or campoDeCodigo; "" for
     // every field.
     QString campo;
     bool mostrarClave = false;
     bool prueba = false;
-    // rm --si: remove without asking.
+    // rm --si and formato compatible --si: go on without asking.
     bool sinPreguntar = false;
     // salud --filtraciones: the sorted breach file to look every password up in; "" for none.
     QString filtraciones;
@@ -38,7 +39,7 @@ struct Analisis {
 };
 
 // Reads the arguments that follow the program's name. "entradaEnTerminal" says whether standard input
-// is a terminal: rm asks there before removing, and elsewhere needs --si.
+// is a terminal: rm and formato compatible ask there before going on, and elsewhere need --si.
 Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal);
 
 // The help text for "orden", or the general one.

@@ -3,7 +3,6 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
-#include "basededatos.h"
 #include "estado.h"
 #include "servicios/cifrado.h"
 #include "validacion_de_entrada.h"
@@ -24,16 +23,12 @@ QString pedirSecreto(const QString& indicacion) {
 
 } // namespace
 
-void cambiarClave(EstadoGeneral& estado) {
+void cambiarClave(EstadoGeneral& estado, const QString& actual) {
     QString nueva;
     QString repeticion;
-    // The current password, which opened the vault, as cambiarClaveMaestra takes it: a copy in a buffer of
-    // its own rather than a reference to claveMaestra, which the change replaces.
-    QString actual(claveMaestra().constData(), claveMaestra().size());
     const auto borrar = qScopeGuard([&] {
         cifrado::borrar(nueva);
         cifrado::borrar(repeticion);
-        cifrado::borrar(actual);
     });
     nueva = pedirSecreto(QStringLiteral("Nueva contraseña maestra: "));
     repeticion = pedirSecreto(QStringLiteral("Escriba nuevamente la nueva contraseña: "));

@@ -6,6 +6,7 @@
 #include "comandos.h"
 #include "exportar.h"
 #include "fallo_de_orden.h"
+#include "formato.h"
 #include "importar.h"
 #include "salud.h"
 #include "sesion.h"
@@ -14,6 +15,7 @@
 #include "basededatos.h"
 #include "estado.h"
 #include "registro.h"
+#include "servicios/cifrado.h"
 #include "servicios/filtraciones.h"
 
 #include <QCoreApplication>
@@ -57,7 +59,15 @@ void ejecutar(const Invocacion& invocacion) {
         filtraciones = abrirFiltraciones(invocacion.filtraciones);
 
     const std::unique_ptr<EstadoGeneral> estado = abrirCarpetaDeDatos(invocacion.carpetaDeDatos);
-    desbloquear(*estado);
+    if (invocacion.orden == Orden::formato && invocacion.argumento.isEmpty()) {
+        mostrarFormato(*estado);
+        return;
+    }
+    // Only the commands that check the password again keep a copy of it; a reinforced vault keeps none.
+    QString clave;
+    const auto borrarClave = qScopeGuard([&] { cifrado::borrar(clave); });
+    const bool guardarClave = invocacion.orden == Orden::cambiarClave || invocacion.orden == Orden::formato;
+    desbloquear(*estado, guardarClave ? &clave : nullptr);
     // However the command ends, the decrypted entries and the master password are wiped.
     const auto bloquear = qScopeGuard([&] { estado->bloquear(); });
     switch (*invocacion.orden) {
@@ -80,7 +90,10 @@ void ejecutar(const Invocacion& invocacion) {
         eliminar(*estado, invocacion);
         break;
     case Orden::cambiarClave:
-        cambiarClave(*estado);
+        cambiarClave(*estado, clave);
+        break;
+    case Orden::formato:
+        convertirFormato(*estado, invocacion, clave);
         break;
     case Orden::salud:
         informarDeSalud(*estado, filtraciones.get());

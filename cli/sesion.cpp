@@ -23,10 +23,12 @@ std::unique_ptr<EstadoGeneral> abrirCarpetaDeDatos(const QString& carpetaDeDatos
     return estado;
 }
 
-void desbloquear(EstadoGeneral& estado) {
-    std::optional<QString> clave = terminal::leerLinea(QStringLiteral("Contraseña maestra: "), true);
-    if (!clave)
+void desbloquear(EstadoGeneral& estado, QString* clave) {
+    std::optional<QString> leida = terminal::leerLinea(QStringLiteral("Contraseña maestra: "), true);
+    if (!leida)
         throw FalloDeOrden(QStringLiteral("No se ha recibido la contraseña maestra."));
-    if (const std::optional<QString> mensaje = estado.abrirBaseDeDatos(std::move(*clave)))
+    if (clave)
+        *clave = QString(leida->constData(), leida->size());
+    if (const std::optional<QString> mensaje = estado.abrirBaseDeDatos(std::move(*leida)))
         throw FalloDeOrden(*mensaje);
 }

@@ -14,7 +14,8 @@ class EstadoGeneral;
 // show: the app's start-up error (the lock's message among them) or that there is no vault.
 std::unique_ptr<EstadoGeneral> abrirCarpetaDeDatos(const QString& carpetaDeDatos);
 
-// Reads the master password (see terminal::leerLinea) into claveMaestra and loads the main database.
-// Throws FalloDeOrden: "Contraseña no válida" for a wrong password, the unlock screen's tagged text
-// for any other failure to load.
-void desbloquear(EstadoGeneral& estado);
+// Reads the master password (see terminal::leerLinea) and opens the main database with it
+// (EstadoGeneral::abrirBaseDeDatos). When "clave" is given, it receives a copy of the password in a buffer
+// of its own, for a command that needs it again; the caller wipes it. Throws FalloDeOrden: "Contraseña no
+// válida" for a wrong password, the unlock screen's tagged text for any other failure to load.
+void desbloquear(EstadoGeneral& estado, QString* clave = nullptr);

@@ -1,15 +1,18 @@
 // libFuzzer target for the database file: its bytes through decryption and the steps of the load
-// (BaseDeDatos::_leerDesdeArchivoPrincipal) with the public pieces, under a fixed password.
+// (BaseDeDatos::_leerDesdeArchivoPrincipal) with the public pieces, under a fixed password or, for the
+// reinforced format, a fixed key.
 //
-// The first input byte picks the path. Odd: the rest is a file's content, to be decrypted. Even:
-// the rest is the plaintext, encrypted first, so that every input reaches the parser. Each input
-// must either load or fail with Fallo; a loaded document must write back to JSON that loads to the
-// same document.
+// The first input byte picks the path. Bit 0 set: the rest is a file's content, to be decrypted;
+// clear: the rest is the plaintext, encrypted first, so that every input reaches the parser. Bit 1
+// set: the reinforced format, a file's content being the rest after the magic, so that every such
+// input reaches the header's checks and the authenticated decryption. Each input must either load or
+// fail with Fallo; a loaded document must write back to JSON that loads to the same document.
 #include "basededatos.h"
 #include "clave_fuzz.h"
 #include "fallo.h"
 #include "json.h"
 #include "servicios/cifrado.h"
+#include "servicios/cifrado_reforzado.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,15 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
     if (tamano == 0)
         return 0;
     const bool esArchivo = (datos[0] & 1) != 0;
+    const bool reforzada = (datos[0] & 2) != 0;
     const QByteArray resto(reinterpret_cast<const char*>(datos) + 1, static_cast<qsizetype>(tamano - 1));
-    const QByteArray contenido = esArchivo ? resto : cifrado::cifrarBytes(claveDeFuzzing(), resto);
+    QByteArray contenido;
+    if (reforzada)
+        contenido = esArchivo ? magiaReforzada() + resto : reforzado::cifrar(claveReforzadaDeFuzzing(), resto);
+    else
+        contenido = esArchivo ? resto : cifrado::cifrarBytes(claveDeFuzzing(), resto);
 
     QByteArray texto;
     try {
-        texto = cifrado::descifrarBytes(claveDeFuzzing(), contenido);
+        texto = reforzada ? reforzado::descifrar(claveReforzadaDeFuzzing(), contenido)
+                          : cifrado::descifrarBytes(claveDeFuzzing(), contenido);
     } catch (const Fallo& f) {
-        // Only a file can be of the wrong length or padding; what cifrarBytes wrote always decrypts.
-        if (!esArchivo || (f.tipo() != Fallo::Tipo::longitud && f.tipo() != Fallo::Tipo::relleno))
+        // Only a file can fail: its length or padding, or its header or tag. What was encrypted here
+        // always decrypts.
+        const bool esperado = reforzada ? f.tipo() == Fallo::Tipo::claveIncorrecta || f.tipo() == Fallo::Tipo::formato
+                                        : f.tipo() == Fallo::Tipo::longitud || f.tipo() == Fallo::Tipo::relleno;
+        if (!esArchivo || !esperado)
             std::abort();
         return 0;
     }

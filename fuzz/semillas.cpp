@@ -1,8 +1,9 @@
 // Writes the seed corpora of the fuzz targets into the folder given as the only argument:
-// "descifrar" (first byte 0: plaintext, 1: file content; see fuzz_descifrar.cpp) and
-// "configuracion". Safe to run again; it rewrites the same files.
+// "descifrar" (first byte 0: plaintext, 1: file content, 2 and 3 the same in the reinforced format; see
+// fuzz_descifrar.cpp) and "configuracion". Safe to run again; it rewrites the same files.
 #include "clave_fuzz.h"
 #include "servicios/cifrado.h"
+#include "servicios/cifrado_reforzado.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
         bien &= escribir(descifrar + QStringLiteral("claro-%1").arg(n), QByteArray(1, '\0') + texto);
         bien &= escribir(descifrar + QStringLiteral("archivo-%1").arg(n),
                          QByteArray(1, '\1') + cifrado::cifrarBytes(claveDeFuzzing(), texto));
+        bien &= escribir(descifrar + QStringLiteral("reforzado-claro-%1").arg(n), QByteArray(1, '\2') + texto);
+        bien &= escribir(descifrar + QStringLiteral("reforzado-archivo-%1").arg(n),
+                         QByteArray(1, '\3') +
+                             reforzado::cifrar(claveReforzadaDeFuzzing(), texto).mid(magiaReforzada().size()));
         ++n;
     }
     n = 0;

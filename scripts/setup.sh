@@ -6,8 +6,8 @@ set -euo pipefail
 paquetes=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n libgl-dev
-    libssl-dev libboost-json1.81-dev libsimdjson-dev libcsv-dev liboath-dev libzxcvbn-dev
-    libgtest-dev libgmock-dev libbenchmark-dev hyperfine
+    libssl-dev libsodium-dev libboost-json1.81-dev libsimdjson-dev libcsv-dev liboath-dev libzxcvbn-dev
+    libgtest-dev libgmock-dev libbenchmark-dev hyperfine python3-nacl
     clang libclang-rt-14-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core wspanish
     xvfb xauth xdotool imagemagick

@@ -168,7 +168,7 @@ TEST_P(Ayuda, SeMuestraSinTocarNada) {
 
 INSTANTIATE_TEST_SUITE_P(Ordenes, Ayuda,
                          ::testing::Values("", "ls", "show", "add", "import", "export", "rm", "cambiar-clave",
-                                           "salud"));
+                                           "salud", "formato"));
 
 class UsoIncorrecto : public CliPrueba, public ::testing::WithParamInterface<std::vector<const char*>> {};
 
@@ -195,7 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<const char*>{"cambiar-clave", "sobra"}, std::vector<const char*>{"salud", "sobra"},
                       std::vector<const char*>{"salud", "--filtraciones"},
                       std::vector<const char*>{"salud", "--filtraciones="},
-                      std::vector<const char*>{"show", "--filtraciones", "lista.txt", "Banco"}));
+                      std::vector<const char*>{"show", "--filtraciones", "lista.txt", "Banco"},
+                      std::vector<const char*>{"formato", "otro"},
+                      std::vector<const char*>{"formato", ""}, std::vector<const char*>{"formato", "compatible"},
+                      std::vector<const char*>{"formato", "reforzado", "sobra"},
+                      std::vector<const char*>{"ls", "--si"}));
 
 // --- Opening the vault ---------------------------------------------------------------------------
 
@@ -1054,6 +1058,57 @@ TEST_F(CliPrueba, SaludRechazaUnArchivoDeFiltracionesMaloAntesDePedirLaClave) {
         {QStringLiteral("salud"), QStringLiteral("--filtraciones"), QStringLiteral("no-existe.txt")}, QByteArray());
     EXPECT_EQ(r.codigo, 1);
     EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("[4170258836] No se pudo leer el archivo de filtraciones."));
+// --- formato -------------------------------------------------------------------------------------
+
+// The format shows without the password; a conversion is one save each way, the reinforced vault
+// works as any other, and a header this version does not read is refused with its own text.
+TEST_F(CliPrueba, FormatoSeMuestraYSeConvierteEnAmbosSentidos) {
+    crearBoveda(tresEntradas);
+    const QString titulos = QStringLiteral("Banco Andaluz\nCorreo Ñandú\nBanco\n");
+    const Resultado compatible = ejecutar({QStringLiteral("formato")}, QByteArray());
+    EXPECT_EQ(compatible.codigo, 0) << compatible.errores.toStdString();
+    EXPECT_TRUE(compatible.salida.startsWith(QStringLiteral("Formato: compatible\nCifrado: AES-256-CTR")));
+
+    const Resultado convertir = ejecutar({QStringLiteral("formato"), QStringLiteral("reforzado")});
+    EXPECT_EQ(convertir.codigo, 0) << convertir.errores.toStdString();
+    EXPECT_EQ(convertir.salida, QStringLiteral("Base de datos convertida al formato reforzado.\n"));
+    EXPECT_EQ(leerArchivo(boveda()).left(8), QByteArray::fromHex("894E5256320D0A1A"));
+    EXPECT_EQ(ejecutar({QStringLiteral("formato")}, QByteArray()).salida,
+              QStringLiteral("Formato: reforzado\n"
+                             "Derivación de la clave: Argon2id 1.3, t = 3 pasadas, m = 65536 KiB, p = 1\n"
+                             "Cifrado: XChaCha20-Poly1305\n"
+                             "Integridad: comprobada (Poly1305)\n"));
+    EXPECT_EQ(ejecutar({QStringLiteral("ls")}).salida, titulos);
+    EXPECT_EQ(ultimaLinea(ejecutar({QStringLiteral("ls")}, "otra\n").errores), QStringLiteral("Contraseña no válida"));
+    EXPECT_EQ(ejecutar({QStringLiteral("formato"), QStringLiteral("reforzado")}).salida,
+              QStringLiteral("La base de datos ya usa el formato reforzado.\n"));
+
+    const Resultado cambio =
+        ejecutar({QStringLiteral("cambiar-clave")}, claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea);
+    EXPECT_EQ(cambio.codigo, 0) << cambio.errores.toStdString();
+    EXPECT_EQ(ejecutar({QStringLiteral("ls")}).codigo, 1);
+    EXPECT_EQ(ejecutar({QStringLiteral("ls")}, claveNuevaEnLinea).salida, titulos);
+
+    const QByteArray reforzado = leerArchivo(boveda());
+    EXPECT_EQ(ejecutar({QStringLiteral("formato"), QStringLiteral("compatible"), QStringLiteral("--si")}).codigo, 1);
+    EXPECT_EQ(leerArchivo(boveda()), reforzado);
+    const Resultado volver =
+        ejecutar({QStringLiteral("formato"), QStringLiteral("compatible"), QStringLiteral("--si")}, claveNuevaEnLinea);
+    EXPECT_EQ(volver.codigo, 0) << volver.errores.toStdString();
+    EXPECT_EQ(volver.salida, QStringLiteral("Base de datos convertida al formato compatible.\n"));
+    EXPECT_TRUE(cifrado::descifrar(claveNueva, leerArchivo(boveda())).contains(QStringLiteral("Correo Ñandú")));
+
+    // t of 17 passes: refused before any derivation.
+    QByteArray noAdmitido = reforzado;
+    noAdmitido[9] = 17;
+    escribirArchivo(boveda(), noAdmitido);
+    const QString textoNoAdmitido =
+        QStringLiteral("[7310582946] La base de datos usa un cifrado que esta versión de Norvalia no admite.");
+    for (const QStringList& argumentos : {QStringList{QStringLiteral("formato")}, QStringList{QStringLiteral("ls")}}) {
+        const Resultado r = ejecutar(argumentos, claveNuevaEnLinea);
+        EXPECT_EQ(r.codigo, 1);
+        EXPECT_EQ(ultimaLinea(r.errores), textoNoAdmitido);
+    }
 }
 
 // --- Terminal ------------------------------------------------------------------------------------
@@ -1206,6 +1261,31 @@ INSTANTIATE_TEST_SUITE_P(Casos, RespuestaEnTerminal,
                                            CasoDeRespuesta{"EspacioAntesDeS", " s\n", false},
                                            CasoDeRespuesta{"CtrlD", "\x04", false}),
                          [](const auto& info) { return std::string(info.param.nombre); });
+
+// Back to the compatible format only on "s" or "S", asked after the password.
+TEST_F(EnTerminal, VolverAlFormatoCompatiblePregunta) {
+    ASSERT_EQ(ejecutar({QStringLiteral("formato"), QStringLiteral("reforzado")}).codigo, 0);
+    for (const QByteArray& respuesta : {QByteArray("n\n"), QByteArray("s\n")}) {
+        const QByteArray antes = leerArchivo(boveda());
+        iniciar({QStringLiteral("formato"), QStringLiteral("compatible")});
+        ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+        _terminal->teclear(claveEnLinea);
+        ASSERT_TRUE(
+            _terminal->esperar(QStringLiteral("¿Volver al formato compatible? Se pierden la derivación lenta de "
+                                              "la clave y la comprobación de integridad. (s/N) ")));
+        _terminal->teclear(respuesta);
+        const int estado = _terminal->terminar();
+        ASSERT_TRUE(WIFEXITED(estado)) << _terminal->pantalla().toStdString();
+        if (respuesta.startsWith('n')) {
+            EXPECT_EQ(WEXITSTATUS(estado), 1);
+            EXPECT_TRUE(_terminal->pantalla().endsWith(QStringLiteral("No se cambió nada.\r\n").toUtf8()));
+            EXPECT_EQ(leerArchivo(boveda()), antes);
+        } else {
+            EXPECT_EQ(WEXITSTATUS(estado), 0) << _terminal->pantalla().toStdString();
+            EXPECT_EQ(entradas(), tresEntradas);
+        }
+    }
+}
 
 TEST_F(EnTerminal, CambiarClavePideLaNuevaDosVecesSinEco) {
     iniciar({QStringLiteral("cambiar-clave")});

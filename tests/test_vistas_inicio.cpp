@@ -224,6 +224,38 @@ TEST_F(Desbloqueo, BaseDeDatosAusente) {
     EXPECT_TRUE(captura.lineas()[0].startsWith(QStringLiteral("[84579436] ")));
 }
 
+// A reinforced vault's key is derived on a worker: meanwhile "Descifrar" says that it is working and
+// takes no second press, and the result comes back to the screen as a compatible one does.
+TEST_F(Desbloqueo, LaBovedaReforzadaSeDescifraEnSegundoPlano) {
+    _pagina.reset();
+    _estado.reset();
+    {
+        EstadoGeneral estado;
+        estado.ajustarParametrosReforzados({1, 8192});
+        ASSERT_EQ(estado.abrirBaseDeDatos(QStringLiteral("clave correcta")), std::nullopt);
+        ASSERT_EQ(estado.usarCifradoReforzado(), std::nullopt);
+    }
+    abrir();
+    auto* boton = hijo<BotonRelleno>("descifrar");
+    intentar(QStringLiteral("clave incorrecta"));
+    EXPECT_EQ(boton->text(), QStringLiteral("Descifrando…"));
+    EXPECT_FALSE(boton->isEnabled());
+    EXPECT_TRUE(_estado->abriendo());
+    // Enter again while it works starts nothing: the first attempt's result is the one shown.
+    intentar(QStringLiteral("clave correcta"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boton->isEnabled(); }, 60000));
+    EXPECT_EQ(lineaDeError(), QStringLiteral("Contraseña no válida"));
+    EXPECT_EQ(boton->text(), QStringLiteral("Descifrar"));
+    EXPECT_FALSE(_estado->abriendo());
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializar);
+
+    intentar(QStringLiteral("clave correcta"));
+    EXPECT_TRUE(lineaDeError().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _pagina->pantalla() == PaginaInicial::Pantalla::inicializado; }, 60000));
+    EXPECT_TRUE(claveMaestra().isEmpty());
+    EXPECT_EQ(_estado->formato(), FormatoDeArchivo::reforzado);
+}
+
 // ---- Show and hide on the password fields ----
 
 struct CasoDePantalla {

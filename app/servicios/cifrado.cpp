@@ -58,8 +58,12 @@ CifradorYVector::~CifradorYVector() {
     borrar(vector);
 }
 
+QByteArray bytesDeClave(const QString& clave) {
+    return recortar(clave).toUtf8();
+}
+
 ClaveYVector claveYVector(const QString& clave) {
-    QByteArray bytes = recortar(clave).toUtf8();
+    QByteArray bytes = bytesDeClave(clave);
     ClaveYVector resultado;
     resultado.clave = QByteArray(tamanoDeClave, byteDeRelleno);
     resultado.vector = QByteArray(tamanoDeVector, byteDeRelleno);

@@ -22,6 +22,10 @@ void borrar(void* datos, std::size_t longitud);
 void borrar(QByteArray& datos);
 void borrar(QString& texto);
 
+// The password without its leading and trailing white space, as UTF-8: what every derivation starts
+// from. The caller wipes it.
+QByteArray bytesDeClave(const QString& clave);
+
 // Key (32 bytes) and initial counter block (16 bytes), each in a buffer of its own that is wiped on
 // destruction.
 struct ClaveYVector {

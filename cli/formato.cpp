@@ -1,0 +1,65 @@
+#include "formato.h"
+
+#include "argumentos.h"
+#include "fallo_de_orden.h"
+#include "terminal.h"
+
+#include "estado.h"
+#include "fallo.h"
+#include "registro.h"
+
+namespace {
+
+const QString nombreReforzado = QStringLiteral("reforzado");
+
+} // namespace
+
+void mostrarFormato(const EstadoGeneral& estado) {
+    BaseDeDatos::ArchivoLeido archivo;
+    try {
+        archivo = estado.baseDeDatosActual().leerArchivo();
+    } catch (const Fallo& f) {
+        if (f.tipo() == Fallo::Tipo::formato)
+            throw FalloDeOrden(f.texto());
+        REGISTRO(QStringLiteral("[2750394816] ") + f.texto());
+        throw FalloDeOrden(QStringLiteral("[2750394816] No se pudo leer la base de datos."));
+    }
+    if (!archivo.derivacion) {
+        terminal::escribir(QStringLiteral("Formato: compatible\n"
+                                          "Cifrado: AES-256-CTR, con la propia contraseña como clave (sin derivación)\n"
+                                          "Integridad: sin comprobar\n"));
+        return;
+    }
+    const reforzado::Parametros& p = archivo.derivacion->parametros;
+    terminal::escribir(QStringLiteral("Formato: reforzado\n"
+                                      "Derivación de la clave: Argon2id 1.3, t = %1 pasadas, m = %2 KiB, p = 1\n"
+                                      "Cifrado: XChaCha20-Poly1305\n"
+                                      "Integridad: comprobada (Poly1305)\n")
+                           .arg(p.pasadas)
+                           .arg(p.memoriaKiB));
+}
+
+void convertirFormato(EstadoGeneral& estado, const Invocacion& invocacion, const QString& clave) {
+    const bool aReforzado = invocacion.argumento == nombreReforzado;
+    const FormatoDeArchivo destino = aReforzado ? FormatoDeArchivo::reforzado : FormatoDeArchivo::compatible;
+    if (estado.formato() == destino) {
+        terminal::escribir(QStringLiteral("La base de datos ya usa el formato ") + invocacion.argumento +
+                           QStringLiteral(".\n"));
+        return;
+    }
+    if (!aReforzado && !invocacion.sinPreguntar) {
+        const QString respuesta =
+            terminal::leerLinea(QStringLiteral("¿Volver al formato compatible? Se pierden la derivación lenta de la "
+                                               "clave y la comprobación de integridad. (s/N) "),
+                                false)
+                .value_or(QString());
+        if (respuesta != QLatin1String("s") && respuesta != QLatin1String("S"))
+            throw FalloDeOrden(QStringLiteral("No se cambió nada."));
+    }
+    const std::optional<QString> error =
+        aReforzado ? estado.usarCifradoReforzado() : estado.volverAlFormatoCompatible(clave);
+    if (error)
+        throw FalloDeOrden(*error);
+    terminal::escribir(QStringLiteral("Base de datos convertida al formato ") + invocacion.argumento +
+                       QStringLiteral(".\n"));
+}
