@@ -18,7 +18,7 @@ struct DescripcionDeOrden {
     bool argumentoOpcional = false;
 };
 
-constexpr std::array<DescripcionDeOrden, 8> ordenes = {{
+constexpr std::array<DescripcionDeOrden, 9> ordenes = {{
     {"ls", Orden::listar, 0},
     {"show", Orden::mostrar, 1},
     {"add", Orden::agregar, 0},
@@ -90,7 +90,7 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
             }
             if (invocacion.filtraciones.isEmpty())
                 return error(QStringLiteral("--filtraciones necesita un archivo"));
-            opcionesDeOrden.emplace_back(QStringLiteral("--filtraciones"), Orden::salud);
+            opcionesDeOrden.push_back({QStringLiteral("--filtraciones"), {Orden::salud}});
         } else if (a == QLatin1String("-a")) {
             if (i + 1 == argumentos.size())
                 return error(QStringLiteral("falta el campo tras -a"));

@@ -1058,6 +1058,8 @@ TEST_F(CliPrueba, SaludRechazaUnArchivoDeFiltracionesMaloAntesDePedirLaClave) {
         {QStringLiteral("salud"), QStringLiteral("--filtraciones"), QStringLiteral("no-existe.txt")}, QByteArray());
     EXPECT_EQ(r.codigo, 1);
     EXPECT_EQ(ultimaLinea(r.errores), QStringLiteral("[4170258836] No se pudo leer el archivo de filtraciones."));
+}
+
 // --- formato -------------------------------------------------------------------------------------
 
 // The format shows without the password; a conversion is one save each way, the reinforced vault
