@@ -284,6 +284,7 @@ QString ayuda(std::optional<Orden> orden) {
             "                      de SHA-1 ordenada por hash (líneas HASH:VECES), por búsqueda binaria:\n"
             "                      lee unos pocos bloques, nunca el archivo entero, y no usa la red. Un\n"
             "                      archivo sin esa forma o sin ese orden se rechaza.\n");
+        break;
     case Orden::formato:
         texto = QStringLiteral(
             "Uso: norvalia-cli formato [--datos CARPETA] [reforzado | compatible [--si]]\n"

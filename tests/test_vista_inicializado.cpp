@@ -964,11 +964,11 @@ TEST_F(InicioPrueba, CopiarCodigoSoloEstaEnElMenuDeUnaEntradaConCodigoAntesDeEli
 
     menu = menuConClicSecundario(0);
     const QStringList t = etiquetas(menu);
-    ASSERT_GE(t.size(), 4);
-    EXPECT_EQ(t.mid(t.size() - 4),
-              (QStringList{QStringLiteral("Editar entrada"), QString(), QStringLiteral("Copiar código de verificación"),
-                           QStringLiteral("Eliminar entrada")}));
-    EXPECT_EQ(menu->actions()[t.size() - 2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    ASSERT_GE(t.size(), 5);
+    EXPECT_EQ(t.mid(t.size() - 5),
+              (QStringList{QStringLiteral("Editar entrada"), QString(), QStringLiteral("Abrir dirección URL"),
+                           QStringLiteral("Copiar código de verificación"), QStringLiteral("Eliminar entrada")}));
+    EXPECT_EQ(atajos(menu).at(t.size() - 2), QStringLiteral("Ctrl+T"));
     const QStringList codigos = codigosDurante([&] { elegir(menu, static_cast<int>(t.size()) - 3); });
     const QMimeData* datos = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(datos, nullptr);
