@@ -77,7 +77,10 @@ PanelDelGenerador::PanelDelGenerador(OpcionesDeClave& opciones, qsizetype palabr
     auto* disposicion = new QVBoxLayout(this);
     disposicion->setContentsMargins(margen, margen, margen, margen);
     disposicion->setSpacing(8);
-    disposicion->addWidget(textos::encabezado(QStringLiteral("Opciones del generador"), this));
+    // On one line: wrapped, the heading would set the panel's width by its longest word.
+    QLabel* encabezado = textos::encabezado(QStringLiteral("Opciones del generador"), this);
+    encabezado->setWordWrap(false);
+    disposicion->addWidget(encabezado);
     disposicion->addWidget(_caracteres);
     auto* deCaracteres = new QFormLayout;
     deCaracteres->setContentsMargins(sangria, 0, 0, 0);

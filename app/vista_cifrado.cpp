@@ -10,7 +10,6 @@
 #include "ui/textos.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -33,28 +32,23 @@ QLabel* parrafo(const QString& texto, QWidget* parent, const char* nombre = null
     return etiqueta;
 }
 
-// "Cancelar" beside the default button, at the end of "disposicion".
-BotonRelleno* botones(QVBoxLayout* disposicion, const QString& aceptar, QWidget* parent) {
-    auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, parent);
+// "Cancelar" and the default button, in the sheet's row of buttons.
+BotonRelleno* botones(ContenidoDeHoja* contenido, const QString& aceptar) {
+    auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, contenido);
     cancelar->setObjectName(QStringLiteral("cancelar"));
-    auto* boton = new BotonRelleno(aceptar, BotonRelleno::Variante::relleno, parent);
+    auto* boton = new BotonRelleno(aceptar, BotonRelleno::Variante::relleno, contenido);
     boton->setObjectName(QStringLiteral("aceptar"));
-    QObject::connect(cancelar, &QPushButton::clicked, parent, [parent] {
-        if (HojaInferior* hoja = HojaInferior::de(parent))
+    QObject::connect(cancelar, &QPushButton::clicked, contenido, [contenido] {
+        if (HojaInferior* hoja = HojaInferior::de(contenido))
             hoja->cerrar();
     });
-    auto* fila = new QHBoxLayout;
-    fila->setSpacing(20);
-    fila->addStretch(1);
-    fila->addWidget(cancelar);
-    fila->addWidget(boton);
-    disposicion->addSpacing(12);
-    disposicion->addLayout(fila);
+    contenido->agregarBoton(cancelar);
+    contenido->agregarBoton(boton);
     return boton;
 }
 
-QVBoxLayout* disposicion(QWidget* contenido) {
-    auto* capa = new QVBoxLayout(contenido);
+QVBoxLayout* disposicion(ContenidoDeHoja* contenido) {
+    auto* capa = new QVBoxLayout(contenido->cuerpo());
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(12);
     return capa;
@@ -81,7 +75,7 @@ void CifradoDeLaBaseDeDatos::abrir(EstadoGeneral& estado, QWidget* pantalla) {
 }
 
 CifradoDeLaBaseDeDatos::CifradoDeLaBaseDeDatos(EstadoGeneral& estado, QWidget* pantalla, QWidget* parent)
-    : QWidget(parent), _estado(estado), _pantalla(pantalla) {
+    : ContenidoDeHoja(parent), _estado(estado), _pantalla(pantalla) {
     setWindowTitle(titulo);
     const bool reforzada = estado.formato() == FormatoDeArchivo::reforzado;
     auto* capa = disposicion(this);
@@ -102,7 +96,7 @@ CifradoDeLaBaseDeDatos::CifradoDeLaBaseDeDatos(EstadoGeneral& estado, QWidget* p
     _lineaDeError = new LineaDeError(this);
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
     capa->addWidget(_lineaDeError);
-    BotonRelleno* boton = botones(capa, reforzada ? volverACompatible : usarReforzado, this);
+    BotonRelleno* boton = botones(this, reforzada ? volverACompatible : usarReforzado);
     boton->setFocus(Qt::OtherFocusReason);
     connect(boton, &QPushButton::clicked, this, &CifradoDeLaBaseDeDatos::_aceptar);
 }
@@ -123,7 +117,7 @@ void CifradoDeLaBaseDeDatos::_aceptar() {
 }
 
 VueltaAlFormatoCompatible::VueltaAlFormatoCompatible(EstadoGeneral& estado, QWidget* pantalla, QWidget* parent)
-    : QWidget(parent), _estado(estado), _pantalla(pantalla) {
+    : ContenidoDeHoja(parent), _estado(estado), _pantalla(pantalla) {
     const QString pregunta = QStringLiteral("¿Volver al formato compatible?");
     setWindowTitle(pregunta);
     auto* capa = disposicion(this);
@@ -139,7 +133,7 @@ VueltaAlFormatoCompatible::VueltaAlFormatoCompatible(EstadoGeneral& estado, QWid
     _lineaDeError = new LineaDeError(this);
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
     capa->addWidget(_lineaDeError);
-    BotonRelleno* boton = botones(capa, volverACompatible, this);
+    BotonRelleno* boton = botones(this, volverACompatible);
     _clave->setFocus(Qt::OtherFocusReason);
     connect(_clave, &CampoDeTexto::textoCambiado, this, [this] { _clave->establecerMensaje(QString()); });
     connect(_clave, &CampoDeTexto::enviado, this, &VueltaAlFormatoCompatible::_aceptar);

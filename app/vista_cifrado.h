@@ -3,13 +3,13 @@
 // that names what is lost and asks for the master password, which a reinforced vault does not keep. UI thread.
 #pragma once
 
-#include <QWidget>
+#include "ui/contenido_de_hoja.h"
 
 class CampoDeTexto;
 class EstadoGeneral;
 class LineaDeError;
 
-class CifradoDeLaBaseDeDatos : public QWidget {
+class CifradoDeLaBaseDeDatos : public ContenidoDeHoja {
     Q_OBJECT
 
 public:
@@ -27,7 +27,7 @@ private:
 };
 
 // The confirmation before going back to the compatible format: what is lost, and the master password.
-class VueltaAlFormatoCompatible : public QWidget {
+class VueltaAlFormatoCompatible : public ContenidoDeHoja {
     Q_OBJECT
 
 public:
