@@ -27,14 +27,14 @@ void mostrarFormato(const EstadoGeneral& estado) {
     if (!archivo.derivacion) {
         terminal::escribir(QStringLiteral("Formato: compatible\n"
                                           "Cifrado: AES-256-CTR, con la propia contraseña como clave (sin derivación)\n"
-                                          "Integridad: sin comprobar\n"));
+                                          "Integridad: no se comprueba\n"));
         return;
     }
     const reforzado::Parametros& p = archivo.derivacion->parametros;
     terminal::escribir(QStringLiteral("Formato: reforzado\n"
                                       "Derivación de la clave: Argon2id 1.3, t = %1 pasadas, m = %2 KiB, p = 1\n"
                                       "Cifrado: XChaCha20-Poly1305\n"
-                                      "Integridad: comprobada (Poly1305)\n")
+                                      "Integridad: se comprueba al abrir (Poly1305)\n")
                            .arg(p.pasadas)
                            .arg(p.memoriaKiB));
 }

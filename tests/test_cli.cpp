@@ -1079,7 +1079,7 @@ TEST_F(CliPrueba, FormatoSeMuestraYSeConvierteEnAmbosSentidos) {
               QStringLiteral("Formato: reforzado\n"
                              "Derivación de la clave: Argon2id 1.3, t = 3 pasadas, m = 65536 KiB, p = 1\n"
                              "Cifrado: XChaCha20-Poly1305\n"
-                             "Integridad: comprobada (Poly1305)\n"));
+                             "Integridad: se comprueba al abrir (Poly1305)\n"));
     EXPECT_EQ(ejecutar({QStringLiteral("ls")}).salida, titulos);
     EXPECT_EQ(ultimaLinea(ejecutar({QStringLiteral("ls")}, "otra\n").errores), QStringLiteral("Contraseña no válida"));
     EXPECT_EQ(ejecutar({QStringLiteral("formato"), QStringLiteral("reforzado")}).salida,
