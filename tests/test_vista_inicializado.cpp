@@ -1,5 +1,7 @@
 #include "apoyo.h"
 #include "basededatos.h"
+#include "direccion_web.h"
+#include "fallo.h"
 #include "entrada_formulario.h"
 #include "estado.h"
 #include "servicios/cifrado.h"
@@ -549,66 +551,86 @@ namespace {
 
 struct CasoDeApertura {
     const char* url;
-    const char* abierta; // what the browser gets, or nullptr
-    const char* aviso;   // the bar's text, or nullptr
+    const char* abierta; // what the browser gets, or nullptr when refused
 };
 
-class AbrirDireccion : public InicioPrueba, public ::testing::WithParamInterface<CasoDeApertura> {};
-
-} // namespace
-
-// Ctrl+Shift+U and the menu item hand http and https addresses to the browser, and nothing else.
-TEST_P(AbrirDireccion, SoloHttpYHttpsLleganAlNavegador) {
-    agregar(QStringLiteral("Sitio"))->url = QString::fromUtf8(GetParam().url);
-    abrir();
-    QStringList abiertas;
-    conElementos()->establecerNavegador([&](const QUrl& direccion) {
-        abiertas << direccion.toString(QUrl::FullyEncoded);
-        return true;
-    });
-    enfocarLista();
-    QTest::keyClick(lista(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
-    const QStringList esperadas =
-        GetParam().abierta ? QStringList{QString::fromUtf8(GetParam().abierta)} : QStringList{};
-    EXPECT_EQ(abiertas, esperadas);
-    if (GetParam().aviso) {
-        ASSERT_NE(barra(), nullptr);
-        EXPECT_EQ(barra()->texto(), QString::fromUtf8(GetParam().aviso));
-    } else {
-        EXPECT_EQ(barra(), nullptr);
-    }
-    // The menu offers the same, for an address that is not blank.
-    QMenu* menu = menuConClicSecundario(0);
-    auto* item = menu->findChild<QAction*>(QStringLiteral("abrirDireccion"));
-    if (QString::fromUtf8(GetParam().url).trimmed().isEmpty()) {
-        EXPECT_EQ(item, nullptr);
-        menu->close();
-        return;
-    }
-    ASSERT_NE(item, nullptr);
-    item->trigger();
-    EXPECT_EQ(abiertas.size(), 2 * esperadas.size());
-}
+class DireccionParaAbrir : public ::testing::TestWithParam<CasoDeApertura> {};
 
 constexpr const char* soloHttp = "[3318604527] Solo se abren direcciones http y https.";
 constexpr const char* noValida = "[1690257314] La dirección URL no es válida.";
 
+} // namespace
+
+// Only http and https addresses are handed to the browser; one without a scheme is taken as https.
+TEST_P(DireccionParaAbrir, SoloHttpYHttps) {
+    const QString url = QString::fromUtf8(GetParam().url);
+    if (GetParam().abierta) {
+        EXPECT_EQ(direccion_web::paraAbrir(url).toString(QUrl::FullyEncoded), QString::fromUtf8(GetParam().abierta));
+        return;
+    }
+    try {
+        direccion_web::paraAbrir(url);
+        ADD_FAILURE() << "accepted: " << GetParam().url;
+    } catch (const Fallo& fallo) {
+        const bool conEsquema = url.contains(QLatin1Char(':')) && !url.startsWith(QLatin1String("http"));
+        EXPECT_EQ(fallo.texto(), QString::fromUtf8(conEsquema ? soloHttp : noValida)) << GetParam().url;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Esquemas, AbrirDireccion,
-    ::testing::Values(CasoDeApertura{"https://127.0.0.1:9/entrar?x=1", "https://127.0.0.1:9/entrar?x=1", nullptr},
-                      CasoDeApertura{"HTTP://127.0.0.1:9/", "http://127.0.0.1:9/", nullptr},
-                      CasoDeApertura{"  127.0.0.1:9/ruta  ", "https://127.0.0.1:9/ruta", nullptr},
-                      CasoDeApertura{"localhost:8080", "https://localhost:8080", nullptr},
-                      CasoDeApertura{"banco.example", "https://banco.example", nullptr},
-                      CasoDeApertura{"javascript:alert(1)", nullptr, soloHttp},
-                      CasoDeApertura{"file:///etc/passwd", nullptr, soloHttp},
-                      CasoDeApertura{"mailto:ana@correo.es", nullptr, soloHttp},
-                      CasoDeApertura{"smb://127.0.0.1/c", nullptr, soloHttp},
-                      CasoDeApertura{"ftp://127.0.0.1/", nullptr, soloHttp},
-                      CasoDeApertura{"http:/sin-host", nullptr, noValida},
-                      CasoDeApertura{"https://", nullptr, noValida},
-                      CasoDeApertura{"con espacios.example", nullptr, noValida},
-                      CasoDeApertura{"   ", nullptr, nullptr}));
+    Esquemas, DireccionParaAbrir,
+    ::testing::Values(CasoDeApertura{"https://127.0.0.1:9/entrar?x=1", "https://127.0.0.1:9/entrar?x=1"},
+                      CasoDeApertura{"HTTP://127.0.0.1:9/", "http://127.0.0.1:9/"},
+                      CasoDeApertura{"  127.0.0.1:9/ruta  ", "https://127.0.0.1:9/ruta"},
+                      CasoDeApertura{"localhost:8080", "https://localhost:8080"},
+                      CasoDeApertura{"banco.example", "https://banco.example"},
+                      CasoDeApertura{"javascript:alert(1)", nullptr}, CasoDeApertura{"file:///etc/passwd", nullptr},
+                      CasoDeApertura{"mailto:ana@correo.es", nullptr}, CasoDeApertura{"smb://127.0.0.1/c", nullptr},
+                      CasoDeApertura{"ftp://127.0.0.1/", nullptr}, CasoDeApertura{"http:/sin-host", nullptr},
+                      CasoDeApertura{"https://", nullptr}, CasoDeApertura{"con espacios.example", nullptr}));
+
+// Ctrl+Shift+U and the menu item hand the current entry's address to the browser, or say why not. The
+// entries' addresses are loopback http ones: the list looks up their icons.
+TEST_F(InicioPrueba, CtrlMayusculasUYElMenuAbrenLaDireccion) {
+    agregar(QStringLiteral("Sitio"))->url = QStringLiteral("http://127.0.0.1:9/entrar");
+    auto sinHost = agregar(QStringLiteral("Sin servidor"));
+    sinHost->url = QStringLiteral("http:///entrar");
+    ASSERT_EQ(_estado->guardarEntrada(sinHost), std::nullopt);
+    auto vacia = agregar(QStringLiteral("Sin dirección"));
+    vacia->url = QStringLiteral("   ");
+    ASSERT_EQ(_estado->guardarEntrada(vacia), std::nullopt);
+    abrir();
+    QStringList abiertas;
+    conElementos()->establecerNavegador([&](const QUrl& direccion) {
+        abiertas << direccion.toString();
+        return true;
+    });
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(abiertas, QStringList{QStringLiteral("http://127.0.0.1:9/entrar")});
+    EXPECT_EQ(barra(), nullptr);
+    QMenu* menu = menuConClicSecundario(0);
+    auto* item = menu->findChild<QAction*>(QStringLiteral("abrirDireccion"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    menu->close();
+    EXPECT_EQ(abiertas.size(), 2);
+
+    QTest::keyClick(lista(), Qt::Key_Down);
+    QTest::keyClick(lista(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(abiertas.size(), 2);
+    ASSERT_NE(barra(), nullptr);
+    EXPECT_EQ(barra()->texto(), QString::fromUtf8(noValida));
+
+    // A blank address: no item, and the key does nothing.
+    menu = menuConClicSecundario(2);
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("abrirDireccion")), nullptr);
+    menu->close();
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_Down);
+    QTest::keyClick(lista(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(abiertas.size(), 2);
+}
 
 TEST_F(InicioPrueba, SiElNavegadorNoAbreLoDice) {
     agregar(QStringLiteral("Sitio"));
@@ -1009,7 +1031,7 @@ namespace {
 
 const std::vector<std::array<const char*, 3>> entradasDelInforme = {
     {"Débil", "password", "http://127.0.0.1:9/"},
-    {"Uno", "Kx9#mQ2!vL7@zt8", "https://127.0.0.1:9/"},
+    {"Uno", "Kx9#mQ2!vL7@zt8", ""},
     {"Bien", "correct horse battery staple", ""},
     {"Dos", "Kx9#mQ2!vL7@zt8", ""},
 };
@@ -1124,7 +1146,7 @@ TEST_F(InformePrueba, UnaFilaAbreSuFormularioYTrasGuardarElInformeEstaAlDia) {
 TEST_F(InicioPrueba, UnInformeSinProblemasLoDice) {
     auto e = agregar(QStringLiteral("Bien"));
     e->clave = QStringLiteral("correct horse battery staple");
-    e->url = QStringLiteral("https://127.0.0.1:9/");
+    e->url.clear();
     ASSERT_EQ(_estado->guardarEntrada(e), std::nullopt);
     abrir();
     _inicio->abrirInformeDeClaves();
