@@ -118,11 +118,6 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     opcionesDeNotas.lineasMaximas = 5;
     _notas = crearCampo("notas", opcionesDeNotas, _entrada->notas, this);
 
-    auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, this);
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    auto* guardar = new BotonRelleno(QStringLiteral("Guardar"), BotonRelleno::Variante::relleno, this);
-    guardar->setObjectName(QStringLiteral("guardar"));
-
     auto* disposicion = new QVBoxLayout(cuerpo());
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(0);
@@ -148,8 +143,7 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
         connect(eliminar, &QPushButton::clicked, this, &EntradaFormulario::eliminacionPedida);
         agregarBoton(eliminar, Lado::inicio);
     }
-    agregarBoton(cancelar);
-    agregarBoton(guardar);
+    const auto [cancelar, guardar] = agregarCancelarYAceptar(QStringLiteral("Guardar"), QStringLiteral("guardar"));
 
     QWidget* anterior = _titulo->editor();
     for (QWidget* siguiente :
@@ -182,7 +176,6 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
 
     connect(generar, &QAbstractButton::clicked, this, &EntradaFormulario::_generarClave);
     connect(_botonDeOpciones, &QAbstractButton::clicked, this, &EntradaFormulario::_abrirOpcionesDelGenerador);
-    connect(cancelar, &QPushButton::clicked, this, &EntradaFormulario::_cerrar);
     connect(guardar, &QPushButton::clicked, this, &EntradaFormulario::_guardar);
 
     // Enter in a single-line field saves, as do Ctrl+Enter (from the notes too) and Ctrl+S.

@@ -22,10 +22,6 @@ CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : Contenido
         CampoDeTexto::deClaveMaestra(QStringLiteral("Escriba nuevamente la nueva contraseña"), "repeticion", this);
     _lineaDeError = new LineaDeError(this);
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
-    auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, this);
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    auto* guardar = new BotonRelleno(QStringLiteral("Guardar"), BotonRelleno::Variante::relleno, this);
-    guardar->setObjectName(QStringLiteral("guardar"));
 
     auto* disposicion = new QVBoxLayout(cuerpo());
     disposicion->setContentsMargins(0, 0, 0, 0);
@@ -46,8 +42,7 @@ CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : Contenido
         disposicion->addWidget(copias);
     }
     disposicion->addWidget(_lineaDeError);
-    agregarBoton(cancelar);
-    agregarBoton(guardar);
+    const auto [cancelar, guardar] = agregarCancelarYAceptar(QStringLiteral("Guardar"), QStringLiteral("guardar"));
 
     setTabOrder(_actual->editor(), _nueva->editor());
     setTabOrder(_nueva->editor(), _repeticion->editor());
@@ -64,10 +59,6 @@ CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : Contenido
     connect(_actual, &CampoDeTexto::textoCambiado, this, [this] { _actual->establecerMensaje(QString()); });
     connect(_repeticion, &CampoDeTexto::enviado, this, &CambioDeClave::_guardar);
     connect(guardar, &QPushButton::clicked, this, &CambioDeClave::_guardar);
-    connect(cancelar, &QPushButton::clicked, this, [this] {
-        if (HojaInferior* hoja = HojaInferior::de(this))
-            hoja->cerrar();
-    });
 }
 
 void CambioDeClave::_guardar() {

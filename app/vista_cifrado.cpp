@@ -32,21 +32,6 @@ QLabel* parrafo(const QString& texto, QWidget* parent, const char* nombre = null
     return etiqueta;
 }
 
-// "Cancelar" and the default button, in the sheet's row of buttons.
-BotonRelleno* botones(ContenidoDeHoja* contenido, const QString& aceptar) {
-    auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, contenido);
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    auto* boton = new BotonRelleno(aceptar, BotonRelleno::Variante::relleno, contenido);
-    boton->setObjectName(QStringLiteral("aceptar"));
-    QObject::connect(cancelar, &QPushButton::clicked, contenido, [contenido] {
-        if (HojaInferior* hoja = HojaInferior::de(contenido))
-            hoja->cerrar();
-    });
-    contenido->agregarBoton(cancelar);
-    contenido->agregarBoton(boton);
-    return boton;
-}
-
 QVBoxLayout* disposicion(ContenidoDeHoja* contenido) {
     auto* capa = new QVBoxLayout(contenido->cuerpo());
     capa->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +81,8 @@ CifradoDeLaBaseDeDatos::CifradoDeLaBaseDeDatos(EstadoGeneral& estado, QWidget* p
     _lineaDeError = new LineaDeError(this);
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
     capa->addWidget(_lineaDeError);
-    BotonRelleno* boton = botones(this, reforzada ? volverACompatible : usarReforzado);
+    BotonRelleno* boton =
+        agregarCancelarYAceptar(reforzada ? volverACompatible : usarReforzado, QStringLiteral("aceptar")).aceptar;
     boton->setFocus(Qt::OtherFocusReason);
     connect(boton, &QPushButton::clicked, this, &CifradoDeLaBaseDeDatos::_aceptar);
 }
@@ -133,7 +119,7 @@ VueltaAlFormatoCompatible::VueltaAlFormatoCompatible(EstadoGeneral& estado, QWid
     _lineaDeError = new LineaDeError(this);
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
     capa->addWidget(_lineaDeError);
-    BotonRelleno* boton = botones(this, volverACompatible);
+    BotonRelleno* boton = agregarCancelarYAceptar(volverACompatible, QStringLiteral("aceptar")).aceptar;
     _clave->setFocus(Qt::OtherFocusReason);
     connect(_clave, &CampoDeTexto::textoCambiado, this, [this] { _clave->establecerMensaje(QString()); });
     connect(_clave, &CampoDeTexto::enviado, this, &VueltaAlFormatoCompatible::_aceptar);

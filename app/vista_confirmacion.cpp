@@ -19,10 +19,6 @@ Confirmacion::Confirmacion(const QString& encabezado, const QString& texto, cons
     parrafo->setWordWrap(true);
     _lineaDeError = new LineaDeError(this);
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
-    auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, this);
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    auto* boton = new BotonRelleno(aceptar, BotonRelleno::Variante::relleno, this);
-    boton->setObjectName(QStringLiteral("aceptar"));
 
     auto* disposicion = new QVBoxLayout(cuerpo());
     disposicion->setContentsMargins(0, 0, 0, 0);
@@ -30,15 +26,10 @@ Confirmacion::Confirmacion(const QString& encabezado, const QString& texto, cons
     disposicion->addWidget(titulo);
     disposicion->addWidget(parrafo);
     disposicion->addWidget(_lineaDeError);
-    agregarBoton(cancelar);
-    agregarBoton(boton);
+    BotonRelleno* boton = agregarCancelarYAceptar(aceptar, QStringLiteral("aceptar")).aceptar;
 
     boton->setFocus(Qt::OtherFocusReason);
     connect(boton, &QPushButton::clicked, this, &Confirmacion::aceptada);
-    connect(cancelar, &QPushButton::clicked, this, [this] {
-        if (HojaInferior* hoja = HojaInferior::de(this))
-            hoja->cerrar();
-    });
 }
 
 void Confirmacion::mostrarError(const QString& mensaje) {

@@ -1,6 +1,8 @@
 #include "ui/contenido_de_hoja.h"
 
 #include "ui/barra_mensajes.h"
+#include "ui/boton.h"
+#include "ui/hoja_inferior.h"
 
 #include <QAbstractButton>
 #include <QChildEvent>
@@ -72,6 +74,21 @@ void ContenidoDeHoja::agregarBoton(QAbstractButton* boton, Lado lado) {
     else
         _filaDeBotones->addWidget(boton);
     _pie->show();
+}
+
+ContenidoDeHoja::CancelarYAceptar ContenidoDeHoja::agregarCancelarYAceptar(const QString& texto,
+                                                                          const QString& nombre) {
+    auto* cancelar = new BotonRelleno(QStringLiteral("Cancelar"), BotonRelleno::Variante::claro, this);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    auto* aceptar = new BotonRelleno(texto, BotonRelleno::Variante::relleno, this);
+    aceptar->setObjectName(nombre);
+    connect(cancelar, &QPushButton::clicked, this, [this] {
+        if (HojaInferior* hoja = HojaInferior::de(this))
+            hoja->cerrar();
+    });
+    agregarBoton(cancelar);
+    agregarBoton(aceptar);
+    return {cancelar, aceptar};
 }
 
 QWidget* ContenidoDeHoja::areaDeMensajes() const {

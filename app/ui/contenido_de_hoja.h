@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class BotonRelleno;
 class QAbstractButton;
 class QHBoxLayout;
 class QScrollArea;
@@ -31,6 +32,14 @@ public:
     enum class Lado { inicio, final };
     // Adds "boton" to the row; the content takes ownership of it.
     void agregarBoton(QAbstractButton* boton, Lado lado = Lado::final);
+
+    struct CancelarYAceptar {
+        BotonRelleno* cancelar;
+        BotonRelleno* aceptar;
+    };
+    // Adds "Cancelar" (named "cancelar"), which closes the sheet without asking, then the default button
+    // "texto" named "nombre", at the right end of the row.
+    CancelarYAceptar agregarCancelarYAceptar(const QString& texto, const QString& nombre);
 
     // The widget at the bottom of which message bars are shown (see BarraDeMensajes).
     QWidget* areaDeMensajes() const;
