@@ -134,6 +134,24 @@ QByteArray leerTodo(SistemaDeArchivos& sistema, const QString& ruta) {
     return datos;
 }
 
+Lectura::Lectura(std::shared_ptr<SistemaDeArchivos> sistema, QString ruta)
+    : _sistema(std::move(sistema)), _ruta(std::move(ruta)) {
+    if (const int error = _sistema->abrirParaLeer(_ruta, _descriptor, _tamano); error != 0)
+        fallarConErrno(QStringLiteral("No se pudo leer"), _ruta, error);
+}
+
+Lectura::~Lectura() {
+    static_cast<void>(_sistema->cerrar(_descriptor));
+}
+
+void Lectura::leer(qint64 desde, qint64 cuantos, QByteArray& datos) {
+    if (const int error = _sistema->leerEn(_descriptor, desde, cuantos, datos); error != 0)
+        fallarConErrno(QStringLiteral("No se pudo leer"), _ruta, error);
+    if (datos.size() != cuantos)
+        throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("El archivo ") + _ruta +
+                                                        QStringLiteral(" cambió mientras se leía"));
+}
+
 QString destinoFinal(SistemaDeArchivos& sistema, const QString& ruta) {
     return resolverEnlaces(sistema, ruta);
 }

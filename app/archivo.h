@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class SistemaDeArchivos;
 
@@ -14,6 +15,29 @@ namespace archivo {
 // Reads the whole file. Throws Fallo::Tipo::noExiste when the file or a folder on its path does
 // not exist, and Fallo::Tipo::sistemaDeArchivos for any other failure.
 QByteArray leerTodo(SistemaDeArchivos& sistema, const QString& ruta);
+
+// A file open for reading a piece at a time, closed on destruction.
+class Lectura {
+public:
+    // Opens "ruta". Throws as leerTodo.
+    Lectura(std::shared_ptr<SistemaDeArchivos> sistema, QString ruta);
+    ~Lectura();
+    Lectura(const Lectura&) = delete;
+    Lectura& operator=(const Lectura&) = delete;
+
+    // The file's size when it was opened.
+    qint64 tamano() const { return _tamano; }
+
+    // The "cuantos" bytes at "desde" into "datos", which takes their size. Throws as leerTodo, and
+    // Fallo::Tipo::sistemaDeArchivos when the file ends before them.
+    void leer(qint64 desde, qint64 cuantos, QByteArray& datos);
+
+private:
+    std::shared_ptr<SistemaDeArchivos> _sistema;
+    QString _ruta;
+    int _descriptor = -1;
+    qint64 _tamano = 0;
+};
 
 bool existe(SistemaDeArchivos& sistema, const QString& ruta);
 

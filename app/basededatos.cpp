@@ -3,6 +3,7 @@
 #include "archivo.h"
 #include "copias.h"
 #include "fallo.h"
+#include "lector_de_elementos.h"
 #include "registro.h"
 #include "servicios/cifrado.h"
 
@@ -42,9 +43,18 @@ void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos) {
 }
 
 BaseDeDatos::ArchivoLeido BaseDeDatos::leerArchivo() const {
-    ArchivoLeido archivo{archivo::leerTodo(*_sistema, _ruta), std::nullopt};
-    if (reforzado::esReforzado(archivo.datos))
-        archivo.derivacion = reforzado::leerCabecera(archivo.datos);
+    ArchivoLeido archivo;
+    archivo.abierto = std::make_unique<archivo::Lectura>(_sistema, _ruta);
+    archivo::Lectura& lectura = *archivo.abierto;
+    // The first bytes hold the reinforced format's magic, if any.
+    lectura.leer(0, std::min<qint64>(lectura.tamano(), 64), archivo.datos);
+    if (!reforzado::esReforzado(archivo.datos)) {
+        archivo.datos = QByteArray();
+        return archivo;
+    }
+    lectura.leer(0, lectura.tamano(), archivo.datos);
+    archivo.abierto.reset();
+    archivo.derivacion = reforzado::leerCabecera(archivo.datos);
     return archivo;
 }
 
@@ -56,7 +66,7 @@ void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos, ArchivoLe
         clave.reset();
     else if (!clave)
         throw Fallo(Fallo::Tipo::general, QStringLiteral("[7310582950] Falta la clave derivada"));
-    _elementos = _leerDesdeArchivoPrincipal(rutaDeDirectorioDeIconos, std::move(archivo.datos), clave.get());
+    _elementos = _leerDesdeArchivoPrincipal(rutaDeDirectorioDeIconos, std::move(archivo), clave.get());
     _clave = std::move(clave);
     _archivoReforzado = _clave != nullptr;
     _cargada = true;
@@ -75,16 +85,8 @@ int BaseDeDatos::filaDeEntrada(const QString& identificador) const {
 }
 
 void BaseDeDatos::cerrar() {
-    for (const auto& elemento : _elementos) {
-        if (elemento->entrada)
-            elemento->entrada->borrarTextos();
-        if (GrupoDeEntradas* g = elemento->grupoDeEntradas.get()) {
-            for (QString* texto : {&g->identificador, &g->titulo}) {
-                cifrado::borrar(*texto);
-                *texto = QString();
-            }
-        }
-    }
+    for (const auto& elemento : _elementos)
+        elemento->borrarTextos();
     _elementos.clear();
     _clave.reset();
     _cargada = false;
@@ -92,18 +94,49 @@ void BaseDeDatos::cerrar() {
 }
 
 std::vector<std::unique_ptr<Elemento>> BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos,
-                                                                               QByteArray datosCifrados,
+                                                                               ArchivoLeido archivo,
                                                                                const reforzado::Clave* clave) const {
+    // The elements are read straight from the text first, and the usual file read and decrypted a piece
+    // at a time for it, so that neither the whole file nor the whole plaintext is ever held. A text that
+    // way does not take is read the general way below, from the start.
+    LectorDeElementos lector(rutaDeDirectorioDeIconos);
+    qsizetype leidos = 0;
+    const auto leer = [&](std::string_view trozo) {
+        leidos += static_cast<qsizetype>(trozo.size());
+        return lector.leer(trozo);
+    };
+    const auto tomarElementos = [&] {
+        auto elementos = lector.terminar();
+        if (elementos)
+            _tamanoDelTexto = leidos;
+        return elementos;
+    };
+    if (archivo.abierto) {
+        archivo::Lectura& lectura = *archivo.abierto;
+        const auto leerCifrado = [&](qint64 desde, qsizetype cuantos, QByteArray& trozo) {
+            lectura.leer(desde, cuantos, trozo);
+        };
+        if (cifrado::descifrarPorTrozos(claveMaestra(), lectura.tamano(), leerCifrado, leer)) {
+            if (auto elementos = tomarElementos())
+                return std::move(*elementos);
+        }
+        lectura.leer(0, lectura.tamano(), archivo.datos);
+        archivo.abierto.reset();
+    }
     QByteArray texto;
     const auto borrarTexto = qScopeGuard([&] { cifrado::borrar(texto); });
     try {
         // The ciphertext goes once decrypted: the parse then holds one copy of the text fewer.
-        texto = clave ? reforzado::descifrar(*clave, std::exchange(datosCifrados, QByteArray()))
-                      : cifrado::descifrarBytes(claveMaestra(), std::exchange(datosCifrados, QByteArray()));
+        texto = clave ? reforzado::descifrar(*clave, std::exchange(archivo.datos, QByteArray()))
+                      : cifrado::descifrarBytes(claveMaestra(), std::exchange(archivo.datos, QByteArray()));
     } catch (const Fallo& f) {
         if (f.tipo() == Fallo::Tipo::relleno)
             throw Fallo(Fallo::Tipo::claveIncorrecta, QStringLiteral("Contraseña no válida"));
         throw;
+    }
+    if (clave && leer({texto.constData(), static_cast<std::size_t>(texto.size())})) {
+        if (auto elementos = tomarElementos())
+            return std::move(*elementos);
     }
     // Malformed UTF-8 is read with each bad sequence replaced by U+FFFD.
     if (!texto.isValidUtf8()) {

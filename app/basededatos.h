@@ -1,6 +1,7 @@
 // The database document and its encrypted file. UI thread only; every operation is synchronous.
 #pragma once
 
+#include "archivo.h"
 #include "elemento.h"
 #include "json.h"
 #include "servicios/cifrado_reforzado.h"
@@ -50,14 +51,17 @@ public:
     // was. The decrypted text and every block of the parsed tree are wiped before they are freed.
     void inicializar(const QString& rutaDeDirectorioDeIconos);
 
-    // A file's bytes as a load reads them and, for a reinforced file, the derivation its header names.
+    // A file as a load reads it: a reinforced file's bytes and the derivation its header names; the
+    // usual file open, to be read a piece at a time as it is decrypted.
     struct ArchivoLeido {
         QByteArray datos;
         std::optional<reforzado::Derivacion> derivacion;
+        std::unique_ptr<archivo::Lectura> abierto;
     };
 
-    // The first step of a load: reads the file. Throws as inicializar for a missing or unreadable file,
-    // and Fallo::Tipo::formato for a reinforced header this version does not read, before any derivation.
+    // The first step of a load: opens the file and reads what tells its format (a reinforced file
+    // whole). Throws as inicializar for a missing or unreadable file, and Fallo::Tipo::formato for a
+    // reinforced header this version does not read, before any derivation.
     ArchivoLeido leerArchivo() const;
 
     // The rest of a load, as inicializar: decrypts "archivo" under claveMaestra or, for a reinforced
@@ -137,7 +141,7 @@ Q_SIGNALS:
 
 private:
     std::vector<std::unique_ptr<Elemento>> _leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos,
-                                                                      QByteArray datosCifrados,
+                                                                      ArchivoLeido archivo,
                                                                       const reforzado::Clave* clave) const;
 
     QString _ruta;

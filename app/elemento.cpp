@@ -19,6 +19,16 @@ Elemento::Elemento(ElementoInicialTipo tipo) : _tipo(tipo) {}
 
 Elemento::Elemento(std::shared_ptr<Entrada> e) : _tipo(ElementoInicialTipo::entrada), entrada(std::move(e)) {}
 
+Elemento::Elemento(std::unique_ptr<GrupoDeEntradas> grupo)
+    : _tipo(ElementoInicialTipo::grupoDeEntradas), grupoDeEntradas(std::move(grupo)) {}
+
+void Elemento::borrarTextos() {
+    if (entrada)
+        entrada->borrarTextos();
+    if (grupoDeEntradas)
+        grupoDeEntradas->borrarTextos();
+}
+
 namespace {
 
 const boost::json::object& objetoDe(const boost::json::object& objeto, const char* clave) {

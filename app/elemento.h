@@ -18,6 +18,8 @@ class Elemento {
 public:
     // An element of kind entrada holding "entrada".
     explicit Elemento(std::shared_ptr<Entrada> entrada);
+    // An element of kind grupoDeEntradas holding "grupo".
+    explicit Elemento(std::unique_ptr<GrupoDeEntradas> grupo);
     Elemento(const Elemento&) = delete;
     Elemento& operator=(const Elemento&) = delete;
 
@@ -38,6 +40,10 @@ public:
     QString textoParaCopiar(OpcionDeMenuContextualValor valor) const;
 
     ElementoInicialTipo tipo() const { return _tipo; }
+
+    // Overwrites the texts of its entry or group, then empties them; a copy of the entry held elsewhere
+    // is the same entry, wiped all the same.
+    void borrarTextos();
 
 private:
     explicit Elemento(ElementoInicialTipo tipo);

@@ -15,8 +15,12 @@ Entrada::Entrada(QString rutaDeDirectorioDeIconos)
 Entrada::Entrada(SinIdentificador, QString rutaDeDirectorioDeIconos)
     : _rutaDeDirectorioDeIconos(std::move(rutaDeDirectorioDeIconos)) {}
 
+std::shared_ptr<Entrada> Entrada::paraLeer(const QString& rutaDeDirectorioDeIconos) {
+    return std::shared_ptr<Entrada>(new Entrada(SinIdentificador{}, rutaDeDirectorioDeIconos));
+}
+
 std::shared_ptr<Entrada> Entrada::fromJson(const QString& rutaDeDirectorioDeIconos, const boost::json::object& objeto) {
-    std::shared_ptr<Entrada> e(new Entrada(SinIdentificador{}, rutaDeDirectorioDeIconos));
+    std::shared_ptr<Entrada> e = paraLeer(rutaDeDirectorioDeIconos);
     for (const CampoDeEntrada& campo : camposDeEntrada)
         (*e).*campo.miembro = json::texto(objeto, campo.clave);
     return e;

@@ -24,6 +24,8 @@ public:
     // null or not a string. Other keys are ignored.
     static std::shared_ptr<Entrada> fromJson(const QString& rutaDeDirectorioDeIconos,
                                              const boost::json::object& objeto);
+    // An entry with every text empty, the identifier too, for a reader that fills the stored fields.
+    static std::shared_ptr<Entrada> paraLeer(const QString& rutaDeDirectorioDeIconos);
     boost::json::object toJson() const;
     // Writes the compact text of toJson() without building it.
     void escribirJson(json::Escritor& escritor) const;

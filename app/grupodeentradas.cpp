@@ -1,5 +1,7 @@
 #include "grupodeentradas.h"
 
+#include "servicios/cifrado.h"
+
 #include <boost/json/value.hpp>
 
 std::unique_ptr<GrupoDeEntradas> GrupoDeEntradas::fromJson(const boost::json::object& objeto) {
@@ -22,6 +24,13 @@ void GrupoDeEntradas::escribirJson(json::Escritor& escritor) const {
     escritor.literal(R"(,"titulo":)");
     escritor.texto(titulo);
     escritor.literal("}");
+}
+
+void GrupoDeEntradas::borrarTextos() {
+    for (QString* texto : {&identificador, &titulo}) {
+        cifrado::borrar(*texto);
+        *texto = QString();
+    }
 }
 
 OpcionesDeMenuContextual GrupoDeEntradas::opcionesDeMenuContextual() const {

@@ -16,6 +16,9 @@ public:
     // Writes the compact text of toJson() without building it.
     void escribirJson(json::Escritor& escritor) const;
 
+    // Overwrites both texts, then empties them.
+    void borrarTextos();
+
     // A group offers only "edit group".
     OpcionesDeMenuContextual opcionesDeMenuContextual() const;
 

@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "estado.h"
+#include "memoria.h"
 #include "ui/tema.h"
 #include "ui/traduccion.h"
 #include "vista_inicial.h"
@@ -35,4 +36,7 @@ Inicial::Inicial(QWidget* parent) : QWidget(parent) {
     capa->addWidget(publicador);
 }
 
-QWidget* norvalia_main() { return new Inicial; }
+QWidget* norvalia_main() {
+    memoria::conservarLoLiberado();
+    return new Inicial;
+}

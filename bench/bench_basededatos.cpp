@@ -10,6 +10,8 @@
 #include "archivo.h"
 #include "basededatos.h"
 #include "datos_bench.h"
+#include "lector_de_elementos.h"
+#include "memoria.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
 
@@ -29,6 +31,7 @@
 #include <optional>
 #include <malloc.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +109,13 @@ double kib(const char* campo) {
     throw std::runtime_error(prefijo + " missing from /proc/self/status");
 }
 
+// The minor page faults of this process so far: memory touched for the first time.
+long fallosDePagina() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_minflt;
+}
+
 // Runs "accion" once and notes how far resident memory rose above where it started (peak) and
 // where it ended (kept), in MiB. Free heap is returned to the system first and the kernel's
 // high-water mark reset, so the peak belongs to "accion" alone.
@@ -151,17 +161,28 @@ std::size_t leerConSimdjson(const QString& ruta, simdjson::dom::parser& analizad
 }
 
 // Unlock: a fresh document reads, decrypts and parses the file into its elements. Each iteration
-// also runs the simdjson limit; "frente_a_simdjson" is our time divided by the limit's.
+// also runs the simdjson limit; "frente_a_simdjson" is our time divided by the limit's, and
+// "fallos_de_pagina" the page faults of one unlock (memory met for the first time).
 void Desbloquear(benchmark::State& estado) {
     Almacen& a = almacen(static_cast<int>(estado.range(0)));
+    {
+        LectorDeElementos lector(iconos);
+        if (!lector.leer({a.claro.constData(), static_cast<std::size_t>(a.claro.size())}) || !lector.terminar()) {
+            estado.SkipWithError("the load's fast path does not take the generated document");
+            return;
+        }
+    }
     simdjson::dom::parser analizador;
     double nuestro = 0;
     double limite = 0;
+    long fallos = 0;
     for (auto _ : estado) {
         auto bd = std::make_unique<BaseDeDatos>(a.ruta);
+        const long antes = fallosDePagina();
         const auto t0 = Reloj::now();
         bd->inicializar(iconos);
         const double t = segundosDesde(t0);
+        fallos += fallosDePagina() - antes;
         estado.SetIterationTime(t);
         nuestro += t;
         bd.reset();
@@ -172,12 +193,14 @@ void Desbloquear(benchmark::State& estado) {
         benchmark::DoNotOptimize(elementos);
     }
     estado.counters["frente_a_simdjson"] = nuestro / limite;
+    estado.counters["fallos_de_pagina"] = static_cast<double>(fallos) / static_cast<double>(estado.iterations());
     estado.SetItemsProcessed(estado.iterations() * estado.range(0));
     std::unique_ptr<BaseDeDatos> bd;
     anotarMemoria(estado, [&] {
         bd = std::make_unique<BaseDeDatos>(a.ruta);
         bd->inicializar(iconos);
     });
+    estado.counters["pico_frente_a_json"] = estado.counters["pico_MiB"].value * 1024 * 1024 / a.claro.size();
 }
 
 // The same unlock of a reinforced vault, its key derived beforehand: reading, checking the header,
@@ -402,6 +425,8 @@ std::optional<double> cociente(std::optional<double> a, std::optional<double> b)
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the app and the companion run.
+    memoria::conservarLoLiberado();
     claveMaestra() = clave;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -419,6 +444,10 @@ int main(int argc, char** argv) {
              resultados.contador("Desbloquear/10000", "frente_a_simdjson"), 3);
     informar("serialise of 10,000 entries / Boost.JSON serialize of the tree",
              resultados.contador("Serializar/10000", "frente_a_boost"), 2);
+    informar("peak memory of an unlock of 10,000 entries / JSON size",
+             resultados.contador("Desbloquear/10000", "pico_frente_a_json"), 3);
+    informar("peak memory of an unlock of 100,000 entries / JSON size",
+             resultados.contador("Desbloquear/100000", "pico_frente_a_json"), 3);
     informar("peak memory of a save of 100,000 entries / JSON size",
              resultados.contador("Guardar/100000", "pico_frente_a_json"), 4);
     informar("reinforced / compatible unlock of 10,000 entries, less derivation",

@@ -1,10 +1,12 @@
 // The home screen offscreen: from the state's notification to the first painted frame, one scroll
 // step, and one keystroke in the search field with the repaint that follows, for lists of 100 and
-// 10,000 entries whose icons are already cached.
+// 10,000 entries whose icons are already cached; and from Enter on the unlock screen to the list's
+// first frame, beside the companion's whole-process `ls` of the same vault.
 
 #include "basededatos.h"
 #include "datos_bench.h"
 #include "estado.h"
+#include "memoria.h"
 #include "servicios/cifrado.h"
 #include "ui/campo_texto.h"
 #include "vista_inicial.h"
@@ -15,6 +17,9 @@
 #include <QImage>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -129,6 +134,63 @@ void BM_PasoDeDesplazamiento(benchmark::State& state) {
     }
 }
 
+// From Enter in the unlock screen's password field to the first painted frame of the list: the file read,
+// decrypted and parsed, the screen swapped and painted. Each iteration also runs the companion's `ls`
+// on the same vault as a whole process (norvalia-cli, built beside this program), password on standard
+// input; "frente_a_companero" is the app's time divided by the companion's.
+void BM_DesbloqueoHastaPrimerCuadro(benchmark::State& state) {
+    Escenario escenario(static_cast<int>(state.range(0)));
+    const QString clave = claveMaestra();
+    const QString companero = QCoreApplication::applicationDirPath() + QStringLiteral("/norvalia-cli");
+    if (!QFileInfo(companero).isExecutable()) {
+        state.SkipWithError("norvalia-cli is missing beside the benchmark: build it");
+        return;
+    }
+    double app = 0;
+    double cli = 0;
+    for (auto _ : state) {
+        {
+            borrarClaveMaestra();
+            EstadoGeneral estado;
+            PaginaInicial pagina(estado);
+            pagina.resize(1000, 720);
+            pagina.show();
+            QApplication::processEvents();
+            auto* campo = qobject_cast<QLineEdit*>(pagina.findChild<CampoDeTexto*>()->editor());
+            campo->setText(clave);
+            QElapsedTimer reloj;
+            reloj.start();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(campo, &enter);
+            QCoreApplication::sendPostedEvents();
+            pagina.repaint();
+            const double t = static_cast<double>(reloj.nsecsElapsed()) / 1e9;
+            state.SetIterationTime(t);
+            app += t;
+            if (!pagina.findChild<PaginaInicialConElementos*>()) {
+                state.SkipWithError("the list did not open");
+                return;
+            }
+            esperarIconos();
+        }
+        // The app's state holds the data folder's lock until it goes.
+        QProcess ls;
+        ls.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer reloj;
+        reloj.start();
+        ls.start(companero, {QStringLiteral("ls")});
+        ls.write(clave.toUtf8() + '\n');
+        ls.closeWriteChannel();
+        if (!ls.waitForFinished() || ls.exitCode() != 0) {
+            state.SkipWithError("norvalia-cli ls failed");
+            return;
+        }
+        cli += static_cast<double>(reloj.nsecsElapsed()) / 1e9;
+    }
+    state.counters["frente_a_companero"] = app / cli;
+    claveMaestra() = clave;
+}
+
 // Keystrokes that alternately add and remove the last character of a search: "banc" ↔ "banco"
 // keeps about one row in eight, "" ↔ "a" swaps the whole list for nearly all of it.
 void BM_TeclaDeBusqueda(benchmark::State& state) {
@@ -188,11 +250,14 @@ BENCHMARK(BM_TeclaDeBusqueda)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_PrimerCuadro)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DesbloqueoHastaPrimerCuadro)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_PasoDeDesplazamiento)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the app and the companion run.
+    memoria::conservarLoLiberado();
     QApplication aplicacion(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -14,6 +14,7 @@
 
 #include "basededatos.h"
 #include "estado.h"
+#include "memoria.h"
 #include "registro.h"
 #include "servicios/cifrado.h"
 #include "servicios/filtraciones.h"
@@ -105,6 +106,7 @@ void ejecutar(const Invocacion& invocacion) {
 
 int main(int argc, char** argv) {
     desactivarVolcadosDeMemoria();
+    memoria::conservarLoLiberado();
     QCoreApplication aplicacion(argc, argv);
     const Analisis analisis = analizar(QCoreApplication::arguments().mid(1), terminal::esTerminal());
     if (analisis.errorDeUso) {

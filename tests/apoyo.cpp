@@ -113,6 +113,11 @@ int SistemaDeArchivosConFallos::leer(const QString& ruta, QByteArray& datos) {
     return error != 0 ? error : SistemaDeArchivos::leer(ruta, datos);
 }
 
+int SistemaDeArchivosConFallos::leerEn(int descriptor, qint64 desplazamiento, qint64 cuantos, QByteArray& datos) {
+    const int error = _llamar(Llamada::leerEn);
+    return error != 0 ? error : SistemaDeArchivos::leerEn(descriptor, desplazamiento, cuantos, datos);
+}
+
 int SistemaDeArchivosConFallos::crearTemporal(QByteArray& plantilla, int& descriptor) {
     const int error = _llamar(Llamada::crearTemporal);
     return error != 0 ? error : SistemaDeArchivos::crearTemporal(plantilla, descriptor);

@@ -63,6 +63,7 @@ class SistemaDeArchivosConFallos : public SistemaDeArchivos {
 public:
     enum class Llamada {
         leer,
+        leerEn,
         crearTemporal,
         escribir,
         sincronizar,
@@ -84,6 +85,7 @@ public:
     int llamadas(Llamada llamada) const;
 
     int leer(const QString& ruta, QByteArray& datos) override;
+    int leerEn(int descriptor, qint64 desplazamiento, qint64 cuantos, QByteArray& datos) override;
     int crearTemporal(QByteArray& plantilla, int& descriptor) override;
     int escribir(int descriptor, const QByteArray& datos) override;
     int sincronizar(int descriptor) override;

@@ -160,6 +160,31 @@ TEST_P(ArchivoDanado, TruncadoOVacioNoEsClaveIncorrecta) {
 
 INSTANTIATE_TEST_SUITE_P(Longitudes, ArchivoDanado, ::testing::Values(0, 1, 31, 33));
 
+// The file is read a piece at a time as it is decrypted: a read that fails part of the way through,
+// or a file cut short while it is read, fails the load as a file error and loads nothing.
+TEST_F(BaseDeDatosPrueba, LecturaQueFallaAMitadNoCargaNada) {
+    std::vector<std::unique_ptr<Elemento>> elementos;
+    for (int i = 0; i < 2000; ++i)
+        elementos.push_back(std::make_unique<Elemento>(nueva(QStringLiteral("entrada %1").arg(i))));
+    escribirArchivo(ruta(), cifrado::cifrarBytes(claveMaestra(), BaseDeDatos::serializarElementos(elementos, 0)));
+    ASSERT_GT(QFileInfo(ruta()).size(), 3 * cifrado::trozoDeDescifrado);
+    for (const int vez : {2, 3}) {
+        auto disco = std::make_shared<SistemaDeArchivosConFallos>();
+        disco->fallar(Llamada::leerEn, EIO, vez);
+        BaseDeDatos bd(ruta(), disco);
+        const Fallo f = falloDe([&] { bd.inicializar(iconos); });
+        EXPECT_EQ(f.tipo(), Fallo::Tipo::sistemaDeArchivos) << vez;
+        EXPECT_FALSE(bd.cargada());
+        EXPECT_TRUE(bd.elementos().empty());
+    }
+    BaseDeDatos bd(ruta());
+    BaseDeDatos::ArchivoLeido archivo = bd.leerArchivo();
+    QFile::resize(ruta(), QFileInfo(ruta()).size() / 2);
+    EXPECT_EQ(falloDe([&] { bd.inicializar(iconos, std::move(archivo), nullptr); }).tipo(),
+              Fallo::Tipo::sistemaDeArchivos);
+    EXPECT_FALSE(bd.cargada());
+}
+
 TEST_F(BaseDeDatosPrueba, ArchivoAusenteDaErrorDeArchivo) {
     BaseDeDatos bd(ruta());
     EXPECT_EQ(falloDe([&] { bd.inicializar(iconos); }).tipo(), Fallo::Tipo::noExiste);

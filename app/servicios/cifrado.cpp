@@ -2,6 +2,8 @@
 
 #include "fallo.h"
 
+#include <QScopeGuard>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -164,6 +166,35 @@ QByteArray descifrarBytes(const QString& clave, const QByteArray& datos) {
     }
     claro.truncate(claro.size() - p);
     return claro;
+}
+
+bool descifrarPorTrozos(const QString& clave, qint64 longitud, const LectorDeCifrado& leer,
+                        const std::function<bool(std::string_view)>& consumidor, qsizetype trozo) {
+    if (longitud == 0 || longitud % tamanoDeBloque != 0)
+        return false;
+    Cifrador cifrador = cifradorYVector(clave).cifrador;
+    const auto capacidad = static_cast<qsizetype>(std::min<qint64>(trozo, longitud));
+    QByteArray claro(capacidad, Qt::Uninitialized);
+    // The whole buffer, also past a shorter last piece, held plaintext.
+    const auto borrarClaro = qScopeGuard([&] {
+        claro.resize(capacidad);
+        borrar(claro);
+    });
+    bool seguir = true;
+    for (qint64 inicio = 0; seguir && inicio < longitud; inicio += trozo) {
+        qsizetype n = static_cast<qsizetype>(std::min<qint64>(trozo, longitud - inicio));
+        leer(inicio, n, claro);
+        cifrador.aplicar(claro.data(), n);
+        if (inicio + n == longitud) {
+            const int p = static_cast<unsigned char>(claro[n - 1]);
+            seguir = p >= 1 && p <= tamanoDeBloque;
+            for (qsizetype i = n - p; seguir && i < n; ++i)
+                seguir = static_cast<unsigned char>(claro[i]) == p;
+            n -= p;
+        }
+        seguir = seguir && consumidor({claro.constData(), static_cast<std::size_t>(n)});
+    }
+    return seguir;
 }
 
 QString descifrar(const QString& clave, const QByteArray& datos) {

@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 namespace cifrado {
 
@@ -81,5 +83,23 @@ QString descifrar(const QString& clave, const QByteArray& datos);
 
 // The plaintext bytes with the padding removed, before UTF-8 decoding; same failures as descifrar.
 QByteArray descifrarBytes(const QString& clave, const QByteArray& datos);
+
+// Bytes decrypted at a time by descifrarPorTrozos unless told otherwise: a multiple of the block.
+inline constexpr qsizetype trozoDeDescifrado = 64 * 1024;
+
+// Writes the "cuantos" bytes of ciphertext at "desde" into "trozo", resized to them (it has the room:
+// its buffer, which held plaintext, must not be replaced), or throws.
+using LectorDeCifrado = std::function<void(qint64 desde, qsizetype cuantos, QByteArray& trozo)>;
+
+// The plaintext of descifrarBytes on the "longitud" bytes that "leer" gives, handed to "consumidor"
+// in order, "trozo" bytes at a time (the last piece shorter, its padding removed). Each piece is read
+// into one buffer and decrypted there, and the buffer is wiped at the end: neither the whole
+// ciphertext nor the whole plaintext is ever held. Returns false, having handed over nothing more,
+// when the consumer returns false or where descifrarBytes would throw (the length, or the padding,
+// checked before the last piece); the caller that wants the failure then calls descifrarBytes. What
+// "leer" throws goes through. "trozo" is a positive multiple of tamanoDeBloque.
+bool descifrarPorTrozos(const QString& clave, qint64 longitud, const LectorDeCifrado& leer,
+                        const std::function<bool(std::string_view)>& consumidor,
+                        qsizetype trozo = trozoDeDescifrado);
 
 } // namespace cifrado
