@@ -42,8 +42,11 @@ class Fallo(Exception):
     pass
 
 
+INICIO = time.monotonic()
+
+
 def paso(texto):
-    print("firefox_e2e: " + texto, file=sys.stderr, flush=True)
+    print("firefox_e2e: %5.1f s: %s" % (time.monotonic() - INICIO, texto), file=sys.stderr, flush=True)
 
 
 def esperar(descripcion, condicion, limite):
@@ -54,7 +57,7 @@ def esperar(descripcion, condicion, limite):
         if valor:
             return valor
         if time.monotonic() > final:
-            raise Fallo("no llegó a tiempo: " + descripcion)
+            raise Fallo("timed out waiting for " + descripcion)
         time.sleep(0.05)
 
 
@@ -78,13 +81,19 @@ def solo_loopback():
 class Marionette:
     """Firefox's remote protocol: "length:json" packets over TCP, commands [0, id, name, params]."""
 
-    def __init__(self, puerto, limite):
+    def __init__(self, puerto, firefox, limite):
         self._id = 0
-        self._sock = esperar("el puerto de Marionette", lambda: self._conectar(puerto), limite)
+
+        def conectar():
+            if firefox.poll() is not None:
+                raise Fallo("Firefox exited with %d while starting" % firefox.returncode)
+            return self._conectar(puerto)
+
+        self._sock = esperar("Marionette's port", conectar, limite)
         self._sock.settimeout(None)
         saludo = self._recibir()
         if saludo.get("marionetteProtocol") != 3:
-            raise Fallo("Marionette habla otro protocolo: %r" % saludo)
+            raise Fallo("Marionette speaks another protocol: %r" % saludo)
 
     @staticmethod
     def _conectar(puerto):
@@ -98,14 +107,14 @@ class Marionette:
         while not longitud.endswith(b":"):
             trozo = self._sock.recv(1)
             if not trozo:
-                raise Fallo("Firefox cerró la conexión de Marionette")
+                raise Fallo("Firefox closed the Marionette connection")
             longitud += trozo
         restante = int(longitud[:-1])
         datos = b""
         while restante:
             trozo = self._sock.recv(restante)
             if not trozo:
-                raise Fallo("Firefox cerró la conexión de Marionette")
+                raise Fallo("Firefox closed the Marionette connection")
             datos += trozo
             restante -= len(trozo)
         return json.loads(datos)
@@ -258,10 +267,10 @@ def instalar_manifiesto(casa, host, instalar):
         entorno = dict(os.environ, HOME=casa)
         salida = subprocess.run([host, "--instalar", "firefox"], env=entorno, capture_output=True, text=True)
         if salida.returncode != 0:
-            raise Fallo("%s --instalar firefox terminó con %d: %s" % (host, salida.returncode, salida.stderr.strip()))
+            raise Fallo("%s --instalar firefox exited with %d: %s" % (host, salida.returncode, salida.stderr.strip()))
         ruta = os.path.join(carpeta, NOMBRE_HOST + ".json")
         if not os.path.exists(ruta):
-            raise Fallo("%s --instalar firefox no escribió %s" % (host, ruta))
+            raise Fallo("%s --instalar firefox did not write %s" % (host, ruta))
         return
     os.makedirs(carpeta)
     manifiesto = {
@@ -282,7 +291,8 @@ def iniciar_firefox(programa, perfil, casa, registro):
     entorno.pop("DISPLAY", None)
     entorno.pop("WAYLAND_DISPLAY", None)
     return subprocess.Popen(
-        [programa, "--headless", "--marionette", "--remote-allow-system-access", "--no-remote", "--new-instance", "--profile", perfil, "about:blank"],
+        [programa, "--headless", "--marionette", "--remote-allow-system-access", "--no-remote", "--new-instance",
+         "--profile", perfil, "about:blank"],
         env=entorno, stdin=subprocess.DEVNULL, stdout=registro, stderr=subprocess.STDOUT, start_new_session=True)
 
 
@@ -360,12 +370,12 @@ def servir_pagina(puerto):
 def activar_llenado_unico(m, limite):
     """Turns on the extension's filling of a page's only credential, as its options page does."""
     m.abrir_pagina_de_extension(BASE_EXTENSION + "options/options.html", limite)
-    esperar("la página de opciones de la extensión",
+    esperar("the extension's options page",
             lambda: m.script("return !!(pagina.options && pagina.options.settings);"),
             limite)
     m.script("const casilla = document.getElementById('autoFillSingleEntry');"
              "if (!casilla.checked) { casilla.click(); }")
-    esperar("la opción de llenar una sola credencial guardada",
+    esperar("the single-credential filling option to be saved",
             lambda: m.script("return pagina.browser.runtime.sendMessage({action: 'load_settings'})"
                              ".then(ajustes => ajustes.autoFillSingleEntry === true);"),
             limite)
@@ -374,7 +384,7 @@ def activar_llenado_unico(m, limite):
 def asociar(m, limite):
     """Presses the popup's "Connect" button and waits until the extension keeps the association."""
     m.abrir_pagina_de_extension(BASE_EXTENSION + "popups/popup.html", limite)
-    estado = esperar("el estado de la conexión en la ventana de la extensión", lambda: m.script(
+    estado = esperar("the connection status in the extension's popup", lambda: m.script(
         "for (const id of ['not-configured', 'error-encountered', 'database-not-opened', 'need-reconfigure']) {"
         "  const e = document.getElementById(id);"
         "  if (e && e.style.display !== 'none') {"
@@ -385,16 +395,16 @@ def asociar(m, limite):
         "}"
         "return null;"), limite)
     if not estado.startswith("not-configured"):
-        raise Fallo("la extensión no llega al host: " + estado)
+        raise Fallo("the extension does not reach the host: " + estado)
     m.script("document.getElementById('connect-button').click();")
-    esperar("la asociación guardada por la extensión", lambda: m.script(
+    esperar("the extension to keep the association", lambda: m.script(
         "return pagina.browser.storage.local.get('keyRing')"
         ".then(r => Object.keys(r.keyRing || {}).length > 0);"), limite)
 
 
 def llenar(m, puerto, limite):
     m("WebDriver:Navigate", url="http://127.0.0.1:%d/" % puerto)
-    llenado = esperar("los campos llenos en la página de entrada",
+    llenado = esperar("the login page's fields to be filled",
                       lambda: m.script("return pagina.llenado;"), limite)
     cargada = m.script("return pagina.cargada;")
     return {
@@ -439,7 +449,7 @@ def principal():
             instalar_manifiesto(casa, opciones.host, opciones.instalar)
             paso("starting Firefox")
             proceso = iniciar_firefox(programa, perfil, casa, registro)
-            m = Marionette(PUERTO_MARIONETTE, opciones.limite)
+            m = Marionette(PUERTO_MARIONETTE, proceso, opciones.limite)
             m("WebDriver:NewSession", capabilities={"alwaysMatch": {"pageLoadStrategy": "normal"}})
             m("Addon:Install", path=opciones.extension, temporary=True)
             paso("extension installed; turning on the filling of a single credential")
@@ -448,7 +458,8 @@ def principal():
             asociar(m, opciones.limite)
             paso("loading the login page")
             resultado = llenar(m, opciones.puerto, opciones.limite)
-        except (Fallo, OSError) as error:
+            paso("filled; ending Firefox")
+        except Exception as error:
             print("firefox_e2e: %s" % error, file=sys.stderr)
             registro.flush()
             registro.seek(0)
@@ -462,6 +473,7 @@ def principal():
             servidor.shutdown()
             registro.close()
 
+    paso("Firefox ended")
     print(json.dumps(resultado, ensure_ascii=False), flush=True)
     if resultado["usuario"] != opciones.usuario or resultado["clave"] != opciones.clave:
         print("firefox_e2e: the page received other values than expected", file=sys.stderr)
