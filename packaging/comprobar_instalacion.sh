@@ -23,7 +23,7 @@ fallo() {
 prefijo="$tmp/prefijo"
 cmake --install "$arbol" --prefix "$prefijo" >/dev/null
 
-for archivo in bin/norvalia bin/norvalia-lanzador bin/norvalia-cli lib/norvalia/libApp.so \
+for archivo in bin/norvalia bin/norvalia-lanzador bin/norvalia-cli bin/norvalia-navegador lib/norvalia/libApp.so \
     share/applications/org.norvalia.Norvalia.desktop share/metainfo/org.norvalia.Norvalia.metainfo.xml \
     share/icons/hicolor/scalable/apps/org.norvalia.Norvalia.svg \
     share/icons/hicolor/{16x16,32x32,48x48,128x128,256x256}/apps/org.norvalia.Norvalia.png \
