@@ -28,7 +28,8 @@ void EnlaceConElNavegador::_traerVentana() {
     if (!_ventana)
         return;
     QWidget* ventana = _ventana->window();
-    ventana->showNormal();
+    if (ventana->isMinimized())
+        ventana->setWindowState(ventana->windowState() & ~Qt::WindowMinimized);
     ventana->raise();
     ventana->activateWindow();
 }
@@ -38,13 +39,13 @@ void EnlaceConElNavegador::mostrarDesbloqueo() {
     _traerVentana();
 }
 
-void EnlaceConElNavegador::bloquear() {
+bool EnlaceConElNavegador::bloquear() {
     // The home screen's own lock closes its sheets and clears the clipboard; it keeps a form with
     // unsaved changes open, and then the vault stays open.
     if (BloqueoDeSesion* bloqueo = _ventana ? _ventana->window()->findChild<BloqueoDeSesion*>() : nullptr)
-        bloqueo->bloquear();
-    else
-        _estado.bloquear();
+        return bloqueo->bloquear();
+    _estado.bloquear();
+    return true;
 }
 
 std::vector<std::shared_ptr<Entrada>> EnlaceConElNavegador::entradas() const {

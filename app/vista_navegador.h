@@ -30,7 +30,7 @@ public:
 
     bool bovedaAbierta() const override;
     void mostrarDesbloqueo() override;
-    void bloquear() override;
+    bool bloquear() override;
     std::vector<std::shared_ptr<Entrada>> entradas() const override;
     QString generarClave() override;
     NavegadoresConectados& conectados() override;

@@ -83,7 +83,8 @@ void VistaNavegadoresConectados::_listar() {
         nombre->setTextFormat(Qt::PlainText);
         textosDeFila->addWidget(nombre);
         textosDeFila->addWidget(textos::secundario(
-            QStringLiteral("Conectado el ") + QLocale().toString(navegador.fecha.toLocalTime(), QLocale::ShortFormat),
+            QStringLiteral("Conectado el ") +
+                QLocale(QLocale::Spanish, QLocale::Spain).toString(navegador.fecha.toLocalTime(), QLocale::ShortFormat),
             fila));
         disposicion->addLayout(textosDeFila, 1);
         auto* desconectar = new BotonRelleno(QStringLiteral("Desconectar"), BotonRelleno::Variante::claro, fila);

@@ -27,7 +27,7 @@ public:
     AplicacionVacia() : _conectados(SistemaDeArchivos::real(), carpeta() + QStringLiteral("/navegador.json")) {}
     bool bovedaAbierta() const override { return true; }
     void mostrarDesbloqueo() override {}
-    void bloquear() override {}
+    bool bloquear() override { return true; }
     std::vector<std::shared_ptr<Entrada>> entradas() const override { return {}; }
     QString generarClave() override { return QStringLiteral("clave"); }
     NavegadoresConectados& conectados() override { return _conectados; }

@@ -84,10 +84,13 @@ QJsonObject ClienteDeExtension::pedido(const QString& accion, const QJsonObject&
     const QByteArray claro = QJsonDocument(contenido).toJson(QJsonDocument::Compact);
     const QByteArray crudo = QByteArray::fromBase64(nonce.toLatin1());
     QByteArray sellado(claro.size() + crypto_box_MACBYTES, Qt::Uninitialized);
-    crypto_box_easy(reinterpret_cast<unsigned char*>(sellado.data()),
-                    reinterpret_cast<const unsigned char*>(claro.constData()), std::size_t(claro.size()),
-                    reinterpret_cast<const unsigned char*>(crudo.constData()),
-                    reinterpret_cast<const unsigned char*>(_delServidor.constData()), _secreta);
+    // Without the application's key nothing is sealed: the message goes empty, as a broken client's would.
+    if (_delServidor.size() != crypto_box_PUBLICKEYBYTES ||
+        crypto_box_easy(reinterpret_cast<unsigned char*>(sellado.data()),
+                        reinterpret_cast<const unsigned char*>(claro.constData()), std::size_t(claro.size()),
+                        reinterpret_cast<const unsigned char*>(crudo.constData()),
+                        reinterpret_cast<const unsigned char*>(_delServidor.constData()), _secreta) != 0)
+        sellado.clear();
     return {{QStringLiteral("action"), accion},
             {QStringLiteral("message"), QString::fromLatin1(sellado.toBase64())},
             {QStringLiteral("nonce"), nonce},

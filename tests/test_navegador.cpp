@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace {
@@ -222,6 +223,8 @@ struct CasoDePagina {
     std::vector<const char*> ofrecidas; // titles; none: error 15
 };
 
+void PrintTo(const CasoDePagina& caso, std::ostream* salida) { *salida << caso.url; }
+
 class PaginasPrueba : public NavegadorPrueba, public ::testing::WithParamInterface<CasoDePagina> {};
 
 // The matching that get-logins applies, with every answer already given, so that only the URLs decide.
@@ -266,6 +269,8 @@ struct CasoDePermiso {
     const char* nombre;
     bool enter; // else "Denegar"
 };
+
+void PrintTo(const CasoDePermiso& caso, std::ostream* salida) { *salida << caso.nombre; }
 
 class PermisoPrueba : public NavegadorPrueba, public ::testing::WithParamInterface<CasoDePermiso> {};
 
@@ -370,6 +375,10 @@ struct CasoDeCoincidencia {
     const char* pagina;
     bool ofrecida;
 };
+
+void PrintTo(const CasoDeCoincidencia& caso, std::ostream* salida) {
+    *salida << caso.entrada << " en " << caso.pagina;
+}
 
 class CoincidenciaPrueba : public ::testing::TestWithParam<CasoDeCoincidencia> {};
 

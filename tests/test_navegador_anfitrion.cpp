@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sys/stat.h>
 
 namespace {
@@ -59,6 +60,8 @@ struct CasoDeInstalacion {
     const char* permitidos;
     const char* extension;
 };
+
+void PrintTo(const CasoDeInstalacion& caso, std::ostream* salida) { *salida << caso.navegador; }
 
 class InstalacionPrueba : public ::testing::TestWithParam<CasoDeInstalacion> {
 protected:
@@ -185,7 +188,7 @@ class AplicacionBloqueada : public AplicacionParaElNavegador {
 public:
     bool bovedaAbierta() const override { return false; }
     void mostrarDesbloqueo() override {}
-    void bloquear() override {}
+    bool bloquear() override { return true; }
     std::vector<std::shared_ptr<Entrada>> entradas() const override { return {}; }
     QString generarClave() override { return {}; }
     NavegadoresConectados& conectados() override { std::abort(); }

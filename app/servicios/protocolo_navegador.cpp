@@ -359,7 +359,10 @@ void ProtocoloDelNavegador::_codigo(const Pedido& pedido) {
 }
 
 void ProtocoloDelNavegador::_bloquear(const Pedido& pedido) {
-    _aplicacion.bloquear();
+    if (!_aplicacion.bloquear()) {
+        _responder(error(pedido.externo, canceladoODenegado));
+        return;
+    }
     _exito(pedido, {});
 }
 

@@ -33,7 +33,8 @@ public:
     virtual bool bovedaAbierta() const = 0;
     // Brings the application's window up on its unlock screen.
     virtual void mostrarDesbloqueo() = 0;
-    virtual void bloquear() = 0;
+    // Locks the vault; false when it stays open (unsaved work in a form).
+    virtual bool bloquear() = 0;
     // The entries of the open vault.
     virtual std::vector<std::shared_ptr<Entrada>> entradas() const = 0;
     // A new password with the generator's choices.
