@@ -10,12 +10,15 @@
 #include "navegador_enlace.h"
 #include "navegador_marco.h"
 #include "navegadores_conectados.h"
+#include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
 #include "ui/tema.h"
 #include "vista_navegador.h"
 #include "vista_navegador_hojas.h"
+#include "vista_navegadores_conectados.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
@@ -30,6 +33,7 @@
 #include <functional>
 #include <ostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -367,6 +371,73 @@ TEST_F(NavegadorPrueba, DaContrasenasNuevas_YBloqueaLaBoveda) {
     EXPECT_EQ(_cliente.pedir(QStringLiteral("lock-database"))->value(QStringLiteral("success")).toString(),
               QStringLiteral("true"));
     EXPECT_FALSE(_estado->baseDeDatosActual().cargada());
+}
+
+TEST_F(NavegadorPrueba, LaHojaDeNavegadoresConectadosLosListaDesconectaEInstalaFirefox) {
+    conectar(_cliente);
+    NavegadoresConectados registro = conectados();
+    ASSERT_EQ(registro.conectar(QStringLiteral("Navegador"), QStringLiteral("AQID")), QStringLiteral("Navegador 2"));
+    QTemporaryDir inicio;
+    const QByteArray inicioAnterior = qgetenv("HOME");
+    qputenv("HOME", inicio.path().toLocal8Bit());
+
+    VistaNavegadoresConectados::abrir(*_estado, &_ventana);
+    auto* vista = hoja<VistaNavegadoresConectados>();
+    ASSERT_NE(vista, nullptr);
+    const auto nombres = [vista] {
+        QStringList lista;
+        for (const QWidget* fila : vista->findChildren<QWidget*>(QStringLiteral("navegador")))
+            lista.append(fila->findChild<QLabel*>(QStringLiteral("nombre"))->text());
+        return lista;
+    };
+    EXPECT_EQ(nombres(), (QStringList{QStringLiteral("Navegador"), QStringLiteral("Navegador 2")}));
+
+    QTest::mouseClick(vista->findChildren<QWidget*>(QStringLiteral("navegador")).at(0)->findChild<QPushButton*>(
+                          QStringLiteral("desconectar")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nombres() == QStringList{QStringLiteral("Navegador 2")}; }));
+    ASSERT_EQ(conectados().navegadores().size(), 1u);
+    EXPECT_EQ(conectados().navegadores()[0].nombre, QStringLiteral("Navegador 2"));
+    // The browser that was disconnected is not known any more.
+    ClienteDeExtension despues;
+    ASSERT_TRUE(despues.conectar(_enlace->servidor().ruta()));
+    ASSERT_TRUE(despues.cambiarClaves());
+    EXPECT_EQ(codigo(despues.pedir(QStringLiteral("test-associate"),
+                                   {{QStringLiteral("id"), QStringLiteral("Navegador")},
+                                    {QStringLiteral("key"), _cliente.claveDeIdentificacion()}})),
+              QStringLiteral("8"));
+
+    // The host program is built beside the tests.
+    QTest::mouseClick(vista->findChild<QPushButton*>(QStringLiteral("instalarEnFirefox")), Qt::LeftButton);
+    const QString manifiesto =
+        inicio.path() + QStringLiteral("/.mozilla/native-messaging-hosts/org.keepassxc.keepassxc_browser.json");
+    EXPECT_EQ(QJsonDocument::fromJson(leerArchivo(manifiesto)).object().value(QStringLiteral("path")).toString(),
+              QCoreApplication::applicationDirPath() + QStringLiteral("/norvalia-navegador"));
+    EXPECT_NE(vista->findChild<BarraDeMensajes*>(), nullptr);
+    qputenv("HOME", inicioAnterior);
+}
+
+TEST(CarpetaDelEnlace, SoloUnaCarpetaPropiaDeModo0700) {
+    QTemporaryDir tiempo;
+    const QByteArray anterior = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", tiempo.path().toLocal8Bit());
+    const QString carpeta = tiempo.path() + QStringLiteral("/norvalia");
+    CapturaDeRegistro registro;
+
+    EXPECT_EQ(enlace::carpeta(*SistemaDeArchivos::real()), carpeta);
+    struct stat informacion {};
+    ASSERT_EQ(::stat(QFile::encodeName(carpeta).constData(), &informacion), 0);
+    EXPECT_EQ(informacion.st_mode & 07777, 0700u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0755), 0);
+    EXPECT_EQ(enlace::carpeta(*SistemaDeArchivos::real()), std::nullopt);
+    ASSERT_EQ(::rmdir(QFile::encodeName(carpeta).constData()), 0);
+
+    QTemporaryDir ajena;
+    ASSERT_TRUE(QFile::link(ajena.path(), carpeta));
+    EXPECT_EQ(enlace::carpeta(*SistemaDeArchivos::real()), std::nullopt);
+    EXPECT_TRUE(registro.contiene(QStringLiteral("enlace simbólico")));
+    qputenv("XDG_RUNTIME_DIR", anterior);
 }
 
 struct CasoDeCoincidencia {
