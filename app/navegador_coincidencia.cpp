@@ -9,9 +9,13 @@ namespace coincidencia {
 
 namespace {
 
-int puertoPorDefecto(bool segura) { return segura ? 443 : 80; }
+int puertoPorDefecto(bool segura) {
+    return segura ? 443 : 80;
+}
 
-QString anfitrionAscii(const QUrl& url) { return QString::fromLatin1(QUrl::toAce(url.host())).toLower(); }
+QString anfitrionAscii(const QUrl& url) {
+    return QString::fromLatin1(QUrl::toAce(url.host())).toLower();
+}
 
 } // namespace
 

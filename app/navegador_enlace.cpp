@@ -17,9 +17,8 @@ namespace enlace {
 
 std::optional<QString> carpeta(SistemaDeArchivos& sistema) {
     const QString tiempoDeEjecucion = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString ruta = tiempoDeEjecucion.isEmpty()
-                             ? QStringLiteral("/tmp/norvalia-%1").arg(::getuid())
-                             : tiempoDeEjecucion + QStringLiteral("/norvalia");
+    const QString ruta = tiempoDeEjecucion.isEmpty() ? QStringLiteral("/tmp/norvalia-%1").arg(::getuid())
+                                                     : tiempoDeEjecucion + QStringLiteral("/norvalia");
     const auto rechazar = [&ruta](const QString& motivo) -> std::optional<QString> {
         registro::escribir(QStringLiteral("[2718093645] Carpeta del enlace con el navegador %1: %2").arg(ruta, motivo));
         return std::nullopt;
@@ -37,7 +36,9 @@ std::optional<QString> carpeta(SistemaDeArchivos& sistema) {
     return ruta;
 }
 
-QString ruta(const QString& carpeta) { return carpeta + QStringLiteral("/navegador"); }
+QString ruta(const QString& carpeta) {
+    return carpeta + QStringLiteral("/navegador");
+}
 
 bool mismoUsuario(int descriptor) {
     ucred credenciales{};
@@ -82,7 +83,9 @@ bool ServidorDelNavegador::escuchar(SistemaDeArchivos& sistema) {
     return true;
 }
 
-QString ServidorDelNavegador::ruta() const { return _servidor->fullServerName(); }
+QString ServidorDelNavegador::ruta() const {
+    return _servidor->fullServerName();
+}
 
 void ServidorDelNavegador::_atender(QLocalSocket* conexion) {
     connect(conexion, &QLocalSocket::disconnected, conexion, &QObject::deleteLater);

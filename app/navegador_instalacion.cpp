@@ -39,7 +39,9 @@ std::optional<QString> programaInstalado(SistemaDeArchivos& sistema, const QStri
     return QJsonDocument::fromJson(datos).object().value(QStringLiteral("path")).toString();
 }
 
-bool esNuestro(const QString& programa) { return QFileInfo(programa).fileName() == nombreDelPrograma; }
+bool esNuestro(const QString& programa) {
+    return QFileInfo(programa).fileName() == nombreDelPrograma;
+}
 
 } // namespace
 
@@ -75,7 +77,8 @@ QByteArray manifiesto(Navegador navegador, const QString& programa) {
                        {QStringLiteral("path"), programa},
                        {QStringLiteral("type"), QStringLiteral("stdio")}};
     if (navegador == Navegador::firefox)
-        objeto.insert(QStringLiteral("allowed_extensions"), QJsonArray{QStringLiteral("keepassxc-browser@keepassxc.org")});
+        objeto.insert(QStringLiteral("allowed_extensions"),
+                      QJsonArray{QStringLiteral("keepassxc-browser@keepassxc.org")});
     else
         objeto.insert(QStringLiteral("allowed_origins"),
                       QJsonArray{QStringLiteral("chrome-extension://oboonakemofpalcgghocfoadofidjkkk/"),
@@ -100,7 +103,8 @@ Resultado instalar(SistemaDeArchivos& sistema, Navegador navegador, const QStrin
     return {true, QStringLiteral("%1 usará Norvalia con KeePassXC-Browser (%2).").arg(nombreVisible(navegador), ruta)};
 }
 
-Resultado instalarJuntoA(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio, const QString& carpeta) {
+Resultado instalarJuntoA(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio,
+                         const QString& carpeta) {
     const QString programa = carpeta + QLatin1Char('/') + nombreDelPrograma;
     if (!archivo::existe(sistema, programa))
         return {false, QStringLiteral("[8142067395] No se encontró %1 junto a Norvalia.").arg(nombreDelPrograma)};

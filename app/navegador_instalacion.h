@@ -33,14 +33,15 @@ struct Resultado {
 // Writes the manifest, owner-only, atomically, creating its folders. A manifest there that points to
 // another program (one not named norvalia-navegador, or one that cannot be read) is left alone unless
 // "reemplazar".
-Resultado instalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio, const QString& programa,
-                   bool reemplazar);
+[[nodiscard]] Resultado instalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio,
+                                 const QString& programa, bool reemplazar);
 
 // The same for the host program in the folder "carpeta" (the application's own), never replacing another
 // program's manifest; a failure when the program is not there.
-Resultado instalarJuntoA(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio, const QString& carpeta);
+[[nodiscard]] Resultado instalarJuntoA(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio,
+                                       const QString& carpeta);
 
 // Removes the manifest when it points to a norvalia-navegador; another program's is left alone.
-Resultado desinstalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio);
+[[nodiscard]] Resultado desinstalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio);
 
 } // namespace instalacion

@@ -13,7 +13,9 @@ void iniciarSodium() {
         throw Fallo(Fallo::Tipo::general, QStringLiteral("[5820193746] libsodium no disponible"));
 }
 
-const unsigned char* bytes(const QByteArray& datos) { return reinterpret_cast<const unsigned char*>(datos.constData()); }
+const unsigned char* bytes(const QByteArray& datos) {
+    return reinterpret_cast<const unsigned char*>(datos.constData());
+}
 
 QByteArray desdeBase64(const QString& texto) {
     auto resultado = QByteArray::fromBase64Encoding(texto.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -62,8 +64,7 @@ bool SesionDelNavegador::anotarNonce(const QString& nonce) {
     return true;
 }
 
-bool SesionDelNavegador::descifrar(const QString& mensaje, const QString& nonce, QByteArray& texto,
-                                   Rechazo& rechazo) {
+bool SesionDelNavegador::descifrar(const QString& mensaje, const QString& nonce, QByteArray& texto, Rechazo& rechazo) {
     if (!_iniciada) {
         rechazo = Rechazo::sinSesion;
         return false;

@@ -19,7 +19,8 @@ const QString clavePermisos = QStringLiteral("permisos");
 bool mismaClave(const QString& a, const QString& b) {
     const QByteArray x = QByteArray::fromBase64(a.toLatin1());
     const QByteArray y = QByteArray::fromBase64(b.toLatin1());
-    return !x.isEmpty() && x.size() == y.size() && sodium_memcmp(x.constData(), y.constData(), std::size_t(x.size())) == 0;
+    return !x.isEmpty() && x.size() == y.size() &&
+           sodium_memcmp(x.constData(), y.constData(), std::size_t(x.size())) == 0;
 }
 
 } // namespace
@@ -63,7 +64,8 @@ std::vector<NavegadoresConectados::Navegador> NavegadoresConectados::navegadores
     std::vector<Navegador> lista;
     for (const QJsonValue& valor : _datos().value(claveNavegadores).toArray()) {
         const QJsonObject objeto = valor.toObject();
-        lista.push_back({objeto.value(QStringLiteral("nombre")).toString(), objeto.value(QStringLiteral("clave")).toString(),
+        lista.push_back({objeto.value(QStringLiteral("nombre")).toString(),
+                         objeto.value(QStringLiteral("clave")).toString(),
                          QDateTime::fromString(objeto.value(QStringLiteral("fecha")).toString(), Qt::ISODate)});
     }
     return lista;

@@ -67,7 +67,9 @@ QString EnlaceConElNavegador::generarClave() {
     return ::generarClave(opciones);
 }
 
-NavegadoresConectados& EnlaceConElNavegador::conectados() { return *_conectados; }
+NavegadoresConectados& EnlaceConElNavegador::conectados() {
+    return *_conectados;
+}
 
 void EnlaceConElNavegador::pedirConexion(std::function<void(std::optional<QString>)> respuesta) {
     _preguntas.push_back([this, respuesta]() -> QWidget* {

@@ -13,7 +13,9 @@ namespace {
 
 const QString nombrePredeterminado = QStringLiteral("Navegador");
 
-bool esEnter(const QKeyEvent* evento) { return evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter; }
+bool esEnter(const QKeyEvent* evento) {
+    return evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter;
+}
 
 void cerrarHoja(QWidget* contenido) {
     if (HojaInferior* hoja = HojaInferior::de(contenido))

@@ -21,8 +21,8 @@ void VistaNavegadoresConectados::abrir(EstadoGeneral& estado, QWidget* pantalla)
 
 VistaNavegadoresConectados::VistaNavegadoresConectados(EstadoGeneral& estado, QWidget* parent)
     : ContenidoDeHoja(parent),
-      _conectados(std::make_unique<NavegadoresConectados>(SistemaDeArchivos::real(),
-                                                          estado.carpetaDeDatos() + QStringLiteral("/navegador.json"))) {
+      _conectados(std::make_unique<NavegadoresConectados>(
+          SistemaDeArchivos::real(), estado.carpetaDeDatos() + QStringLiteral("/navegador.json"))) {
     setWindowTitle(QStringLiteral("Navegadores conectados"));
     auto* disposicion = new QVBoxLayout(cuerpo());
     disposicion->setContentsMargins(0, 0, 0, 0);

@@ -100,10 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
                         reinterpret_cast<const unsigned char*>(servidor.constData()), secreta) != 0)
         std::abort();
     QString accion = QJsonDocument::fromJson(resto).object().value(QStringLiteral("action")).toString();
-    protocolo.atender(QJsonDocument(QJsonObject{{QStringLiteral("action"), accion.isEmpty() ? QStringLiteral("get-logins") : accion},
-                                                {QStringLiteral("message"), QString::fromLatin1(sellado.toBase64())},
-                                                {QStringLiteral("nonce"), base64(nonce, sizeof nonce)},
-                                                {QStringLiteral("requestID"), QStringLiteral("fuzz")}})
-                          .toJson());
+    protocolo.atender(
+        QJsonDocument(QJsonObject{{QStringLiteral("action"), accion.isEmpty() ? QStringLiteral("get-logins") : accion},
+                                  {QStringLiteral("message"), QString::fromLatin1(sellado.toBase64())},
+                                  {QStringLiteral("nonce"), base64(nonce, sizeof nonce)},
+                                  {QStringLiteral("requestID"), QStringLiteral("fuzz")}})
+            .toJson());
     return 0;
 }

@@ -28,7 +28,9 @@ constexpr int usoIncorrecto = 2;
 const char* const uso = "Uso: norvalia-navegador --instalar firefox|chromium|chrome [--reemplazar]\n"
                         "     norvalia-navegador --desinstalar firefox|chromium|chrome\n";
 
-void decir(const QString& texto) { std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData()); }
+void decir(const QString& texto) {
+    std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
+}
 
 int instalarODesinstalar(const QStringList& argumentos) {
     const bool instalar = argumentos.at(0) == QLatin1String("--instalar");
@@ -53,8 +55,8 @@ int instalarODesinstalar(const QStringList& argumentos) {
             decir(QStringLiteral("[5306172949] No se sabe dónde está este programa."));
             return fallo;
         }
-        resultado = instalacion::instalar(sistema, *navegador, inicio, QString::fromStdString(programa.string()),
-                                          reemplazar);
+        resultado =
+            instalacion::instalar(sistema, *navegador, inicio, QString::fromStdString(programa.string()), reemplazar);
     } else {
         resultado = instalacion::desinstalar(sistema, *navegador, inicio);
     }

@@ -112,8 +112,8 @@ int relevar(int entrada, int salida, const Conectar& conectar) {
                 deLaAplicacion = {};
             }
             if (aplicacion < 0) {
-                const QJsonObject error = ProtocoloDelNavegador::error(
-                    QJsonDocument::fromJson(*pedido).object(), ProtocoloDelNavegador::baseDeDatosCerrada);
+                const QJsonObject error = ProtocoloDelNavegador::error(QJsonDocument::fromJson(*pedido).object(),
+                                                                       ProtocoloDelNavegador::baseDeDatosCerrada);
                 if (!escribirTodo(salida, marco::enmarcar(QJsonDocument(error).toJson(QJsonDocument::Compact))))
                     return 1;
             }

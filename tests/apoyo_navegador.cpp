@@ -22,7 +22,9 @@ ClienteDeExtension::ClienteDeExtension() {
     sodium_memzero(secretaDeIdentificacion, sizeof secretaDeIdentificacion);
 }
 
-ClienteDeExtension::~ClienteDeExtension() { sodium_memzero(_secreta, sizeof _secreta); }
+ClienteDeExtension::~ClienteDeExtension() {
+    sodium_memzero(_secreta, sizeof _secreta);
+}
 
 bool ClienteDeExtension::conectar(const QString& ruta) {
     _socket.connectToServer(ruta);
@@ -56,7 +58,9 @@ QString ClienteDeExtension::nonceNuevo() {
     return base64(nonce, sizeof nonce);
 }
 
-QString ClienteDeExtension::clavePublica() const { return base64(_publica, sizeof _publica); }
+QString ClienteDeExtension::clavePublica() const {
+    return base64(_publica, sizeof _publica);
+}
 
 QString ClienteDeExtension::claveDeIdentificacion() const {
     return base64(_publicaDeIdentificacion, sizeof _publicaDeIdentificacion);
@@ -115,7 +119,8 @@ std::optional<QJsonObject> ClienteDeExtension::leerRespuesta(const QJsonObject& 
     QByteArray nonce = QByteArray::fromBase64(pedido.value(QStringLiteral("nonce")).toString().toLatin1());
     sodium_increment(reinterpret_cast<unsigned char*>(nonce.data()), std::size_t(nonce.size()));
     const QString incrementado = QString::fromLatin1(nonce.toBase64());
-    const QByteArray sellado = QByteArray::fromBase64(respuesta->value(QStringLiteral("message")).toString().toLatin1());
+    const QByteArray sellado =
+        QByteArray::fromBase64(respuesta->value(QStringLiteral("message")).toString().toLatin1());
     if (respuesta->value(QStringLiteral("nonce")).toString() != incrementado || sellado.size() < crypto_box_MACBYTES)
         return QJsonObject{{QStringLiteral("fallo"), QStringLiteral("nonce de respuesta")}};
     QByteArray claro(sellado.size() - crypto_box_MACBYTES, Qt::Uninitialized);

@@ -1,5 +1,5 @@
-// Test support for the browser link. The browser extension's side of the protocol: its own crypto_box key pair and nonces, the
-// framing, and a local socket to the application's link (or any byte stream given to it). UI thread.
+// Test support for the browser link. The browser extension's side of the protocol: its own crypto_box key pair and
+// nonces, the framing, and a local socket to the application's link (or any byte stream given to it). UI thread.
 #pragma once
 
 #include "navegador_marco.h"

@@ -90,8 +90,7 @@ protected:
     NavegadoresConectados conectados() const { return {SistemaDeArchivos::real(), rutaDeConectados()}; }
 
     // The sheet content of type T once it is shown and has the focus.
-    template <typename T>
-    T* hoja() {
+    template <typename T> T* hoja() {
         T* encontrada = nullptr;
         const bool vista = QTest::qWaitFor([&] {
             encontrada = _ventana.findChild<T*>();
@@ -128,7 +127,8 @@ protected:
         EXPECT_TRUE(cliente.cambiarClaves());
         const std::optional<QJsonObject> respuesta =
             conHoja<ConexionDeNavegador>(cliente, asociacion(cliente), [this](ConexionDeNavegador*) { pulsarEnter(); });
-        EXPECT_EQ(respuesta ? respuesta->value(QStringLiteral("success")).toString() : QString(), QStringLiteral("true"));
+        EXPECT_EQ(respuesta ? respuesta->value(QStringLiteral("success")).toString() : QString(),
+                  QStringLiteral("true"));
         const QString id = respuesta ? respuesta->value(QStringLiteral("id")).toString() : QString();
         return {QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("key"), cliente.claveDeIdentificacion()}}};
     }
@@ -214,9 +214,9 @@ TEST_F(NavegadorPrueba, CancelarEnLaHojaRechaza_YUnaClaveQueNoEsLaDeLaSesionNiAb
     EXPECT_EQ(codigo(cancelada), QStringLiteral("6"));
     EXPECT_TRUE(conectados().navegadores().empty());
 
-    const std::optional<QJsonObject> ajena = _cliente.pedir(
-        QStringLiteral("associate"),
-        {{QStringLiteral("key"), _cliente.claveDeIdentificacion()}, {QStringLiteral("idKey"), _cliente.clavePublica()}});
+    const std::optional<QJsonObject> ajena =
+        _cliente.pedir(QStringLiteral("associate"), {{QStringLiteral("key"), _cliente.claveDeIdentificacion()},
+                                                     {QStringLiteral("idKey"), _cliente.clavePublica()}});
     EXPECT_EQ(codigo(ajena), QStringLiteral("8"));
     EXPECT_EQ(_ventana.findChild<ConexionDeNavegador*>(), nullptr);
 }
@@ -227,7 +227,9 @@ struct CasoDePagina {
     std::vector<const char*> ofrecidas; // titles; none: error 15
 };
 
-void PrintTo(const CasoDePagina& caso, std::ostream* salida) { *salida << caso.url; }
+void PrintTo(const CasoDePagina& caso, std::ostream* salida) {
+    *salida << caso.url;
+}
 
 class PaginasPrueba : public NavegadorPrueba, public ::testing::WithParamInterface<CasoDePagina> {};
 
@@ -248,7 +250,8 @@ TEST_P(PaginasPrueba, OfreceLasEntradasDeEseAnfitrionYPuerto) {
         if (pagina)
             registro.recordar(entrada->identificador, coincidencia::sitio(*pagina), true);
     }
-    const std::optional<QJsonObject> respuesta = _cliente.respuestaA(buscarEntradas(QLatin1String(GetParam().url), claves));
+    const std::optional<QJsonObject> respuesta =
+        _cliente.respuestaA(buscarEntradas(QLatin1String(GetParam().url), claves));
     QStringList esperadas;
     for (const char* titulo : GetParam().ofrecidas)
         esperadas.append(QString::fromUtf8(titulo));
@@ -263,7 +266,8 @@ TEST_P(PaginasPrueba, OfreceLasEntradasDeEseAnfitrionYPuerto) {
 INSTANTIATE_TEST_SUITE_P(
     Tabla, PaginasPrueba,
     ::testing::Values(CasoDePagina{"puertoNombrado", "http://127.0.0.1:9/login", {"Puerto 9", "Sin puerto"}},
-                      CasoDePagina{"httpsVeTambienLasHttp", "https://127.0.0.1:9/", {"Puerto 9", "Segura", "Sin puerto"}},
+                      CasoDePagina{
+                          "httpsVeTambienLasHttp", "https://127.0.0.1:9/", {"Puerto 9", "Segura", "Sin puerto"}},
                       CasoDePagina{"httpNoVeLasHttps_NiOtroPuerto", "http://127.0.0.1/", {"Sin puerto"}},
                       CasoDePagina{"otroAnfitrion", "http://127.0.0.3:9/", {}},
                       CasoDePagina{"noEsHttp", "ftp://127.0.0.1:9/", {}}),
@@ -274,7 +278,9 @@ struct CasoDePermiso {
     bool enter; // else "Denegar"
 };
 
-void PrintTo(const CasoDePermiso& caso, std::ostream* salida) { *salida << caso.nombre; }
+void PrintTo(const CasoDePermiso& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
 
 class PermisoPrueba : public NavegadorPrueba, public ::testing::WithParamInterface<CasoDePermiso> {};
 
@@ -346,8 +352,8 @@ TEST_F(NavegadorPrueba, AccionDesconocidaMalFormadaORepetidaSeRechaza_YDemasiado
     ilegible.insert(QStringLiteral("message"), QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
     EXPECT_EQ(codigo(_cliente.respuestaA(ilegible)), QStringLiteral("4"));
 
-    const QJsonObject pedido =
-        _cliente.pedido(QStringLiteral("get-databasehash"), {{QStringLiteral("action"), QStringLiteral("get-databasehash")}});
+    const QJsonObject pedido = _cliente.pedido(QStringLiteral("get-databasehash"),
+                                               {{QStringLiteral("action"), QStringLiteral("get-databasehash")}});
     EXPECT_EQ(_cliente.respuestaA(pedido)->value(QStringLiteral("success")).toString(), QStringLiteral("true"));
     EXPECT_EQ(codigo(_cliente.respuestaA(pedido)), QStringLiteral("4"));
 
@@ -363,7 +369,8 @@ TEST_F(NavegadorPrueba, DaContrasenasNuevas_YBloqueaLaBoveda) {
     const std::optional<QJsonObject> generada = _cliente.pedir(QStringLiteral("generate-password"));
     ASSERT_TRUE(generada);
     EXPECT_GE(generada->value(QStringLiteral("password")).toString().size(), 12);
-    QJsonObject conIdentificador = _cliente.pedido(QStringLiteral("generate-password"), {{QStringLiteral("action"), QStringLiteral("generate-password")}});
+    QJsonObject conIdentificador = _cliente.pedido(QStringLiteral("generate-password"),
+                                                   {{QStringLiteral("action"), QStringLiteral("generate-password")}});
     conIdentificador.insert(QStringLiteral("requestID"), QStringLiteral("a1b2"));
     _cliente.enviar(conIdentificador);
     EXPECT_EQ(_cliente.recibir()->value(QStringLiteral("requestID")).toString(), QStringLiteral("a1b2"));
@@ -392,8 +399,9 @@ TEST_F(NavegadorPrueba, LaHojaDeNavegadoresConectadosLosListaDesconectaEInstalaF
     };
     EXPECT_EQ(nombres(), (QStringList{QStringLiteral("Navegador"), QStringLiteral("Navegador 2")}));
 
-    QTest::mouseClick(vista->findChildren<QWidget*>(QStringLiteral("navegador")).at(0)->findChild<QPushButton*>(
-                          QStringLiteral("desconectar")),
+    QTest::mouseClick(vista->findChildren<QWidget*>(QStringLiteral("navegador"))
+                          .at(0)
+                          ->findChild<QPushButton*>(QStringLiteral("desconectar")),
                       Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return nombres() == QStringList{QStringLiteral("Navegador 2")}; }));
     ASSERT_EQ(conectados().navegadores().size(), 1u);
@@ -463,8 +471,10 @@ TEST_P(CoincidenciaPrueba, Ofrecer) {
 INSTANTIATE_TEST_SUITE_P(
     Tabla, CoincidenciaPrueba,
     ::testing::Values(
-        CasoDeCoincidencia{"mayusculasEnLaEntrada", "HTTPS://Banco.Prueba.INVALID/entrar", "https://banco.prueba.invalid/", true},
-        CasoDeCoincidencia{"mayusculasEnLaPagina", "https://banco.prueba.invalid", "https://BANCO.prueba.invalid/x", true},
+        CasoDeCoincidencia{"mayusculasEnLaEntrada", "HTTPS://Banco.Prueba.INVALID/entrar",
+                           "https://banco.prueba.invalid/", true},
+        CasoDeCoincidencia{"mayusculasEnLaPagina", "https://banco.prueba.invalid", "https://BANCO.prueba.invalid/x",
+                           true},
         CasoDeCoincidencia{"subdominioNo", "https://prueba.invalid/", "https://banco.prueba.invalid/", false},
         CasoDeCoincidencia{"dominioPadreNo", "https://banco.prueba.invalid/", "https://prueba.invalid/", false},
         CasoDeCoincidencia{"sufijoNo", "https://prueba.invalid/", "https://malaprueba.invalid/", false},

@@ -51,7 +51,9 @@ Ejecucion ejecutar(const QStringList& argumentos, const QString& inicio, const Q
     return {proceso.exitStatus() == QProcess::NormalExit ? proceso.exitCode() : -1, proceso.readAllStandardError()};
 }
 
-QJsonObject leerJson(const QString& ruta) { return QJsonDocument::fromJson(leerArchivo(ruta)).object(); }
+QJsonObject leerJson(const QString& ruta) {
+    return QJsonDocument::fromJson(leerArchivo(ruta)).object();
+}
 
 struct CasoDeInstalacion {
     const char* nombre;
@@ -61,7 +63,9 @@ struct CasoDeInstalacion {
     const char* extension;
 };
 
-void PrintTo(const CasoDeInstalacion& caso, std::ostream* salida) { *salida << caso.navegador; }
+void PrintTo(const CasoDeInstalacion& caso, std::ostream* salida) {
+    *salida << caso.navegador;
+}
 
 class InstalacionPrueba : public ::testing::TestWithParam<CasoDeInstalacion> {
 protected:
@@ -84,7 +88,8 @@ TEST_P(InstalacionPrueba, EscribeElManifiestoDeEstePrograma_YSoloQuitaElSuyo) {
     // Installing again replaces our own without asking.
     EXPECT_EQ(ejecutar({QStringLiteral("--instalar"), QLatin1String(caso.navegador)}, _inicio.path()).salida, 0);
 
-    const Ejecucion quitada = ejecutar({QStringLiteral("--desinstalar"), QLatin1String(caso.navegador)}, _inicio.path());
+    const Ejecucion quitada =
+        ejecutar({QStringLiteral("--desinstalar"), QLatin1String(caso.navegador)}, _inicio.path());
     EXPECT_EQ(quitada.salida, 0) << quitada.error.constData();
     EXPECT_FALSE(QFile::exists(manifiesto()));
 }
@@ -92,14 +97,16 @@ TEST_P(InstalacionPrueba, EscribeElManifiestoDeEstePrograma_YSoloQuitaElSuyo) {
 TEST_P(InstalacionPrueba, NoReemplazaElDeOtroProgramaSinQueSeLePida) {
     const CasoDeInstalacion& caso = GetParam();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(manifiesto()).path()));
-    const QByteArray ajeno = R"({"name":"org.keepassxc.keepassxc_browser","path":"/usr/bin/keepassxc-proxy","type":"stdio"})";
+    const QByteArray ajeno =
+        R"({"name":"org.keepassxc.keepassxc_browser","path":"/usr/bin/keepassxc-proxy","type":"stdio"})";
     escribirArchivo(manifiesto(), ajeno);
 
     const Ejecucion rechazada = ejecutar({QStringLiteral("--instalar"), QLatin1String(caso.navegador)}, _inicio.path());
     EXPECT_EQ(rechazada.salida, 1);
     EXPECT_TRUE(rechazada.error.contains("--reemplazar")) << rechazada.error.constData();
     EXPECT_EQ(leerArchivo(manifiesto()), ajeno);
-    const Ejecucion noQuitada = ejecutar({QStringLiteral("--desinstalar"), QLatin1String(caso.navegador)}, _inicio.path());
+    const Ejecucion noQuitada =
+        ejecutar({QStringLiteral("--desinstalar"), QLatin1String(caso.navegador)}, _inicio.path());
     EXPECT_EQ(noQuitada.salida, 1);
     EXPECT_EQ(leerArchivo(manifiesto()), ajeno);
 
@@ -111,15 +118,15 @@ TEST_P(InstalacionPrueba, NoReemplazaElDeOtroProgramaSinQueSeLePida) {
 
 INSTANTIATE_TEST_SUITE_P(
     Navegadores, InstalacionPrueba,
-    ::testing::Values(CasoDeInstalacion{"firefox", "firefox",
-                                        "/.mozilla/native-messaging-hosts/org.keepassxc.keepassxc_browser.json",
-                                        "allowed_extensions", "keepassxc-browser@keepassxc.org"},
-                      CasoDeInstalacion{"chromium", "chromium",
-                                        "/.config/chromium/NativeMessagingHosts/org.keepassxc.keepassxc_browser.json",
-                                        "allowed_origins", "chrome-extension://oboonakemofpalcgghocfoadofidjkkk/"},
-                      CasoDeInstalacion{"chrome", "chrome",
-                                        "/.config/google-chrome/NativeMessagingHosts/org.keepassxc.keepassxc_browser.json",
-                                        "allowed_origins", "chrome-extension://oboonakemofpalcgghocfoadofidjkkk/"}),
+    ::testing::Values(
+        CasoDeInstalacion{"firefox", "firefox", "/.mozilla/native-messaging-hosts/org.keepassxc.keepassxc_browser.json",
+                          "allowed_extensions", "keepassxc-browser@keepassxc.org"},
+        CasoDeInstalacion{"chromium", "chromium",
+                          "/.config/chromium/NativeMessagingHosts/org.keepassxc.keepassxc_browser.json",
+                          "allowed_origins", "chrome-extension://oboonakemofpalcgghocfoadofidjkkk/"},
+        CasoDeInstalacion{"chrome", "chrome",
+                          "/.config/google-chrome/NativeMessagingHosts/org.keepassxc.keepassxc_browser.json",
+                          "allowed_origins", "chrome-extension://oboonakemofpalcgghocfoadofidjkkk/"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST(InstalacionUso, ArgumentosQueNoEntiendeSonUnErrorDeUso) {
@@ -152,13 +159,12 @@ TEST(Relevo, SinAplicacionCadaPedidoRecibeElError1AlMomento) {
     QTemporaryDir inicio;
     QTemporaryDir tiempo;
     QByteArray salida;
-    const QByteArray entrada =
-        marcoDe({{QStringLiteral("action"), QStringLiteral("change-public-keys")},
-                 {QStringLiteral("publicKey"), QStringLiteral("AAAA")},
-                 {QStringLiteral("nonce"), QStringLiteral("AAAA")}}) +
-        marcoDe({{QStringLiteral("action"), QStringLiteral("generate-password")},
-                 {QStringLiteral("requestID"), QStringLiteral("a1b2c3d4")}}) +
-        marco::enmarcar("no es JSON");
+    const QByteArray entrada = marcoDe({{QStringLiteral("action"), QStringLiteral("change-public-keys")},
+                                        {QStringLiteral("publicKey"), QStringLiteral("AAAA")},
+                                        {QStringLiteral("nonce"), QStringLiteral("AAAA")}}) +
+                               marcoDe({{QStringLiteral("action"), QStringLiteral("generate-password")},
+                                        {QStringLiteral("requestID"), QStringLiteral("a1b2c3d4")}}) +
+                               marco::enmarcar("no es JSON");
     const Ejecucion ejecucion = ejecutar({}, inicio.path(), tiempo.path(), entrada, &salida);
     EXPECT_EQ(ejecucion.salida, 0) << ejecucion.error.constData();
     const std::vector<QJsonObject> respuestas = mensajesDe(salida);
@@ -212,7 +218,8 @@ TEST(Relevo, LlevaLosMensajesALaAplicacionYTraeSusRespuestas) {
     entorno.insert(QStringLiteral("HOME"), inicio.path());
     entorno.insert(QStringLiteral("XDG_RUNTIME_DIR"), tiempo.path());
     proceso.setProcessEnvironment(entorno);
-    proceso.start(programa, {QStringLiteral("/ruta/del/manifiesto.json"), QStringLiteral("keepassxc-browser@keepassxc.org")});
+    proceso.start(programa,
+                  {QStringLiteral("/ruta/del/manifiesto.json"), QStringLiteral("keepassxc-browser@keepassxc.org")});
     ASSERT_TRUE(proceso.waitForStarted());
     ClienteDeExtension cliente;
     const QString nonce = ClienteDeExtension::nonceNuevo();
@@ -233,7 +240,8 @@ TEST(Relevo, LlevaLosMensajesALaAplicacionYTraeSusRespuestas) {
     const std::vector<QJsonObject> respuestas = mensajesDe(salida);
     ASSERT_EQ(respuestas.size(), 2u);
     EXPECT_EQ(respuestas[0].value(QStringLiteral("success")).toString(), QStringLiteral("true"));
-    EXPECT_EQ(QByteArray::fromBase64(respuestas[0].value(QStringLiteral("publicKey")).toString().toLatin1()).size(), 32);
+    EXPECT_EQ(QByteArray::fromBase64(respuestas[0].value(QStringLiteral("publicKey")).toString().toLatin1()).size(),
+              32);
     EXPECT_EQ(respuestas[0].value(QStringLiteral("nonce")).toString(), SesionDelNavegador::incrementar(nonce));
     // The locked vault's answer comes from the application, with the request's identifier.
     EXPECT_EQ(respuestas[1].value(QStringLiteral("errorCode")).toString(), QStringLiteral("1"));

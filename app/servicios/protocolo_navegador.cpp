@@ -123,8 +123,8 @@ void ProtocoloDelNavegador::atender(const QByteArray& texto) {
         return;
     }
 
-    Pedido pedido{externo, {}, SesionDelNavegador::incrementar(externo.value(QStringLiteral("nonce")).toString()),
-                  _generacion};
+    Pedido pedido{
+        externo, {}, SesionDelNavegador::incrementar(externo.value(QStringLiteral("nonce")).toString()), _generacion};
     const QString mensaje = externo.value(QStringLiteral("message")).toString();
     const QString nonce = externo.value(QStringLiteral("nonce")).toString();
     // The older extension asks for a password without a message.
@@ -185,10 +185,11 @@ void ProtocoloDelNavegador::_exito(const Pedido& pedido, QJsonObject campos) {
     campos.insert(QStringLiteral("nonce"), pedido.nonceDeRespuesta);
     campos.insert(QStringLiteral("hash"), _aplicacion.conectados().hash());
     const QString accion = pedido.externo.value(QStringLiteral("action")).toString();
-    QJsonObject respuesta{{QStringLiteral("action"), accion},
-                          {QStringLiteral("message"),
-                           _sesion.cifrar(QJsonDocument(campos).toJson(QJsonDocument::Compact), pedido.nonceDeRespuesta)},
-                          {QStringLiteral("nonce"), pedido.nonceDeRespuesta}};
+    QJsonObject respuesta{
+        {QStringLiteral("action"), accion},
+        {QStringLiteral("message"),
+         _sesion.cifrar(QJsonDocument(campos).toJson(QJsonDocument::Compact), pedido.nonceDeRespuesta)},
+        {QStringLiteral("nonce"), pedido.nonceDeRespuesta}};
     if (pedido.externo.contains(QStringLiteral("requestID")))
         respuesta.insert(QStringLiteral("requestID"), pedido.externo.value(QStringLiteral("requestID")));
     _responder(respuesta);
@@ -277,8 +278,8 @@ void ProtocoloDelNavegador::_entradas(const Pedido& pedido) {
 }
 
 void ProtocoloDelNavegador::_preguntar(std::shared_ptr<Pedido> pedido, QString sitio,
-                                        std::vector<std::shared_ptr<Entrada>> pendientes,
-                                        std::vector<std::shared_ptr<Entrada>> permitidas) {
+                                       std::vector<std::shared_ptr<Entrada>> pendientes,
+                                       std::vector<std::shared_ptr<Entrada>> permitidas) {
     if (pendientes.empty()) {
         _enviarEntradas(*pedido, permitidas);
         return;
@@ -286,26 +287,26 @@ void ProtocoloDelNavegador::_preguntar(std::shared_ptr<Pedido> pedido, QString s
     const std::shared_ptr<Entrada> entrada = pendientes.front();
     pendientes.erase(pendientes.begin());
     QPointer<ProtocoloDelNavegador> vivo(this);
-    _aplicacion.pedirPermiso(entrada->titulo, sitio,
-                             [vivo, pedido, sitio, entrada, pendientes,
-                              permitidas](std::optional<bool> respuesta) mutable {
-                                 if (!vivo)
-                                     return;
-                                 try {
-                                     if (respuesta && vivo->_aplicacion.bovedaAbierta())
-                                         vivo->_aplicacion.conectados().recordar(entrada->identificador, sitio,
-                                                                                 *respuesta);
-                                     if (respuesta.value_or(false))
-                                         permitidas.push_back(entrada);
-                                     vivo->_preguntar(pedido, sitio, std::move(pendientes), std::move(permitidas));
-                                 } catch (const Fallo& fallo) {
-                                     registro::escribir(QStringLiteral("[3905718266] Navegador: ") + fallo.texto());
-                                     vivo->_responder(error(pedido->externo, canceladoODenegado));
-                                 }
-                             });
+    _aplicacion.pedirPermiso(
+        entrada->titulo, sitio,
+        [vivo, pedido, sitio, entrada, pendientes, permitidas](std::optional<bool> respuesta) mutable {
+            if (!vivo)
+                return;
+            try {
+                if (respuesta && vivo->_aplicacion.bovedaAbierta())
+                    vivo->_aplicacion.conectados().recordar(entrada->identificador, sitio, *respuesta);
+                if (respuesta.value_or(false))
+                    permitidas.push_back(entrada);
+                vivo->_preguntar(pedido, sitio, std::move(pendientes), std::move(permitidas));
+            } catch (const Fallo& fallo) {
+                registro::escribir(QStringLiteral("[3905718266] Navegador: ") + fallo.texto());
+                vivo->_responder(error(pedido->externo, canceladoODenegado));
+            }
+        });
 }
 
-void ProtocoloDelNavegador::_enviarEntradas(const Pedido& pedido, const std::vector<std::shared_ptr<Entrada>>& entradas) {
+void ProtocoloDelNavegador::_enviarEntradas(const Pedido& pedido,
+                                            const std::vector<std::shared_ptr<Entrada>>& entradas) {
     // The vault may have been locked while the user answered: nothing goes out then.
     if (!_aplicacion.bovedaAbierta()) {
         _responder(error(pedido.externo, baseDeDatosCerrada));
