@@ -13,7 +13,7 @@
 #include "vista_navegador.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,9 +46,9 @@ QString faltaAlgo() {
     if (QStringLiteral(NORVALIA_PYTHON3).isEmpty())
         return QStringLiteral("python3 is not installed");
     QProcess prueba;
-    prueba.start(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("--pid"), QStringLiteral("--fork"),
-                                             QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"),
-                                             QStringLiteral("lo"), QStringLiteral("up")});
+    prueba.start(QStringLiteral("unshare"),
+                 {QStringLiteral("--net"), QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("ip"),
+                  QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
     if (!prueba.waitForFinished(30000) || prueba.exitStatus() != QProcess::NormalExit || prueba.exitCode() != 0)
         return QStringLiteral("no private network namespace here (unshare --net --pid, ip link set lo up): ") +
                QString::fromLocal8Bit(prueba.readAllStandardError()).trimmed();
@@ -108,8 +108,15 @@ protected:
     void TearDown() override {
         if (_anteriores.isEmpty())
             return;
-        qputenv("HOME", _anteriores[0]);
-        qputenv("XDG_RUNTIME_DIR", _anteriores[1]);
+        restaurar("HOME", _anteriores[0]);
+        restaurar("XDG_RUNTIME_DIR", _anteriores[1]);
+    }
+
+    static void restaurar(const char* variable, const QByteArray& valor) {
+        if (valor.isNull())
+            qunsetenv(variable);
+        else
+            qputenv(variable, valor);
     }
 
     // A vault with the one entry for the login page, made and closed as an earlier session would.
@@ -186,15 +193,14 @@ TEST_F(NavegadorDeVerdad, FirefoxLlenaLaPaginaDeEntradaConLaEntradaDeLaBoveda) {
     ASSERT_TRUE(termino) << errores.toStdString();
     EXPECT_EQ(arnes.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(arnes.exitCode(), 0) << errores.toStdString();
-    EXPECT_EQ(quien.aceptadas(), QStringList({QStringLiteral("ConexionDeNavegador"), QStringLiteral("PermisoDeNavegador")}));
+    EXPECT_EQ(quien.aceptadas(),
+              QStringList({QStringLiteral("ConexionDeNavegador"), QStringLiteral("PermisoDeNavegador")}));
 
     const QByteArray salida = arnes.readAllStandardOutput().trimmed();
     const QJsonObject resultado = QJsonDocument::fromJson(salida.split('\n').last()).object();
     EXPECT_EQ(resultado.value(QStringLiteral("usuario")).toString(), usuario) << salida.toStdString();
     EXPECT_EQ(resultado.value(QStringLiteral("clave")).toString(), clave) << salida.toStdString();
-    std::cout << "page load to filled fields: " << resultado.value(QStringLiteral("ms_desde_carga")).toInt()
-              << " ms\n";
-    RecordProperty("ms_desde_carga", resultado.value(QStringLiteral("ms_desde_carga")).toInt());
+    std::cout << "page load to filled fields: " << resultado.value(QStringLiteral("ms_desde_carga")).toInt() << " ms\n";
 }
 
 } // namespace

@@ -27,7 +27,6 @@ import sys
 import tempfile
 import threading
 import time
-import uuid
 
 ID_EXTENSION = "keepassxc-browser@keepassxc.org"
 NOMBRE_HOST = "org.keepassxc.keepassxc_browser"
