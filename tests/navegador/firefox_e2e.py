@@ -367,17 +367,16 @@ def servir_pagina(puerto):
 # --- The steps -------------------------------------------------------------------------------------
 
 def activar_llenado_unico(m, limite):
-    """Turns on the extension's filling of a page's only credential, as its options page does."""
+    """Turns on the extension's filling of a page's only credential, as a click in its options page does."""
     m.abrir_pagina_de_extension(BASE_EXTENSION + "options/options.html", limite)
+    # The page sets up its check boxes in the same task that stores the key ring it asked for.
     esperar("the extension's options page",
-            lambda: m.script("return !!(pagina.options && pagina.options.settings);"),
-            limite)
-    m.script("const casilla = document.getElementById('autoFillSingleEntry');"
-             "if (!casilla.checked) { casilla.click(); }")
-    esperar("the single-credential filling option to be saved",
-            lambda: m.script("return pagina.browser.runtime.sendMessage({action: 'load_settings'})"
-                             ".then(ajustes => ajustes.autoFillSingleEntry === true);"),
-            limite)
+            lambda: m.script("return !!(pagina.options && pagina.options.keyRing !== undefined);"), limite)
+    esperar("the single-credential filling option to be saved", lambda: m.script(
+        "const casilla = document.getElementById('autoFillSingleEntry');"
+        "if (!casilla.checked) { casilla.click(); }"
+        "return pagina.browser.runtime.sendMessage({action: 'load_settings'})"
+        ".then(ajustes => ajustes.autoFillSingleEntry === true);"), limite)
 
 
 def asociar(m, limite):
