@@ -37,6 +37,13 @@ const QString usuario = QStringLiteral("ana.ñandú");
 const QString clave = QStringLiteral("pa55 «de» prueba");
 const QString extension = QStringLiteral("/usr/share/webext/keepassxc-browser/manifest.json");
 
+// unshare's options for a network namespace where loopback is the one interface, and a process namespace
+// with its own /proc (which the sanitizers read) whose processes all end with the first one.
+QStringList espacioPropio() {
+    return {QStringLiteral("--net"), QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--kill-child"),
+            QStringLiteral("--mount-proc")};
+}
+
 // Why this machine cannot run the test, or "" when it can.
 QString faltaAlgo() {
     if (QStandardPaths::findExecutable(QStringLiteral("firefox-esr")).isEmpty())
@@ -47,11 +54,12 @@ QString faltaAlgo() {
         return QStringLiteral("python3 is not installed");
     QProcess prueba;
     prueba.start(QStringLiteral("unshare"),
-                 {QStringLiteral("--net"), QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("ip"),
-                  QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
+                 espacioPropio() + QStringList{QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"),
+                                               QStringLiteral("lo"), QStringLiteral("up")});
     if (!prueba.waitForFinished(30000) || prueba.exitStatus() != QProcess::NormalExit || prueba.exitCode() != 0)
-        return QStringLiteral("no private network namespace here (unshare --net --pid, ip link set lo up): ") +
-               QString::fromLocal8Bit(prueba.readAllStandardError()).trimmed();
+        return QStringLiteral("no private namespaces here (unshare %1, ip link set lo up): %2")
+            .arg(espacioPropio().join(QLatin1Char(' ')),
+                 QString::fromLocal8Bit(prueba.readAllStandardError()).trimmed());
     return {};
 }
 
@@ -167,16 +175,16 @@ TEST_F(NavegadorDeVerdad, FirefoxLlenaLaPaginaDeEntradaConLaEntradaDeLaBoveda) {
     crearBoveda();
     abrirAplicacion();
 
-    // Firefox runs only inside a network namespace of its own, where loopback is the one interface;
-    // with its own process namespace, nothing it started outlives the harness.
+    // Firefox runs only inside a network namespace of its own; nothing it started outlives the harness.
     QProcess arnes;
     arnes.start(QStringLiteral("unshare"),
-                {QStringLiteral("--net"), QStringLiteral("--pid"), QStringLiteral("--fork"),
-                 QStringLiteral("--kill-child"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("ip link set lo up && exec \"$0\" \"$@\""), QStringLiteral(NORVALIA_PYTHON3),
-                 QStringLiteral(NORVALIA_ARNES_FIREFOX), QStringLiteral("--host"), QStringLiteral(NORVALIA_NAVEGADOR),
-                 QStringLiteral("--instalar"), QStringLiteral("--puerto"), QString::number(_puerto),
-                 QStringLiteral("--usuario"), usuario, QStringLiteral("--clave"), clave});
+                espacioPropio() + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                              QStringLiteral("ip link set lo up && exec \"$0\" \"$@\""),
+                                              QStringLiteral(NORVALIA_PYTHON3), QStringLiteral(NORVALIA_ARNES_FIREFOX),
+                                              QStringLiteral("--host"), QStringLiteral(NORVALIA_NAVEGADOR),
+                                              QStringLiteral("--instalar"), QStringLiteral("--puerto"),
+                                              QString::number(_puerto), QStringLiteral("--usuario"), usuario,
+                                              QStringLiteral("--clave"), clave});
     ASSERT_TRUE(arnes.waitForStarted());
     QuienAcepta quien(_ventana);
     const bool termino = QTest::qWaitFor(

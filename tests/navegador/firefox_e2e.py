@@ -2,14 +2,16 @@
 """Fills a login page from the vault through Firefox and the KeePassXC-Browser extension.
 
 Starts Debian's firefox-esr headless on a fresh profile in a temporary HOME, with every network service
-off and a proxy to nowhere, installs the extension and a native messaging host manifest, connects the
-extension to the host from its popup page, turns on its filling of a single credential, loads a login
+off and a proxy to nowhere, installs the extension and a native messaging host manifest, turns on the
+extension's filling of a single credential, connects it to the host from its popup page, loads a login
 page served here on 127.0.0.1 and waits until both fields hold values. Prints one JSON line with the
 filled values and the milliseconds from the page's load to the fill; exits 1 with a message on stderr
 when a step fails. Firefox is always ended before the harness exits.
 
 Firefox reaches for its vendor's servers whatever its settings say, so this must run in a network
 namespace of its own (unshare -n, loopback up): it refuses to start where anything but loopback is up.
+With a process namespace as well (unshare --pid --fork --kill-child --mount-proc) nothing it started
+outlives it, and sanitized programs it starts read the right /proc.
 Python 3 standard library only.
 """
 
@@ -372,11 +374,13 @@ def activar_llenado_unico(m, limite):
     # The page sets up its check boxes in the same task that stores the key ring it asked for.
     esperar("the extension's options page",
             lambda: m.script("return !!(pagina.options && pagina.options.keyRing !== undefined);"), limite)
+    m.script("const casilla = document.getElementById('autoFillSingleEntry');"
+             "if (!casilla.checked) { casilla.click(); }")
+    # Read from storage, not through the extension's "load_settings", which writes the settings back
+    # and could undo the page's save.
     esperar("the single-credential filling option to be saved", lambda: m.script(
-        "const casilla = document.getElementById('autoFillSingleEntry');"
-        "if (!casilla.checked) { casilla.click(); }"
-        "return pagina.browser.runtime.sendMessage({action: 'load_settings'})"
-        ".then(ajustes => ajustes.autoFillSingleEntry === true);"), limite)
+        "return pagina.browser.storage.local.get('settings')"
+        ".then(r => r.settings.autoFillSingleEntry === true);"), limite)
 
 
 def asociar(m, limite):
