@@ -438,6 +438,8 @@ def principal():
         print("firefox_e2e: %s is not installed" % opciones.firefox, file=sys.stderr)
         return 2
 
+    resultado = None
+    fallo = None
     with tempfile.TemporaryDirectory(prefix="firefox_e2e-") as carpeta:
         casa = os.path.join(carpeta, "casa")
         perfil = os.path.join(carpeta, "perfil")
@@ -446,36 +448,35 @@ def principal():
         servidor = servir_pagina(opciones.puerto)
         proceso = None
         m = None
-        registro = open(os.path.join(carpeta, "firefox.log"), "w+")
-        try:
-            instalar_manifiesto(casa, opciones.host, opciones.instalar)
-            paso("starting Firefox")
-            proceso = iniciar_firefox(programa, perfil, casa, registro)
-            m = Marionette(PUERTO_MARIONETTE, proceso, opciones.limite)
-            m("WebDriver:NewSession", capabilities={"alwaysMatch": {"pageLoadStrategy": "normal"}})
-            m("Addon:Install", path=opciones.extension, temporary=True)
-            paso("extension installed; turning on the filling of a single credential")
-            activar_llenado_unico(m, opciones.limite)
-            paso("connecting the extension to the host")
-            asociar(m, opciones.limite)
-            paso("loading the login page")
-            resultado = llenar(m, opciones.puerto, opciones.limite)
-            paso("filled; ending Firefox")
-        except Exception as error:
-            print("firefox_e2e: %s" % error, file=sys.stderr)
-            registro.flush()
+        with open(os.path.join(carpeta, "firefox.log"), "w+") as registro:
+            try:
+                instalar_manifiesto(casa, opciones.host, opciones.instalar)
+                paso("starting Firefox")
+                proceso = iniciar_firefox(programa, perfil, casa, registro)
+                m = Marionette(PUERTO_MARIONETTE, proceso, opciones.limite)
+                m("WebDriver:NewSession", capabilities={"alwaysMatch": {"pageLoadStrategy": "normal"}})
+                m("Addon:Install", path=opciones.extension, temporary=True)
+                paso("extension installed; turning on the filling of a single credential")
+                activar_llenado_unico(m, opciones.limite)
+                paso("connecting the extension to the host")
+                asociar(m, opciones.limite)
+                paso("loading the login page")
+                resultado = llenar(m, opciones.puerto, opciones.limite)
+                paso("filled; ending Firefox")
+            except Exception as error:
+                fallo = str(error) or type(error).__name__
+            finally:
+                if proceso:
+                    terminar_firefox(proceso, m)
+                servidor.shutdown()
             registro.seek(0)
-            cola = registro.read()[-4000:]
-            if cola:
-                print("firefox_e2e: Firefox's output ends with:\n" + cola, file=sys.stderr)
-            return 1
-        finally:
-            if proceso:
-                terminar_firefox(proceso, m)
-            servidor.shutdown()
-            registro.close()
-
+            salida_de_firefox = registro.read()
     paso("Firefox ended")
+
+    if fallo:
+        print("firefox_e2e: %s\nfirefox_e2e: Firefox's output ends with:\n%s" % (fallo, salida_de_firefox[-4000:]),
+              file=sys.stderr)
+        return 1
     print(json.dumps(resultado, ensure_ascii=False), flush=True)
     if resultado["usuario"] != opciones.usuario or resultado["clave"] != opciones.clave:
         print("firefox_e2e: the page received other values than expected", file=sys.stderr)
