@@ -87,6 +87,11 @@ QString ServidorDelNavegador::ruta() const {
     return _servidor->fullServerName();
 }
 
+void ServidorDelNavegador::avisarBloqueo(bool bloqueada) {
+    for (ProtocoloDelNavegador* protocolo : _servidor->findChildren<ProtocoloDelNavegador*>())
+        protocolo->avisarBloqueo(bloqueada);
+}
+
 void ServidorDelNavegador::_atender(QLocalSocket* conexion) {
     connect(conexion, &QLocalSocket::disconnected, conexion, &QObject::deleteLater);
     if (!enlace::mismoUsuario(int(conexion->socketDescriptor()))) {

@@ -44,6 +44,9 @@ public:
     // The path it listens on, or "" before it does.
     QString ruta() const;
 
+    // Tells every connection that the vault was locked or unlocked (ProtocoloDelNavegador::avisarBloqueo).
+    void avisarBloqueo(bool bloqueada);
+
 private:
     void _atender(QLocalSocket* conexion);
 

@@ -13,9 +13,15 @@ EnlaceConElNavegador::EnlaceConElNavegador(EstadoGeneral& estado, QWidget* venta
     : QObject(ventana), _estado(estado), _ventana(ventana),
       _conectados(std::make_unique<NavegadoresConectados>(SistemaDeArchivos::real(),
                                                           estado.carpetaDeDatos() + QStringLiteral("/navegador.json"))),
-      _servidor(new ServidorDelNavegador(*this, this)) {
+      _servidor(new ServidorDelNavegador(*this, this)), _abierta(bovedaAbierta()) {
     if (!estado.mensajeDeError())
         _servidor->escuchar(*SistemaDeArchivos::real());
+    connect(&estado, &EstadoGeneral::notificacion, this, [this] {
+        if (bovedaAbierta() != _abierta) {
+            _abierta = !_abierta;
+            _servidor->avisarBloqueo(!_abierta);
+        }
+    });
 }
 
 EnlaceConElNavegador::~EnlaceConElNavegador() = default;

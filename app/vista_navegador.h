@@ -1,5 +1,6 @@
-// The application's side of the browser link: it serves the host program over the local socket and
-// brings the browser's questions to the window as sheets, one at a time, in the order asked. UI thread.
+// The application's side of the browser link: it serves the host program over the local socket, tells
+// the browsers when the vault locks or unlocks, and brings their questions to the window as sheets, one
+// at a time, in the order asked. UI thread.
 #pragma once
 
 #include "servicios/protocolo_navegador.h"
@@ -50,4 +51,6 @@ private:
     // Each opens one sheet and returns it; the next waits until it has closed.
     std::deque<std::function<QWidget*()>> _preguntas;
     bool _preguntando = false;
+    // The vault's state last told to the browsers.
+    bool _abierta = false;
 };

@@ -322,13 +322,15 @@ INSTANTIATE_TEST_SUITE_P(Respuestas, PermisoPrueba,
                          ::testing::Values(CasoDePermiso{"enterPermite", true}, CasoDePermiso{"denegar", false}),
                          [](const auto& info) { return std::string(info.param.nombre); });
 
-TEST_F(NavegadorPrueba, ConLaBovedaBloqueadaSoloSeCambianClaves_YNadaSeEnvia) {
+TEST_F(NavegadorPrueba, ConLaBovedaBloqueadaSoloSeCambianClaves_NadaSeEnvia_YSeAvisaDelBloqueo) {
     const QJsonArray claves = conectar(_cliente);
     agregar(QStringLiteral("Banco"), QStringLiteral("http://127.0.0.1:9/"));
     // A question left open when the vault locks gets error 1, not the entry.
     _cliente.enviar(buscarEntradas(QStringLiteral("http://127.0.0.1:9/"), claves));
     ASSERT_NE(hoja<PermisoDeNavegador>(), nullptr);
     _estado->bloquear();
+    const std::optional<QJsonObject> aviso = _cliente.recibir();
+    EXPECT_EQ(aviso, (QJsonObject{{QStringLiteral("action"), QStringLiteral("database-locked")}}));
     pulsarEnter();
     const std::optional<QJsonObject> pendiente = _cliente.recibir();
     EXPECT_EQ(codigo(pendiente), QStringLiteral("1"));
@@ -340,6 +342,10 @@ TEST_F(NavegadorPrueba, ConLaBovedaBloqueadaSoloSeCambianClaves_YNadaSeEnvia) {
         EXPECT_EQ(codigo(_cliente.respuestaA(pedido)), QStringLiteral("1")) << accion.toStdString();
     }
     EXPECT_TRUE(_cliente.cambiarClaves());
+
+    ASSERT_EQ(_estado->abrirBaseDeDatos(clave), std::nullopt);
+    _estado->notificar();
+    EXPECT_EQ(_cliente.recibir(), (QJsonObject{{QStringLiteral("action"), QStringLiteral("database-unlocked")}}));
 }
 
 TEST_F(NavegadorPrueba, AccionDesconocidaMalFormadaORepetidaSeRechaza_YDemasiadoLargaCierra) {
@@ -375,8 +381,14 @@ TEST_F(NavegadorPrueba, DaContrasenasNuevas_YBloqueaLaBoveda) {
     _cliente.enviar(conIdentificador);
     EXPECT_EQ(_cliente.recibir()->value(QStringLiteral("requestID")).toString(), QStringLiteral("a1b2"));
 
-    EXPECT_EQ(_cliente.pedir(QStringLiteral("lock-database"))->value(QStringLiteral("success")).toString(),
-              QStringLiteral("true"));
+    // The lock is told to every connection, this one too, before the reply.
+    const QJsonObject bloqueo =
+        _cliente.pedido(QStringLiteral("lock-database"), {{QStringLiteral("action"), QStringLiteral("lock-database")}});
+    _cliente.enviar(bloqueo);
+    EXPECT_EQ(_cliente.recibir(), (QJsonObject{{QStringLiteral("action"), QStringLiteral("database-locked")}}));
+    const std::optional<QJsonObject> bloqueada = _cliente.leerRespuesta(bloqueo);
+    ASSERT_TRUE(bloqueada);
+    EXPECT_EQ(bloqueada->value(QStringLiteral("success")).toString(), QStringLiteral("true"));
     EXPECT_FALSE(_estado->baseDeDatosActual().cargada());
 }
 

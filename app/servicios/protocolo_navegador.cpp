@@ -156,6 +156,12 @@ void ProtocoloDelNavegador::atender(const QByteArray& texto) {
     }
 }
 
+void ProtocoloDelNavegador::avisarBloqueo(bool bloqueada) {
+    if (_sesion.iniciada())
+        _responder({{QStringLiteral("action"),
+                     bloqueada ? QStringLiteral("database-locked") : QStringLiteral("database-unlocked")}});
+}
+
 void ProtocoloDelNavegador::_cambiarClaves(const QJsonObject& pedido) {
     const QString recibido = pedido.value(QStringLiteral("nonce")).toString();
     _asociacion.reset();

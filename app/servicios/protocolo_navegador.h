@@ -78,6 +78,10 @@ public:
     // Handles one message as it came: JSON text of an object. Malformed text gets error 13.
     void atender(const QByteArray& texto);
 
+    // Tells a client that has exchanged keys that the vault was locked ("database-locked") or unlocked
+    // ("database-unlocked"), unencrypted, as the extension expects.
+    void avisarBloqueo(bool bloqueada);
+
     // The reply for a request, with error "codigo" and no encryption, as the host program also sends it.
     static QJsonObject error(const QJsonObject& pedido, int codigo);
 
