@@ -5,6 +5,7 @@
 #include "ui/tema.h"
 #include "ui/traduccion.h"
 #include "vista_inicial.h"
+#include "vista_navegador.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -34,6 +35,8 @@ Inicial::Inicial(QWidget* parent) : QWidget(parent) {
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->addWidget(publicador);
+
+    new EnlaceConElNavegador(publicador->estado(), this);
 }
 
 QWidget* norvalia_main() {

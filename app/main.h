@@ -23,7 +23,7 @@ private:
 };
 
 // The root component: the application frame (title, theme) around the publisher and the page
-// selector, which it builds at once.
+// selector, which it builds at once, and the link that serves the browser extension.
 class Inicial : public QWidget {
     Q_OBJECT
 

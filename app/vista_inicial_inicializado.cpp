@@ -18,6 +18,7 @@
 #include "vista_inicial_bloqueo.h"
 #include "vista_inicial_con_elementos.h"
 #include "vista_inicial_sin_elementos.h"
+#include "vista_navegadores_conectados.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -101,6 +102,9 @@ PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWid
     QAction* cifrado = menu->addAction(QStringLiteral("Cifrado de la base de datos…"));
     cifrado->setObjectName(QStringLiteral("cifrado"));
     connect(cifrado, &QAction::triggered, this, [this] { CifradoDeLaBaseDeDatos::abrir(_estado, this); });
+    QAction* navegadores = menu->addAction(QStringLiteral("Navegadores conectados…"));
+    navegadores->setObjectName(QStringLiteral("navegadoresConectados"));
+    connect(navegadores, &QAction::triggered, this, [this] { VistaNavegadoresConectados::abrir(_estado, this); });
     QAction* bloquear = menu->addAction(QStringLiteral("Bloquear"));
     bloquear->setObjectName(QStringLiteral("bloquear"));
     // Shown beside the item; Ctrl+L itself is the lock's own shortcut, so this one acts only in the menu.

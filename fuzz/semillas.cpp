@@ -1,7 +1,9 @@
 // Writes the seed corpora of the fuzz targets into the folder given as the only argument:
 // "descifrar" (first byte 0: plaintext, 1: file content, 2 and 3 the same in the reinforced format; see
-// fuzz_descifrar.cpp) and "configuracion". Safe to run again; it rewrites the same files.
+// fuzz_descifrar.cpp), "configuracion" and "navegador" (first byte odd: a request's plain content; even: a
+// framed stream; see fuzz_navegador.cpp). Safe to run again; it rewrites the same files.
 #include "clave_fuzz.h"
+#include "navegador_marco.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
 
@@ -35,6 +37,24 @@ const char* const configuraciones[] = {
     R"({"basesDeDatos":{}})",
 };
 
+const char* const pedidosDelNavegador[] = {
+    R"({"action":"get-databasehash","connectedKeys":[]})",
+    R"({"action":"associate","key":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=","idKey":"AQ=="})",
+    R"({"action":"test-associate","id":"Navegador","key":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="})",
+    R"({"action":"get-logins","url":"https://127.0.0.1:9/entrar","keys":[{"id":"Navegador","key":"AA=="}]})",
+    R"({"action":"get-totp","uuid":"AbC123"})",
+    R"({"action":"generate-password","requestID":"a1b2c3d4"})",
+    R"({"action":"lock-database"})",
+};
+
+const char* const mensajesDelNavegador[] = {
+    R"({"action":"get-databasehash","message":"AAAA","nonce":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB","triggerUnlock":"true"})",
+    R"({"action":"change-public-keys","publicKey":"AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=","nonce":"AA=="})",
+    R"({"action":"generate-password","nonce":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAC","requestID":"x"})",
+    R"({"action":"no-existe"})",
+    R"([1,2,3])",
+};
+
 bool escribir(const QString& ruta, const QByteArray& contenido) {
     QFile f(ruta);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contenido) == contenido.size();
@@ -50,7 +70,8 @@ int main(int argc, char** argv) {
     const QString carpeta = QString::fromLocal8Bit(argv[1]);
     const QString descifrar = carpeta + QStringLiteral("/descifrar/");
     const QString configuracion = carpeta + QStringLiteral("/configuracion/");
-    if (!QDir().mkpath(descifrar) || !QDir().mkpath(configuracion))
+    const QString navegador = carpeta + QStringLiteral("/navegador/");
+    if (!QDir().mkpath(descifrar) || !QDir().mkpath(configuracion) || !QDir().mkpath(navegador))
         return 1;
     bool bien = true;
     int n = 0;
@@ -68,5 +89,13 @@ int main(int argc, char** argv) {
     n = 0;
     for (const char* c : configuraciones)
         bien &= escribir(configuracion + QStringLiteral("semilla-%1").arg(n++), QByteArray(c));
+    n = 0;
+    for (const char* p : pedidosDelNavegador)
+        bien &= escribir(navegador + QStringLiteral("pedido-%1").arg(n++), QByteArray(1, '\1') + QByteArray(p));
+    QByteArray flujo(1, '\0');
+    flujo.append('\7');
+    for (const char* m : mensajesDelNavegador)
+        flujo.append(marco::enmarcar(QByteArray(m)));
+    bien &= escribir(navegador + QStringLiteral("flujo"), flujo);
     return bien ? 0 : 1;
 }

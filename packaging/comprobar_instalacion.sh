@@ -23,11 +23,11 @@ fallo() {
 prefijo="$tmp/prefijo"
 cmake --install "$arbol" --prefix "$prefijo" >/dev/null
 
-for archivo in bin/norvalia bin/norvalia-lanzador bin/norvalia-cli lib/norvalia/libApp.so \
+for archivo in bin/norvalia bin/norvalia-lanzador bin/norvalia-cli bin/norvalia-navegador lib/norvalia/libApp.so \
     share/applications/org.norvalia.Norvalia.desktop share/metainfo/org.norvalia.Norvalia.metainfo.xml \
     share/icons/hicolor/scalable/apps/org.norvalia.Norvalia.svg \
     share/icons/hicolor/{16x16,32x32,48x48,128x128,256x256}/apps/org.norvalia.Norvalia.png \
-    share/man/man1/{norvalia,norvalia-lanzador,norvalia-cli}.1.gz share/bash-completion/completions/norvalia-cli; do
+    share/man/man1/{norvalia,norvalia-lanzador,norvalia-cli,norvalia-navegador}.1.gz share/bash-completion/completions/norvalia-cli; do
     [ -e "$prefijo/$archivo" ] || fallo "$archivo is not installed"
 done
 [ -x "$prefijo/bin/norvalia-lanzador" ] || fallo "the launcher is not executable"
@@ -89,7 +89,7 @@ done
 
 # Each manual page renders without a warning from man or groff, in a UTF-8 locale and in plain C, and has the
 # NAME line that mandb indexes. The companion's page has a paragraph for every command and option.
-for pagina in norvalia norvalia-lanzador norvalia-cli; do
+for pagina in norvalia norvalia-lanzador norvalia-cli norvalia-navegador; do
     archivo="$prefijo/share/man/man1/$pagina.1.gz"
     for localizacion in C.UTF-8 C; do
         avisos="$(LC_ALL=$localizacion MANWIDTH=80 man --warnings -l "$archivo" 2>&1 >/dev/null)" ||

@@ -11,6 +11,7 @@ paquetes=(
     clang libclang-rt-14-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core wspanish
     xvfb xauth xdotool imagemagick
+    firefox-esr webext-keepassxc-browser iproute2
     dosfstools librsvg2-bin desktop-file-utils appstream
     man-db groff-base bash-completion
 )

@@ -16,8 +16,8 @@ if printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned 
     clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - >/dev/null 2>&1; then
     cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DNORVALIA_FUZZ=ON -DNORVALIA_TESTS=OFF -DNORVALIA_BENCH=OFF
-    cmake --build build/fuzz --parallel "$(nproc)" --target fuzz_descifrar fuzz_configuracion
-    for objetivo in descifrar configuracion; do
+    cmake --build build/fuzz --parallel "$(nproc)" --target fuzz_descifrar fuzz_configuracion fuzz_navegador
+    for objetivo in descifrar configuracion navegador; do
         corpus=build/fuzz/corpus/$objetivo
         registro=build/fuzz/fuzz_$objetivo.log
         mkdir -p "$corpus" build/fuzz/hallazgos

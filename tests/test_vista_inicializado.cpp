@@ -782,7 +782,7 @@ TEST_F(InicioPrueba, F10AbreElMenuDeLaAplicacion) {
     EXPECT_EQ(etiquetas(menu), (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Importar…"),
                                             QStringLiteral("Exportar…"), QStringLiteral("Informe de contraseñas…"),
                                             QStringLiteral("Cifrado de la base de datos…"),
-                                            QStringLiteral("Bloquear")}));
+                                            QStringLiteral("Navegadores conectados…"), QStringLiteral("Bloquear")}));
     EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     // The button has a strip of its own: the list's first row starts below it.
     EXPECT_LE(_inicio->botonDeMenu()->geometry().bottom(),

@@ -1,0 +1,119 @@
+// The browser extension's protocol (KeePassXC-Browser's), for one connection: a JSON request in, a JSON
+// reply out, encrypted under the connection's SesionDelNavegador after change-public-keys. QtCore only;
+// UI thread.
+//
+// Served actions: change-public-keys, get-databasehash, associate, test-associate, get-logins, get-totp,
+// lock-database and generate-password; any other gets error 12. Every action but change-public-keys
+// gets error 1 at once while the vault is locked (and, with "triggerUnlock", the application shows its
+// unlock screen). A reply repeats the request's "requestID" when it has one. A reply that needs the
+// user (connecting, allowing an entry) comes once the user has answered; the others come before
+// atender() returns.
+#pragma once
+
+#include "navegador_sesion.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Entrada;
+class NavegadoresConectados;
+
+// What the protocol needs of the application. UI thread.
+class AplicacionParaElNavegador {
+public:
+    virtual ~AplicacionParaElNavegador();
+
+    virtual bool bovedaAbierta() const = 0;
+    // Brings the application's window up on its unlock screen.
+    virtual void mostrarDesbloqueo() = 0;
+    // Locks the vault; false when it stays open (unsaved work in a form).
+    virtual bool bloquear() = 0;
+    // The entries of the open vault.
+    virtual std::vector<std::shared_ptr<Entrada>> entradas() const = 0;
+    // A new password with the generator's choices.
+    virtual QString generarClave() = 0;
+    virtual NavegadoresConectados& conectados() = 0;
+    // Asks the user to connect a browser: "respuesta" receives the name chosen, or nothing when refused.
+    // It is called exactly once, later, on this thread.
+    virtual void pedirConexion(std::function<void(std::optional<QString>)> respuesta) = 0;
+    // Asks whether a browser may use the entry "titulo" on "sitio": "respuesta" receives the answer once,
+    // later, on this thread; nothing when the user gave none (the question was dismissed), which refuses
+    // this once and is not kept.
+    virtual void pedirPermiso(const QString& titulo, const QString& sitio,
+                              std::function<void(std::optional<bool>)> respuesta) = 0;
+};
+
+class ProtocoloDelNavegador : public QObject {
+    Q_OBJECT
+
+public:
+    // The protocol's error codes that this side sends.
+    enum Codigo {
+        baseDeDatosCerrada = 1,
+        sinHash = 2,
+        sinClaveDelCliente = 3,
+        noSeDescifra = 4,
+        canceladoODenegado = 6,
+        asociacionFallida = 8,
+        claveNoReconocida = 10,
+        accionIncorrecta = 12,
+        mensajeVacio = 13,
+        sinUrl = 14,
+        sinEntradas = 15,
+        uuidNoValido = 18,
+    };
+
+    // The version this host reports; the extension enables its features by it.
+    static inline const QString version = QStringLiteral("2.7.4");
+
+    explicit ProtocoloDelNavegador(AplicacionParaElNavegador& aplicacion, QObject* parent = nullptr);
+
+    // Handles one message as it came: JSON text of an object. Malformed text gets error 13.
+    void atender(const QByteArray& texto);
+
+    // Tells a client that has exchanged keys that the vault was locked ("database-locked") or unlocked
+    // ("database-unlocked"), unencrypted, as the extension expects.
+    void avisarBloqueo(bool bloqueada);
+
+    // The reply for a request, with error "codigo" and no encryption, as the host program also sends it.
+    static QJsonObject error(const QJsonObject& pedido, int codigo);
+
+signals:
+    // A reply to send, as JSON text.
+    void respuesta(const QByteArray& texto);
+
+private:
+    struct Pedido;
+
+    void _responder(const QJsonObject& respuesta);
+    void _cambiarClaves(const QJsonObject& pedido);
+    void _hash(const Pedido& pedido);
+    void _asociar(const Pedido& pedido);
+    void _probarAsociacion(const Pedido& pedido);
+    void _entradas(const Pedido& pedido);
+    void _codigo(const Pedido& pedido);
+    void _bloquear(const Pedido& pedido);
+    void _generar(const Pedido& pedido);
+    // Asks about each of "pendientes" in turn, keeping the answers, then sends the allowed entries.
+    void _preguntar(std::shared_ptr<Pedido> pedido, QString sitio, std::vector<std::shared_ptr<Entrada>> pendientes,
+                    std::vector<std::shared_ptr<Entrada>> permitidas);
+    void _enviarEntradas(const Pedido& pedido, const std::vector<std::shared_ptr<Entrada>>& entradas);
+    // The encrypted reply to "pedido" with "campos" besides version, success, nonce and hash.
+    void _exito(const Pedido& pedido, QJsonObject campos);
+    // Whether this session proved to be a browser that is still connected.
+    bool _asociada();
+
+    AplicacionParaElNavegador& _aplicacion;
+    SesionDelNavegador _sesion;
+    // The connection this session proved (associate or test-associate), as name and key.
+    std::optional<std::pair<QString, QString>> _asociacion;
+    // Counts key changes: a reply that waited for the user is dropped once the keys it was for are gone.
+    int _generacion = 0;
+};

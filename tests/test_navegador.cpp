@@ -1,0 +1,506 @@
+// The browser link as the extension meets it: a scripted KeePassXC-Browser client (tests/apoyo_navegador.h)
+// over the application's real socket, the vault of a real EstadoGeneral, and the sheets answered with the keys
+// a user presses. Entry URLs are loopback addresses only, and no list is shown, so nothing is looked up.
+#include "apoyo.h"
+#include "apoyo_navegador.h"
+
+#include "entrada.h"
+#include "estado.h"
+#include "navegador_coincidencia.h"
+#include "navegador_enlace.h"
+#include "navegador_marco.h"
+#include "navegadores_conectados.h"
+#include "ui/barra_mensajes.h"
+#include "ui/campo_texto.h"
+#include "ui/tema.h"
+#include "vista_navegador.h"
+#include "vista_navegador_hojas.h"
+#include "vista_navegadores_conectados.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString clave = QStringLiteral("clave maestra");
+
+QString codigo(const std::optional<QJsonObject>& respuesta) {
+    return respuesta ? respuesta->value(QStringLiteral("errorCode")).toString() : QStringLiteral("sin respuesta");
+}
+
+QStringList titulos(const std::optional<QJsonObject>& respuesta) {
+    QStringList lista;
+    if (respuesta)
+        for (const QJsonValue& valor : respuesta->value(QStringLiteral("entries")).toArray())
+            lista.append(valor.toObject().value(QStringLiteral("name")).toString());
+    lista.sort();
+    return lista;
+}
+
+// An open vault served by the link over an active window, with the runtime folder in a temporary folder,
+// and one extension client connected to it.
+class NavegadorPrueba : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _xdgAnterior = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", _tiempoDeEjecucion.path().toLocal8Bit());
+        tema::aplicar(*qApp);
+        _estado = std::make_unique<EstadoGeneral>();
+        _estado->crearBaseDeDatosPrincipal(clave);
+        _ventana.resize(900, 700);
+        _enlace = new EnlaceConElNavegador(*_estado, &_ventana);
+        _ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
+        QApplication::setActiveWindow(&_ventana);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+        ASSERT_TRUE(_cliente.conectar(_enlace->servidor().ruta()));
+    }
+
+    void TearDown() override {
+        delete _enlace;
+        qputenv("XDG_RUNTIME_DIR", _xdgAnterior);
+    }
+
+    std::shared_ptr<Entrada> agregar(const QString& titulo, const QString& url) {
+        auto entrada = std::make_shared<Entrada>(_estado->rutaDeDirectorioDeIconos());
+        entrada->titulo = titulo;
+        entrada->nombreDeUsuario = QStringLiteral("usuario de ") + titulo;
+        entrada->clave = QStringLiteral("secreto de ") + titulo;
+        entrada->url = url;
+        EXPECT_EQ(_estado->guardarEntrada(entrada), std::nullopt);
+        return entrada;
+    }
+
+    QString rutaDeConectados() const { return _estado->carpetaDeDatos() + QStringLiteral("/navegador.json"); }
+    NavegadoresConectados conectados() const { return {SistemaDeArchivos::real(), rutaDeConectados()}; }
+
+    // The sheet content of type T once it is shown and has the focus.
+    template <typename T> T* hoja() {
+        T* encontrada = nullptr;
+        const bool vista = QTest::qWaitFor([&] {
+            encontrada = _ventana.findChild<T*>();
+            return encontrada && encontrada->isVisible() && QApplication::focusWidget() &&
+                   encontrada->isAncestorOf(QApplication::focusWidget());
+        });
+        return vista ? encontrada : nullptr;
+    }
+
+    void pulsarEnter() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }
+
+    // Sends "pedido" and, once the sheet of type T has the focus, lets "responder" act on it; gives the reply.
+    template <typename T>
+    std::optional<QJsonObject> conHoja(ClienteDeExtension& cliente, const QJsonObject& pedido,
+                                       const std::function<void(T*)>& responder) {
+        cliente.enviar(pedido);
+        T* abierta = hoja<T>();
+        if (!abierta)
+            return std::nullopt;
+        responder(abierta);
+        return cliente.leerRespuesta(pedido);
+    }
+
+    static QJsonObject asociacion(const ClienteDeExtension& cliente) {
+        return cliente.pedido(QStringLiteral("associate"),
+                              {{QStringLiteral("action"), QStringLiteral("associate")},
+                               {QStringLiteral("key"), cliente.clavePublica()},
+                               {QStringLiteral("idKey"), cliente.claveDeIdentificacion()}});
+    }
+
+    // Exchanges keys and connects "cliente" as a user who presses Enter on the sheet; gives the "keys" that
+    // its get-logins requests carry.
+    QJsonArray conectar(ClienteDeExtension& cliente) {
+        EXPECT_TRUE(cliente.cambiarClaves());
+        const std::optional<QJsonObject> respuesta =
+            conHoja<ConexionDeNavegador>(cliente, asociacion(cliente), [this](ConexionDeNavegador*) { pulsarEnter(); });
+        EXPECT_EQ(respuesta ? respuesta->value(QStringLiteral("success")).toString() : QString(),
+                  QStringLiteral("true"));
+        const QString id = respuesta ? respuesta->value(QStringLiteral("id")).toString() : QString();
+        return {QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("key"), cliente.claveDeIdentificacion()}}};
+    }
+
+    QJsonObject buscarEntradas(const QString& url, const QJsonArray& claves) const {
+        return _cliente.pedido(QStringLiteral("get-logins"), {{QStringLiteral("action"), QStringLiteral("get-logins")},
+                                                              {QStringLiteral("url"), url},
+                                                              {QStringLiteral("keys"), claves}});
+    }
+
+    QTemporaryDir _tiempoDeEjecucion;
+    QByteArray _xdgAnterior;
+    DirectorioDeTrabajo _directorio;
+    std::unique_ptr<EstadoGeneral> _estado;
+    QWidget _ventana;
+    EnlaceConElNavegador* _enlace = nullptr;
+    ClienteDeExtension _cliente;
+};
+
+TEST_F(NavegadorPrueba, NadaSeEscribeHastaQueUnNavegadorPregunta_YElHashEsEstableYNoRevelaLaBoveda) {
+    EXPECT_FALSE(QFile::exists(rutaDeConectados()));
+    ASSERT_TRUE(_cliente.cambiarClaves());
+    const std::optional<QJsonObject> primera = _cliente.pedir(QStringLiteral("get-databasehash"));
+    ASSERT_TRUE(primera);
+    EXPECT_EQ(primera->value(QStringLiteral("success")).toString(), QStringLiteral("true"));
+    const QString hash = primera->value(QStringLiteral("hash")).toString();
+    EXPECT_EQ(hash.size(), 64);
+
+    const QJsonObject guardado = QJsonDocument::fromJson(leerArchivo(rutaDeConectados())).object();
+    const QString identificador = guardado.value(QStringLiteral("identificador")).toString();
+    EXPECT_EQ(hash, QString::fromLatin1(
+                        QCryptographicHash::hash(identificador.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    struct stat informacion {};
+    ASSERT_EQ(::stat(QFile::encodeName(rutaDeConectados()).constData(), &informacion), 0);
+    EXPECT_EQ(informacion.st_mode & 0777, 0600u);
+
+    // Another connection, with new keys, gets the same hash.
+    ClienteDeExtension otro;
+    ASSERT_TRUE(otro.conectar(_enlace->servidor().ruta()));
+    ASSERT_TRUE(otro.cambiarClaves());
+    const std::optional<QJsonObject> segunda = otro.pedir(QStringLiteral("get-databasehash"));
+    ASSERT_TRUE(segunda);
+    EXPECT_EQ(segunda->value(QStringLiteral("hash")).toString(), hash);
+}
+
+TEST_F(NavegadorPrueba, EnterEnLaHojaConecta_YLaClaveDeIdentificacionSeReconoceDespues) {
+    ASSERT_TRUE(_cliente.cambiarClaves());
+    const std::optional<QJsonObject> respuesta =
+        conHoja<ConexionDeNavegador>(_cliente, asociacion(_cliente), [this](ConexionDeNavegador* hoja) {
+            auto* nombre = hoja->findChild<CampoDeTexto*>(QStringLiteral("nombre"));
+            ASSERT_NE(nombre, nullptr);
+            EXPECT_EQ(nombre->texto(), QStringLiteral("Navegador"));
+            pulsarEnter();
+        });
+    ASSERT_TRUE(respuesta);
+    EXPECT_EQ(respuesta->value(QStringLiteral("success")).toString(), QStringLiteral("true"));
+    EXPECT_EQ(respuesta->value(QStringLiteral("id")).toString(), QStringLiteral("Navegador"));
+    const auto navegadores = conectados().navegadores();
+    ASSERT_EQ(navegadores.size(), 1u);
+    EXPECT_EQ(navegadores[0].clave, _cliente.claveDeIdentificacion());
+
+    // A later session proves itself with the identification key; any other key is refused.
+    ClienteDeExtension despues;
+    ASSERT_TRUE(despues.conectar(_enlace->servidor().ruta()));
+    ASSERT_TRUE(despues.cambiarClaves());
+    const auto probar = [&despues](const QString& clave) {
+        return despues.pedir(QStringLiteral("test-associate"),
+                             {{QStringLiteral("id"), QStringLiteral("Navegador")}, {QStringLiteral("key"), clave}});
+    };
+    const std::optional<QJsonObject> aceptada = probar(_cliente.claveDeIdentificacion());
+    ASSERT_TRUE(aceptada);
+    EXPECT_EQ(aceptada->value(QStringLiteral("id")).toString(), QStringLiteral("Navegador"));
+    EXPECT_EQ(codigo(probar(despues.clavePublica())), QStringLiteral("8"));
+    EXPECT_EQ(codigo(probar(QStringLiteral("no es base64 ***"))), QStringLiteral("8"));
+}
+
+TEST_F(NavegadorPrueba, CancelarEnLaHojaRechaza_YUnaClaveQueNoEsLaDeLaSesionNiAbreHoja) {
+    ASSERT_TRUE(_cliente.cambiarClaves());
+    const std::optional<QJsonObject> cancelada =
+        conHoja<ConexionDeNavegador>(_cliente, asociacion(_cliente), [](ConexionDeNavegador* hoja) {
+            QTest::mouseClick(hoja->findChild<QPushButton*>(QStringLiteral("cancelar")), Qt::LeftButton);
+        });
+    EXPECT_EQ(codigo(cancelada), QStringLiteral("6"));
+    EXPECT_TRUE(conectados().navegadores().empty());
+
+    const std::optional<QJsonObject> ajena =
+        _cliente.pedir(QStringLiteral("associate"), {{QStringLiteral("key"), _cliente.claveDeIdentificacion()},
+                                                     {QStringLiteral("idKey"), _cliente.clavePublica()}});
+    EXPECT_EQ(codigo(ajena), QStringLiteral("8"));
+    EXPECT_EQ(_ventana.findChild<ConexionDeNavegador*>(), nullptr);
+}
+
+struct CasoDePagina {
+    const char* nombre;
+    const char* url;
+    std::vector<const char*> ofrecidas; // titles; none: error 15
+};
+
+void PrintTo(const CasoDePagina& caso, std::ostream* salida) {
+    *salida << caso.url;
+}
+
+class PaginasPrueba : public NavegadorPrueba, public ::testing::WithParamInterface<CasoDePagina> {};
+
+// The matching that get-logins applies, with every answer already given, so that only the URLs decide.
+TEST_P(PaginasPrueba, OfreceLasEntradasDeEseAnfitrionYPuerto) {
+    const std::vector<std::pair<QString, QString>> entradas{
+        {QStringLiteral("Puerto 9"), QStringLiteral("http://127.0.0.1:9/entrar")},
+        {QStringLiteral("Segura"), QStringLiteral("https://127.0.0.1/entrar")},
+        {QStringLiteral("Sin puerto"), QStringLiteral("http://127.0.0.1/")},
+        {QStringLiteral("Otro anfitrión"), QStringLiteral("http://127.0.0.2:9/")},
+        {QStringLiteral("Sin dirección"), QString()},
+    };
+    const QJsonArray claves = conectar(_cliente);
+    const std::optional<coincidencia::Pagina> pagina = coincidencia::paginaDe(QLatin1String(GetParam().url));
+    NavegadoresConectados registro = conectados();
+    for (const auto& [titulo, url] : entradas) {
+        const auto entrada = agregar(titulo, url);
+        if (pagina)
+            registro.recordar(entrada->identificador, coincidencia::sitio(*pagina), true);
+    }
+    const std::optional<QJsonObject> respuesta =
+        _cliente.respuestaA(buscarEntradas(QLatin1String(GetParam().url), claves));
+    QStringList esperadas;
+    for (const char* titulo : GetParam().ofrecidas)
+        esperadas.append(QString::fromUtf8(titulo));
+    esperadas.sort();
+    if (esperadas.isEmpty())
+        EXPECT_EQ(codigo(respuesta), pagina ? QStringLiteral("15") : QStringLiteral("14"));
+    else
+        EXPECT_EQ(titulos(respuesta), esperadas);
+    EXPECT_EQ(_ventana.findChild<PermisoDeNavegador*>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, PaginasPrueba,
+    ::testing::Values(CasoDePagina{"puertoNombrado", "http://127.0.0.1:9/login", {"Puerto 9", "Sin puerto"}},
+                      CasoDePagina{
+                          "httpsVeTambienLasHttp", "https://127.0.0.1:9/", {"Puerto 9", "Segura", "Sin puerto"}},
+                      CasoDePagina{"httpNoVeLasHttps_NiOtroPuerto", "http://127.0.0.1/", {"Sin puerto"}},
+                      CasoDePagina{"otroAnfitrion", "http://127.0.0.3:9/", {}},
+                      CasoDePagina{"noEsHttp", "ftp://127.0.0.1:9/", {}}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+struct CasoDePermiso {
+    const char* nombre;
+    bool enter; // else "Denegar"
+};
+
+void PrintTo(const CasoDePermiso& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
+
+class PermisoPrueba : public NavegadorPrueba, public ::testing::WithParamInterface<CasoDePermiso> {};
+
+TEST_P(PermisoPrueba, LaPrimeraVezSePregunta_YLaRespuestaSeRecuerdaPorEntradaYSitio) {
+    const QJsonArray claves = conectar(_cliente);
+    agregar(QStringLiteral("Banco"), QStringLiteral("http://127.0.0.1:9/"));
+    const QJsonObject pedido = buscarEntradas(QStringLiteral("http://127.0.0.1:9/entrar"), claves);
+    const bool enter = GetParam().enter;
+    const std::optional<QJsonObject> primera =
+        conHoja<PermisoDeNavegador>(_cliente, pedido, [this, enter](PermisoDeNavegador* hoja) {
+            auto* pregunta = hoja->findChild<QLabel*>(QStringLiteral("pregunta"));
+            ASSERT_NE(pregunta, nullptr);
+            EXPECT_EQ(pregunta->text(), QStringLiteral("¿Permitir que el navegador use «Banco» en 127.0.0.1:9?"));
+            if (enter)
+                pulsarEnter();
+            else
+                QTest::mouseClick(hoja->findChild<QPushButton*>(QStringLiteral("denegar")), Qt::LeftButton);
+        });
+    const auto comprobar = [enter](const std::optional<QJsonObject>& respuesta) {
+        if (enter) {
+            ASSERT_TRUE(respuesta);
+            EXPECT_EQ(titulos(respuesta), QStringList{QStringLiteral("Banco")});
+            const QJsonObject entrada = respuesta->value(QStringLiteral("entries")).toArray().at(0).toObject();
+            EXPECT_EQ(entrada.value(QStringLiteral("login")).toString(), QStringLiteral("usuario de Banco"));
+            EXPECT_EQ(entrada.value(QStringLiteral("password")).toString(), QStringLiteral("secreto de Banco"));
+        } else {
+            EXPECT_EQ(codigo(respuesta), QStringLiteral("15"));
+        }
+    };
+    comprobar(primera);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !_ventana.findChild<PermisoDeNavegador*>(); }));
+
+    // Asked again, the answer given stands and no sheet opens.
+    comprobar(_cliente.respuestaA(buscarEntradas(QStringLiteral("http://127.0.0.1:9/otra"), claves)));
+    EXPECT_EQ(_ventana.findChild<PermisoDeNavegador*>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Respuestas, PermisoPrueba,
+                         ::testing::Values(CasoDePermiso{"enterPermite", true}, CasoDePermiso{"denegar", false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(NavegadorPrueba, ConLaBovedaBloqueadaSoloSeCambianClaves_NadaSeEnvia_YSeAvisaDelBloqueo) {
+    const QJsonArray claves = conectar(_cliente);
+    agregar(QStringLiteral("Banco"), QStringLiteral("http://127.0.0.1:9/"));
+    // A question left open when the vault locks gets error 1, not the entry.
+    _cliente.enviar(buscarEntradas(QStringLiteral("http://127.0.0.1:9/"), claves));
+    ASSERT_NE(hoja<PermisoDeNavegador>(), nullptr);
+    _estado->bloquear();
+    const std::optional<QJsonObject> aviso = _cliente.recibir();
+    EXPECT_EQ(aviso, (QJsonObject{{QStringLiteral("action"), QStringLiteral("database-locked")}}));
+    pulsarEnter();
+    const std::optional<QJsonObject> pendiente = _cliente.recibir();
+    EXPECT_EQ(codigo(pendiente), QStringLiteral("1"));
+
+    for (const QString& accion : {QStringLiteral("get-databasehash"), QStringLiteral("get-logins"),
+                                  QStringLiteral("generate-password"), QStringLiteral("no-existe")}) {
+        QJsonObject pedido = _cliente.pedido(accion, {{QStringLiteral("action"), accion}});
+        pedido.insert(QStringLiteral("triggerUnlock"), QStringLiteral("true"));
+        EXPECT_EQ(codigo(_cliente.respuestaA(pedido)), QStringLiteral("1")) << accion.toStdString();
+    }
+    EXPECT_TRUE(_cliente.cambiarClaves());
+
+    ASSERT_EQ(_estado->abrirBaseDeDatos(clave), std::nullopt);
+    _estado->notificar();
+    EXPECT_EQ(_cliente.recibir(), (QJsonObject{{QStringLiteral("action"), QStringLiteral("database-unlocked")}}));
+}
+
+TEST_F(NavegadorPrueba, AccionDesconocidaMalFormadaORepetidaSeRechaza_YDemasiadoLargaCierra) {
+    ASSERT_TRUE(_cliente.cambiarClaves());
+    EXPECT_EQ(codigo(_cliente.pedir(QStringLiteral("set-login"))), QStringLiteral("12"));
+
+    _cliente.enviarBytes(marco::enmarcar("{no es JSON"));
+    EXPECT_EQ(codigo(_cliente.recibir()), QStringLiteral("13"));
+    QJsonObject ilegible = _cliente.pedido(QStringLiteral("get-databasehash"), {});
+    ilegible.insert(QStringLiteral("message"), QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+    EXPECT_EQ(codigo(_cliente.respuestaA(ilegible)), QStringLiteral("4"));
+
+    const QJsonObject pedido = _cliente.pedido(QStringLiteral("get-databasehash"),
+                                               {{QStringLiteral("action"), QStringLiteral("get-databasehash")}});
+    EXPECT_EQ(_cliente.respuestaA(pedido)->value(QStringLiteral("success")).toString(), QStringLiteral("true"));
+    EXPECT_EQ(codigo(_cliente.respuestaA(pedido)), QStringLiteral("4"));
+
+    // Still served after all that; a length over 1 MiB ends the connection.
+    EXPECT_TRUE(_cliente.pedir(QStringLiteral("get-databasehash"))->contains(QStringLiteral("hash")));
+    const quint32 longitud = quint32(marco::tamanoMaximo) + 1;
+    _cliente.enviarBytes(QByteArray(reinterpret_cast<const char*>(&longitud), sizeof longitud));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return _cliente.socket().state() == QLocalSocket::UnconnectedState; }));
+}
+
+TEST_F(NavegadorPrueba, DaContrasenasNuevas_YBloqueaLaBoveda) {
+    conectar(_cliente);
+    const std::optional<QJsonObject> generada = _cliente.pedir(QStringLiteral("generate-password"));
+    ASSERT_TRUE(generada);
+    EXPECT_GE(generada->value(QStringLiteral("password")).toString().size(), 12);
+    QJsonObject conIdentificador = _cliente.pedido(QStringLiteral("generate-password"),
+                                                   {{QStringLiteral("action"), QStringLiteral("generate-password")}});
+    conIdentificador.insert(QStringLiteral("requestID"), QStringLiteral("a1b2"));
+    _cliente.enviar(conIdentificador);
+    EXPECT_EQ(_cliente.recibir()->value(QStringLiteral("requestID")).toString(), QStringLiteral("a1b2"));
+
+    // The lock is told to every connection, this one too, before the reply.
+    const QJsonObject bloqueo =
+        _cliente.pedido(QStringLiteral("lock-database"), {{QStringLiteral("action"), QStringLiteral("lock-database")}});
+    _cliente.enviar(bloqueo);
+    EXPECT_EQ(_cliente.recibir(), (QJsonObject{{QStringLiteral("action"), QStringLiteral("database-locked")}}));
+    const std::optional<QJsonObject> bloqueada = _cliente.leerRespuesta(bloqueo);
+    ASSERT_TRUE(bloqueada);
+    EXPECT_EQ(bloqueada->value(QStringLiteral("success")).toString(), QStringLiteral("true"));
+    EXPECT_FALSE(_estado->baseDeDatosActual().cargada());
+}
+
+TEST_F(NavegadorPrueba, LaHojaDeNavegadoresConectadosLosListaDesconectaEInstalaFirefox) {
+    conectar(_cliente);
+    NavegadoresConectados registro = conectados();
+    ASSERT_EQ(registro.conectar(QStringLiteral("Navegador"), QStringLiteral("AQID")), QStringLiteral("Navegador 2"));
+    QTemporaryDir inicio;
+    const QByteArray inicioAnterior = qgetenv("HOME");
+    qputenv("HOME", inicio.path().toLocal8Bit());
+
+    VistaNavegadoresConectados::abrir(*_estado, &_ventana);
+    auto* vista = hoja<VistaNavegadoresConectados>();
+    ASSERT_NE(vista, nullptr);
+    const auto nombres = [vista] {
+        QStringList lista;
+        for (const QWidget* fila : vista->findChildren<QWidget*>(QStringLiteral("navegador")))
+            lista.append(fila->findChild<QLabel*>(QStringLiteral("nombre"))->text());
+        return lista;
+    };
+    EXPECT_EQ(nombres(), (QStringList{QStringLiteral("Navegador"), QStringLiteral("Navegador 2")}));
+
+    QTest::mouseClick(vista->findChildren<QWidget*>(QStringLiteral("navegador"))
+                          .at(0)
+                          ->findChild<QPushButton*>(QStringLiteral("desconectar")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nombres() == QStringList{QStringLiteral("Navegador 2")}; }));
+    ASSERT_EQ(conectados().navegadores().size(), 1u);
+    EXPECT_EQ(conectados().navegadores()[0].nombre, QStringLiteral("Navegador 2"));
+    // The browser that was disconnected is not known any more.
+    ClienteDeExtension despues;
+    ASSERT_TRUE(despues.conectar(_enlace->servidor().ruta()));
+    ASSERT_TRUE(despues.cambiarClaves());
+    EXPECT_EQ(codigo(despues.pedir(QStringLiteral("test-associate"),
+                                   {{QStringLiteral("id"), QStringLiteral("Navegador")},
+                                    {QStringLiteral("key"), _cliente.claveDeIdentificacion()}})),
+              QStringLiteral("8"));
+
+    // The host program is built beside the tests.
+    QTest::mouseClick(vista->findChild<QPushButton*>(QStringLiteral("instalarEnFirefox")), Qt::LeftButton);
+    const QString manifiesto =
+        inicio.path() + QStringLiteral("/.mozilla/native-messaging-hosts/org.keepassxc.keepassxc_browser.json");
+    EXPECT_EQ(QJsonDocument::fromJson(leerArchivo(manifiesto)).object().value(QStringLiteral("path")).toString(),
+              QCoreApplication::applicationDirPath() + QStringLiteral("/norvalia-navegador"));
+    EXPECT_NE(vista->findChild<BarraDeMensajes*>(), nullptr);
+    qputenv("HOME", inicioAnterior);
+}
+
+TEST(CarpetaDelEnlace, SoloUnaCarpetaPropiaDeModo0700) {
+    QTemporaryDir tiempo;
+    const QByteArray anterior = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", tiempo.path().toLocal8Bit());
+    const QString carpeta = tiempo.path() + QStringLiteral("/norvalia");
+    CapturaDeRegistro registro;
+
+    EXPECT_EQ(enlace::carpeta(*SistemaDeArchivos::real()), carpeta);
+    struct stat informacion {};
+    ASSERT_EQ(::stat(QFile::encodeName(carpeta).constData(), &informacion), 0);
+    EXPECT_EQ(informacion.st_mode & 07777, 0700u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0755), 0);
+    EXPECT_EQ(enlace::carpeta(*SistemaDeArchivos::real()), std::nullopt);
+    ASSERT_EQ(::rmdir(QFile::encodeName(carpeta).constData()), 0);
+
+    QTemporaryDir ajena;
+    ASSERT_TRUE(QFile::link(ajena.path(), carpeta));
+    EXPECT_EQ(enlace::carpeta(*SistemaDeArchivos::real()), std::nullopt);
+    EXPECT_TRUE(registro.contiene(QStringLiteral("enlace simbólico")));
+    qputenv("XDG_RUNTIME_DIR", anterior);
+}
+
+struct CasoDeCoincidencia {
+    const char* nombre;
+    const char* entrada;
+    const char* pagina;
+    bool ofrecida;
+};
+
+void PrintTo(const CasoDeCoincidencia& caso, std::ostream* salida) {
+    *salida << caso.entrada << " en " << caso.pagina;
+}
+
+class CoincidenciaPrueba : public ::testing::TestWithParam<CasoDeCoincidencia> {};
+
+// Host names appear here as text only: no entry is made, nothing is looked up.
+TEST_P(CoincidenciaPrueba, Ofrecer) {
+    const std::optional<coincidencia::Pagina> pagina = coincidencia::paginaDe(QString::fromUtf8(GetParam().pagina));
+    ASSERT_TRUE(pagina);
+    EXPECT_EQ(coincidencia::ofrecer(QString::fromUtf8(GetParam().entrada), *pagina), GetParam().ofrecida);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, CoincidenciaPrueba,
+    ::testing::Values(
+        CasoDeCoincidencia{"mayusculasEnLaEntrada", "HTTPS://Banco.Prueba.INVALID/entrar",
+                           "https://banco.prueba.invalid/", true},
+        CasoDeCoincidencia{"mayusculasEnLaPagina", "https://banco.prueba.invalid", "https://BANCO.prueba.invalid/x",
+                           true},
+        CasoDeCoincidencia{"subdominioNo", "https://prueba.invalid/", "https://banco.prueba.invalid/", false},
+        CasoDeCoincidencia{"dominioPadreNo", "https://banco.prueba.invalid/", "https://prueba.invalid/", false},
+        CasoDeCoincidencia{"sufijoNo", "https://prueba.invalid/", "https://malaprueba.invalid/", false},
+        CasoDeCoincidencia{"idnUnicodeYAscii", "https://bücher.invalid/", "https://xn--bcher-kva.invalid/", true},
+        CasoDeCoincidencia{"idnAsciiYUnicode", "https://XN--BCHER-KVA.invalid/", "https://Bücher.invalid/", true},
+        CasoDeCoincidencia{"puertoIgual", "http://127.0.0.1:8080/", "http://127.0.0.1:8080/a", true},
+        CasoDeCoincidencia{"puertoDistinto", "http://127.0.0.1:8080/", "http://127.0.0.1:8081/", false},
+        CasoDeCoincidencia{"puertoPorDefectoNombrado", "https://127.0.0.1:443/", "https://127.0.0.1/", true},
+        CasoDeCoincidencia{"sinPuertoCualquiera", "http://127.0.0.1/", "http://127.0.0.1:9/", true},
+        CasoDeCoincidencia{"httpsNuncaEnHttp", "https://127.0.0.1/", "http://127.0.0.1/", false},
+        CasoDeCoincidencia{"httpEnHttps", "http://127.0.0.1/", "https://127.0.0.1/", true},
+        CasoDeCoincidencia{"sinEsquemaEsHttps", "127.0.0.1/entrar", "http://127.0.0.1/", false},
+        CasoDeCoincidencia{"otroEsquemaNo", "ftp://127.0.0.1/", "https://127.0.0.1/", false},
+        CasoDeCoincidencia{"vaciaNo", "", "https://127.0.0.1/", false}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+} // namespace
