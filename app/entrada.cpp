@@ -16,7 +16,11 @@ Entrada::Entrada(SinIdentificador, QString rutaDeDirectorioDeIconos)
     : _rutaDeDirectorioDeIconos(std::move(rutaDeDirectorioDeIconos)) {}
 
 std::shared_ptr<Entrada> Entrada::paraLeer(const QString& rutaDeDirectorioDeIconos) {
-    return std::shared_ptr<Entrada>(new Entrada(SinIdentificador{}, rutaDeDirectorioDeIconos));
+    // One block for the entry and its count, as make_shared makes, which cannot reach the private constructor.
+    struct Hecha : Entrada {
+        explicit Hecha(const QString& ruta) : Entrada(SinIdentificador{}, ruta) {}
+    };
+    return std::make_shared<Hecha>(rutaDeDirectorioDeIconos);
 }
 
 std::shared_ptr<Entrada> Entrada::fromJson(const QString& rutaDeDirectorioDeIconos, const boost::json::object& objeto) {

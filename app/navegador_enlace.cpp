@@ -20,7 +20,7 @@ std::optional<QString> carpeta(SistemaDeArchivos& sistema) {
     const QString ruta = tiempoDeEjecucion.isEmpty() ? QStringLiteral("/tmp/norvalia-%1").arg(::getuid())
                                                      : tiempoDeEjecucion + QStringLiteral("/norvalia");
     const auto rechazar = [&ruta](const QString& motivo) -> std::optional<QString> {
-        registro::escribir(QStringLiteral("[2718093645] Carpeta del enlace con el navegador %1: %2").arg(ruta, motivo));
+        REGISTRO(QStringLiteral("[2718093645] Carpeta del enlace con el navegador %1: %2").arg(ruta, motivo));
         return std::nullopt;
     };
     if (const int error = sistema.crearCarpetas(ruta))
@@ -69,14 +69,14 @@ bool ServidorDelNavegador::escuchar(SistemaDeArchivos& sistema) {
         QLocalSocket prueba;
         prueba.connectToServer(ruta);
         if (prueba.state() == QLocalSocket::ConnectedState || prueba.waitForConnected(0)) {
-            registro::escribir(QStringLiteral("[2718093646] Otra Norvalia atiende ya al navegador en ") + ruta);
+            REGISTRO(QStringLiteral("[2718093646] Otra Norvalia atiende ya al navegador en ") + ruta);
             return false;
         }
     }
     QLocalServer::removeServer(ruta);
     _servidor->setSocketOptions(QLocalServer::UserAccessOption);
     if (!_servidor->listen(ruta)) {
-        registro::escribir(QStringLiteral("[2718093647] No se pudo escuchar al navegador en %1: %2")
+        REGISTRO(QStringLiteral("[2718093647] No se pudo escuchar al navegador en %1: %2")
                                .arg(ruta, _servidor->errorString()));
         return false;
     }
@@ -95,7 +95,7 @@ void ServidorDelNavegador::avisarBloqueo(bool bloqueada) {
 void ServidorDelNavegador::_atender(QLocalSocket* conexion) {
     connect(conexion, &QLocalSocket::disconnected, conexion, &QObject::deleteLater);
     if (!enlace::mismoUsuario(int(conexion->socketDescriptor()))) {
-        registro::escribir(QStringLiteral("[2718093648] Conexión de otro usuario rechazada"));
+        REGISTRO(QStringLiteral("[2718093648] Conexión de otro usuario rechazada"));
         conexion->abort();
         conexion->deleteLater();
         return;
@@ -110,7 +110,7 @@ void ServidorDelNavegador::_atender(QLocalSocket* conexion) {
         while (std::optional<QByteArray> mensaje = lector->siguiente())
             protocolo->atender(*mensaje);
         if (lector->excedido()) {
-            registro::escribir(QStringLiteral("[2718093649] Mensaje del navegador demasiado largo: conexión cerrada"));
+            REGISTRO(QStringLiteral("[2718093649] Mensaje del navegador demasiado largo: conexión cerrada"));
             conexion->abort();
         }
     });

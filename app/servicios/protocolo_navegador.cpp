@@ -138,7 +138,7 @@ void ProtocoloDelNavegador::atender(const QByteArray& texto) {
         SesionDelNavegador::Rechazo rechazo{};
         if (!_sesion.descifrar(mensaje, nonce, claro, rechazo)) {
             if (rechazo == SesionDelNavegador::Rechazo::nonceRepetido)
-                registro::escribir(QStringLiteral("[4471920385] Navegador: nonce repetido, mensaje rechazado"));
+                REGISTRO(QStringLiteral("[4471920385] Navegador: nonce repetido, mensaje rechazado"));
             _responder(error(externo, noSeDescifra));
             return;
         }
@@ -151,7 +151,7 @@ void ProtocoloDelNavegador::atender(const QByteArray& texto) {
     try {
         (this->*manejador)(pedido);
     } catch (const Fallo& fallo) {
-        registro::escribir(QStringLiteral("[3905718264] Navegador: ") + fallo.texto());
+        REGISTRO(QStringLiteral("[3905718264] Navegador: ") + fallo.texto());
         _responder(error(externo, canceladoODenegado));
     }
 }
@@ -230,7 +230,7 @@ void ProtocoloDelNavegador::_asociar(const Pedido& pedido) {
             vivo->_asociacion.emplace(dado, identificacion);
             vivo->_exito(pedido, {{QStringLiteral("id"), dado}});
         } catch (const Fallo& fallo) {
-            registro::escribir(QStringLiteral("[3905718265] Navegador: ") + fallo.texto());
+            REGISTRO(QStringLiteral("[3905718265] Navegador: ") + fallo.texto());
             vivo->_responder(error(pedido.externo, canceladoODenegado));
         }
     });
@@ -305,7 +305,7 @@ void ProtocoloDelNavegador::_preguntar(std::shared_ptr<Pedido> pedido, QString s
                     permitidas.push_back(entrada);
                 vivo->_preguntar(pedido, sitio, std::move(pendientes), std::move(permitidas));
             } catch (const Fallo& fallo) {
-                registro::escribir(QStringLiteral("[3905718266] Navegador: ") + fallo.texto());
+                REGISTRO(QStringLiteral("[3905718266] Navegador: ") + fallo.texto());
                 vivo->_responder(error(pedido->externo, canceladoODenegado));
             }
         });
