@@ -19,7 +19,7 @@ std::optional<QString> carpeta(SistemaDeArchivos& sistema) {
     const QString tiempoDeEjecucion = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString ruta = tiempoDeEjecucion.isEmpty() ? QStringLiteral("/tmp/norvalia-%1").arg(::getuid())
                                                      : tiempoDeEjecucion + QStringLiteral("/norvalia");
-    const auto rechazar = [&ruta](const QString& motivo) -> std::optional<QString> {
+    const auto rechazar = [&](const QString& motivo) -> std::optional<QString> {
         REGISTRO(QStringLiteral("[2718093645] Carpeta del enlace con el navegador %1: %2").arg(ruta, motivo));
         return std::nullopt;
     };
