@@ -189,14 +189,17 @@ struct Manejador {
         return true;
     }
 
+    // The store writes the fields in order: the search starts after the field read last.
     bool claveDeCampo(std::string_view nombre) {
-        for (std::size_t i = 0; i < campos.size(); ++i) {
+        for (std::size_t paso = 1; paso <= campos.size(); ++paso) {
+            const std::size_t i = (ultimoCampo + paso) % campos.size();
             if (campos[i].first == nombre) {
                 const unsigned bit = 1u << i;
                 if ((camposVistos & bit) != 0)
                     return false;
                 camposVistos |= bit;
                 destino = campos[i].second;
+                ultimoCampo = i;
                 return true;
             }
         }
@@ -234,6 +237,7 @@ struct Manejador {
         } else {
             return false;
         }
+        ultimoCampo = campos.size() - 1;
         lugar = Lugar::registro;
         return true;
     }
@@ -283,6 +287,7 @@ struct Manejador {
     // The record under way: its fields by key, those read so far, and where the next text goes.
     std::vector<std::pair<std::string_view, QString*>> campos;
     unsigned camposVistos = 0;
+    std::size_t ultimoCampo = 0;
     QString* destino = nullptr;
 
     std::vector<std::unique_ptr<Elemento>> elementos;
