@@ -116,12 +116,7 @@ struct Manejador {
     }
 
     bool on_key(boost::json::string_view s, std::size_t, boost::json::error_code&) {
-        if (acumulado.vacio())
-            return clave({s.data(), s.size()});
-        acumulado.agregar({s.data(), s.size()});
-        const bool aceptada = clave(acumulado.texto());
-        acumulado.vaciar();
-        return aceptada;
+        return entero(s, [this](std::string_view nombre) { return clave(nombre); });
     }
 
     bool on_string_part(boost::json::string_view s, std::size_t, boost::json::error_code&) {
@@ -130,10 +125,16 @@ struct Manejador {
     }
 
     bool on_string(boost::json::string_view s, std::size_t, boost::json::error_code&) {
+        return entero(s, [this](std::string_view valor) { return texto(valor); });
+    }
+
+    // Hands "tratar" the whole key or string: "ultima" itself, or the parts read before it with
+    // "ultima" added, which are wiped then.
+    template <class Tratar> bool entero(boost::json::string_view ultima, Tratar tratar) {
         if (acumulado.vacio())
-            return texto({s.data(), s.size()});
-        acumulado.agregar({s.data(), s.size()});
-        const bool aceptado = texto(acumulado.texto());
+            return tratar({ultima.data(), ultima.size()});
+        acumulado.agregar({ultima.data(), ultima.size()});
+        const bool aceptado = tratar(acumulado.texto());
         acumulado.vaciar();
         return aceptado;
     }

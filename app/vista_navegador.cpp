@@ -9,6 +9,28 @@
 
 #include <QWidget>
 
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Calls "respuesta" once: with the value of the sheet's answer "senal", or with nothing when the sheet
+// goes without one (closed, or the vault locked).
+template <class Hoja, class Valor, class Respuesta>
+void responderUnaVez(Hoja* hoja, void (Hoja::*senal)(Valor), QObject* contexto, Respuesta respuesta) {
+    auto respondida = std::make_shared<bool>(false);
+    QObject::connect(hoja, senal, contexto, [respuesta, respondida](Valor valor) {
+        if (!std::exchange(*respondida, true))
+            respuesta(valor);
+    });
+    QObject::connect(hoja, &QObject::destroyed, contexto, [respuesta, respondida] {
+        if (!*respondida)
+            respuesta(std::nullopt);
+    });
+}
+
+} // namespace
+
 EnlaceConElNavegador::EnlaceConElNavegador(EstadoGeneral& estado, QWidget* ventana)
     : QObject(ventana), _estado(estado), _ventana(ventana),
       _conectados(std::make_unique<NavegadoresConectados>(SistemaDeArchivos::real(),
@@ -80,17 +102,7 @@ NavegadoresConectados& EnlaceConElNavegador::conectados() {
 void EnlaceConElNavegador::pedirConexion(std::function<void(std::optional<QString>)> respuesta) {
     _preguntas.push_back([this, respuesta]() -> QWidget* {
         auto* hoja = new ConexionDeNavegador;
-        auto respondida = std::make_shared<bool>(false);
-        connect(hoja, &ConexionDeNavegador::conectar, this, [respuesta, respondida](const QString& nombre) {
-            if (!*respondida) {
-                *respondida = true;
-                respuesta(nombre);
-            }
-        });
-        connect(hoja, &QObject::destroyed, this, [respuesta, respondida] {
-            if (!*respondida)
-                respuesta(std::nullopt);
-        });
+        responderUnaVez(hoja, &ConexionDeNavegador::conectar, this, respuesta);
         return hoja;
     });
     _siguiente();
@@ -100,17 +112,7 @@ void EnlaceConElNavegador::pedirPermiso(const QString& titulo, const QString& si
                                         std::function<void(std::optional<bool>)> respuesta) {
     _preguntas.push_back([this, titulo, sitio, respuesta]() -> QWidget* {
         auto* hoja = new PermisoDeNavegador(titulo, sitio);
-        auto respondida = std::make_shared<bool>(false);
-        connect(hoja, &PermisoDeNavegador::respondida, this, [respuesta, respondida](bool permitido) {
-            if (!*respondida) {
-                *respondida = true;
-                respuesta(permitido);
-            }
-        });
-        connect(hoja, &QObject::destroyed, this, [respuesta, respondida] {
-            if (!*respondida)
-                respuesta(std::nullopt);
-        });
+        responderUnaVez(hoja, &PermisoDeNavegador::respondida, this, respuesta);
         return hoja;
     });
     _siguiente();

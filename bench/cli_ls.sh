@@ -7,21 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arbol="${1:-build/bench-rel}"
-command -v hyperfine >/dev/null || {
-    echo "cli_ls: hyperfine is missing: run scripts/setup.sh" >&2
-    exit 1
-}
-if [ ! -f "$arbol/CMakeCache.txt" ]; then
-    cmake -S . -B "$arbol" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVALIA_TESTS=OFF >/dev/null
-fi
-cmake --build "$arbol" --target norvalia-cli generar_boveda >/dev/null
-
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-clave="clave de la prueba de rendimiento"
-printf '%s\n' "$clave" >"$tmp/clave"
-printf '%s\n%s\n' "$clave" "$clave" >"$tmp/clave-dos-veces"
-cli="$(cd "$arbol/bin" && pwd)/norvalia-cli"
+. bench/preparacion.sh hyperfine
 
 # The start-up floor: each program starting and ending without opening a database.
 comandos=(-n "norvalia-cli --help" "$cli --help >/dev/null")

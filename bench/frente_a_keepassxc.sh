@@ -9,26 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arbol="${1:-build/bench-rel}"
-for programa in hyperfine keepassxc-cli perf python3; do
-    command -v "$programa" >/dev/null || {
-        echo "frente_a_keepassxc: $programa is missing: run scripts/setup.sh" >&2
-        exit 1
-    }
-done
-if [ ! -f "$arbol/CMakeCache.txt" ]; then
-    cmake -S . -B "$arbol" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVALIA_TESTS=OFF >/dev/null
-fi
-cmake --build "$arbol" --target norvalia-cli generar_boveda >/dev/null
+. bench/preparacion.sh hyperfine keepassxc-cli perf python3
 
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-clave="clave de la prueba de rendimiento"
-printf '%s\n' "$clave" >"$tmp/clave"
-printf '%s\n%s\n' "$clave" "$clave" >"$tmp/clave-dos-veces"
 # The master password, then the new entry's fields, one per line (the password twice).
 printf '%s\n%s\n' "$clave" "Nueva" "ana" "secreta-1" "secreta-1" "" "http://127.0.0.1:9/" "" >"$tmp/agregar-norvalia"
 printf '%s\n%s\n' "$clave" "secreta-1" >"$tmp/agregar-keepassxc"
-cli="$(cd "$arbol/bin" && pwd)/norvalia-cli"
 
 listar=()
 agregar=()
