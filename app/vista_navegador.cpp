@@ -7,33 +7,45 @@
 #include "vista_inicial_bloqueo.h"
 #include "vista_navegador_hojas.h"
 
+#include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 namespace {
 
-// Calls "respuesta" once: with the value of the sheet's answer "senal", or with nothing when the sheet
-// goes without one (closed, or the vault locked).
-template <class Hoja, class Valor, class Respuesta>
-void responderUnaVez(Hoja* hoja, void (Hoja::*senal)(Valor), QObject* contexto, Respuesta respuesta) {
-    auto respondida = std::make_shared<bool>(false);
-    QObject::connect(hoja, senal, contexto, [respuesta, respondida](Valor valor) {
-        if (!std::exchange(*respondida, true))
+// Makes the sheet's answer "senal" reach "respuesta", once, while the question "pregunta" is not over; gives
+// "hoja".
+template <class Pregunta, class Hoja, class Valor, class Respuesta>
+Hoja* responderUnaVez(std::weak_ptr<Pregunta> pregunta, Hoja* hoja, void (Hoja::*senal)(Valor), QObject* contexto,
+                      Respuesta respuesta) {
+    QObject::connect(hoja, senal, contexto, [pregunta, respuesta](Valor valor) {
+        if (const auto viva = pregunta.lock(); viva && !std::exchange(viva->terminada, true))
             respuesta(valor);
     });
-    QObject::connect(hoja, &QObject::destroyed, contexto, [respuesta, respondida] {
-        if (!*respondida)
-            respuesta(std::nullopt);
-    });
+    return hoja;
 }
 
 } // namespace
 
+// One question for the user: the sheet it opens and where its answer goes.
+struct EnlaceConElNavegador::Pregunta {
+    explicit Pregunta(const QObject* quien) : dueno(quien) {}
+
+    const QObject* dueno;
+    // Makes the sheet's content, whose answer ends the question and reaches the asker.
+    std::function<QWidget*()> crear;
+    // Tells the asker that the question went without an answer.
+    std::function<void()> abandonar;
+    // Answered, abandoned or withdrawn: nothing more reaches the asker.
+    bool terminada = false;
+};
+
 EnlaceConElNavegador::EnlaceConElNavegador(EstadoGeneral& estado, QWidget* ventana)
     : QObject(ventana), _estado(estado), _ventana(ventana),
-      _conectados(std::make_unique<NavegadoresConectados>(SistemaDeArchivos::real(),
+      _conectados(std::make_shared<NavegadoresConectados>(SistemaDeArchivos::real(),
                                                           estado.carpetaDeDatos() + QStringLiteral("/navegador.json"))),
       _servidor(new ServidorDelNavegador(*this, this)), _abierta(bovedaAbierta()) {
     if (!estado.mensajeDeError())
@@ -42,11 +54,32 @@ EnlaceConElNavegador::EnlaceConElNavegador(EstadoGeneral& estado, QWidget* venta
         if (bovedaAbierta() != _abierta) {
             _abierta = !_abierta;
             _servidor->avisarBloqueo(!_abierta);
+            if (!_abierta)
+                _pedirRevision();
         }
     });
+    // Sheets come and go as children of the window.
+    ventana->window()->installEventFilter(this);
 }
 
-EnlaceConElNavegador::~EnlaceConElNavegador() = default;
+EnlaceConElNavegador::~EnlaceConElNavegador() {
+    // The askers end with the server, a child of this object: none is told.
+    _preguntas.clear();
+    if (_hoja) {
+        disconnect(_hoja, nullptr, this, nullptr);
+        delete _hoja;
+    }
+}
+
+EnlaceConElNavegador* EnlaceConElNavegador::de(const QWidget* pantalla) {
+    return pantalla->window()->findChild<EnlaceConElNavegador*>();
+}
+
+bool EnlaceConElNavegador::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::ChildAdded || evento->type() == QEvent::ChildRemoved)
+        _pedirRevision();
+    return QObject::eventFilter(objeto, evento);
+}
 
 bool EnlaceConElNavegador::bovedaAbierta() const {
     return !_estado.mensajeDeError() && _estado.baseDeDatosActual().cargada();
@@ -99,41 +132,101 @@ NavegadoresConectados& EnlaceConElNavegador::conectados() {
     return *_conectados;
 }
 
-void EnlaceConElNavegador::pedirConexion(std::function<void(std::optional<QString>)> respuesta) {
-    _preguntas.push_back([this, respuesta]() -> QWidget* {
-        auto* hoja = new ConexionDeNavegador;
-        responderUnaVez(hoja, &ConexionDeNavegador::conectar, this, respuesta);
-        return hoja;
-    });
-    _siguiente();
+bool EnlaceConElNavegador::pedirConexion(const QObject* dueno, std::function<void(std::optional<QString>)> respuesta) {
+    auto pregunta = std::make_shared<Pregunta>(dueno);
+    pregunta->crear = [this, debil = std::weak_ptr<Pregunta>(pregunta), respuesta]() -> QWidget* {
+        return responderUnaVez(debil, new ConexionDeNavegador, &ConexionDeNavegador::conectar, this, respuesta);
+    };
+    pregunta->abandonar = [respuesta] { respuesta(std::nullopt); };
+    return _encolar(pregunta);
 }
 
-void EnlaceConElNavegador::pedirPermiso(const QString& titulo, const QString& sitio,
+bool EnlaceConElNavegador::pedirPermiso(const QObject* dueno, const QString& titulo, const QString& sitio,
                                         std::function<void(std::optional<bool>)> respuesta) {
-    _preguntas.push_back([this, titulo, sitio, respuesta]() -> QWidget* {
-        auto* hoja = new PermisoDeNavegador(titulo, sitio);
-        responderUnaVez(hoja, &PermisoDeNavegador::respondida, this, respuesta);
-        return hoja;
-    });
-    _siguiente();
+    auto pregunta = std::make_shared<Pregunta>(dueno);
+    pregunta->crear = [this, debil = std::weak_ptr<Pregunta>(pregunta), titulo, sitio, respuesta]() -> QWidget* {
+        return responderUnaVez(debil, new PermisoDeNavegador(titulo, sitio), &PermisoDeNavegador::respondida, this,
+                               respuesta);
+    };
+    pregunta->abandonar = [respuesta] { respuesta(std::nullopt); };
+    return _encolar(pregunta);
 }
 
-void EnlaceConElNavegador::_siguiente() {
-    if (_preguntando || _preguntas.empty())
+bool EnlaceConElNavegador::_encolar(const std::shared_ptr<Pregunta>& pregunta) {
+    const QObject* dueno = pregunta->dueno;
+    const auto suya = [dueno](const std::shared_ptr<Pregunta>& otra) { return otra->dueno == dueno; };
+    if (!bovedaAbierta() || (_actual && !_actual->terminada && suya(_actual)) ||
+        std::any_of(_preguntas.begin(), _preguntas.end(), suya))
+        return false;
+    if (!_vigilados.contains(dueno)) {
+        _vigilados.insert(dueno);
+        connect(dueno, &QObject::destroyed, this, [this, dueno] {
+            _vigilados.remove(dueno);
+            _retirar(dueno);
+        });
+    }
+    _preguntas.push_back(pregunta);
+    _pedirRevision();
+    return true;
+}
+
+void EnlaceConElNavegador::_retirar(const QObject* dueno) {
+    std::erase_if(_preguntas, [dueno](const std::shared_ptr<Pregunta>& pregunta) { return pregunta->dueno == dueno; });
+    if (_actual && _actual->dueno == dueno && _hoja) {
+        _actual->terminada = true;
+        _hoja->cerrar();
+    }
+}
+
+void EnlaceConElNavegador::_pedirRevision() {
+    if (std::exchange(_revisionPedida, true))
         return;
-    const std::function<QWidget*()> abrir = std::move(_preguntas.front());
-    _preguntas.pop_front();
-    QWidget* contenido = abrir();
-    if (!_ventana || !bovedaAbierta()) {
-        delete contenido;
-        _siguiente();
+    QMetaObject::invokeMethod(this, &EnlaceConElNavegador::_revisar, Qt::QueuedConnection);
+}
+
+bool EnlaceConElNavegador::_otraHojaAbierta() const {
+    for (const QObject* hijo : _ventana->window()->children())
+        if (const auto* hoja = qobject_cast<const HojaInferior*>(hijo); hoja && hoja != _hoja && !hoja->isHidden())
+            return true;
+    return false;
+}
+
+void EnlaceConElNavegador::_revisar() {
+    _revisionPedida = false;
+    if (!_ventana)
+        return;
+    if (!bovedaAbierta()) {
+        // Nothing of the vault stays on screen, and nothing waits for it.
+        delete _hoja;
+        while (!_preguntas.empty()) {
+            const std::shared_ptr<Pregunta> pregunta = std::move(_preguntas.front());
+            _preguntas.pop_front();
+            if (!std::exchange(pregunta->terminada, true))
+                pregunta->abandonar();
+        }
         return;
     }
-    _preguntando = true;
+    if (_hoja) {
+        if (!_actual || _actual->terminada || !_otraHojaAbierta())
+            return;
+        // Another sheet came over the question: it comes again, first, once that one has gone.
+        _preguntas.push_front(std::exchange(_actual, nullptr));
+        delete _hoja;
+    }
+    if (_preguntas.empty() || _otraHojaAbierta())
+        return;
+    _actual = std::move(_preguntas.front());
+    _preguntas.pop_front();
+    QWidget* contenido = _actual->crear();
     _traerVentana();
-    HojaInferior* hoja = HojaInferior::abrir(_ventana, contenido);
-    connect(hoja, &HojaInferior::cerrada, this, [this] {
-        _preguntando = false;
-        _siguiente();
+    _hoja = HojaInferior::abrir(_ventana, contenido);
+    // However it goes: answered, dismissed, deleted at a lock, or put aside above.
+    connect(_hoja, &QObject::destroyed, this, [this, pregunta = _actual] {
+        if (_actual == pregunta) {
+            _actual.reset();
+            if (!std::exchange(pregunta->terminada, true))
+                pregunta->abandonar();
+        }
+        _pedirRevision();
     });
 }

@@ -1,18 +1,22 @@
 // The application's side of the browser link: it serves the host program over the local socket, tells
 // the browsers when the vault locks or unlocks, and brings their questions to the window as sheets, one
-// at a time, in the order asked. UI thread.
+// at a time, in the order asked. A question never shares the window with another sheet: it waits until
+// none is open, and one that opens over it sends it back to the head of the queue, to come again once
+// that sheet has gone. Questions go without an answer when the vault locks. UI thread.
 #pragma once
 
 #include "servicios/protocolo_navegador.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <deque>
 #include <functional>
 #include <memory>
 
 class EstadoGeneral;
+class HojaInferior;
 class NavegadoresConectados;
 class ServidorDelNavegador;
 class QWidget;
@@ -27,7 +31,12 @@ public:
     EnlaceConElNavegador(EstadoGeneral& estado, QWidget* ventana);
     ~EnlaceConElNavegador() override;
 
+    // The link made for the window that holds "pantalla", or nullptr.
+    static EnlaceConElNavegador* de(const QWidget* pantalla);
+
     const ServidorDelNavegador& servidor() const { return *_servidor; }
+    // The one record of the connected browsers, shared with whoever shows them.
+    const std::shared_ptr<NavegadoresConectados>& registro() const { return _conectados; }
 
     bool bovedaAbierta() const override;
     void mostrarDesbloqueo() override;
@@ -35,22 +44,41 @@ public:
     std::vector<std::shared_ptr<Entrada>> entradas() const override;
     QString generarClave() override;
     NavegadoresConectados& conectados() override;
-    void pedirConexion(std::function<void(std::optional<QString>)> respuesta) override;
-    void pedirPermiso(const QString& titulo, const QString& sitio,
+    bool pedirConexion(const QObject* dueno, std::function<void(std::optional<QString>)> respuesta) override;
+    bool pedirPermiso(const QObject* dueno, const QString& titulo, const QString& sitio,
                       std::function<void(std::optional<bool>)> respuesta) override;
 
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
 private:
-    // Opens the next question's sheet when none is open.
-    void _siguiente();
+    struct Pregunta;
+
+    // Queues "pregunta" unless its asker has one unanswered or the vault is locked; false then.
+    bool _encolar(const std::shared_ptr<Pregunta>& pregunta);
+    // Withdraws the questions of "dueno": dropped from the queue, its sheet closed, nobody told.
+    void _retirar(const QObject* dueno);
+    // Runs _revisar once the events at hand have been handled.
+    void _pedirRevision();
+    // Ends every question when the vault is locked; moves an open question out of the way of another
+    // sheet; opens the next question's sheet when no other sheet is open.
+    void _revisar();
+    // A sheet other than the question's open in the window.
+    bool _otraHojaAbierta() const;
     void _traerVentana();
 
     EstadoGeneral& _estado;
     QPointer<QWidget> _ventana;
-    std::unique_ptr<NavegadoresConectados> _conectados;
+    std::shared_ptr<NavegadoresConectados> _conectados;
     ServidorDelNavegador* _servidor;
-    // Each opens one sheet and returns it; the next waits until it has closed.
-    std::deque<std::function<QWidget*()>> _preguntas;
-    bool _preguntando = false;
+    // Waiting for their sheet, in the order asked.
+    std::deque<std::shared_ptr<Pregunta>> _preguntas;
+    // The question on screen and its sheet.
+    std::shared_ptr<Pregunta> _actual;
+    QPointer<HojaInferior> _hoja;
+    // The askers whose end is watched.
+    QSet<const QObject*> _vigilados;
+    bool _revisionPedida = false;
     // The vault's state last told to the browsers.
     bool _abierta = false;
 };

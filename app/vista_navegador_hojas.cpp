@@ -5,6 +5,7 @@
 #include "ui/hoja_inferior.h"
 #include "ui/textos.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -20,6 +21,20 @@ bool esEnter(const QKeyEvent* evento) {
 void cerrarHoja(QWidget* contenido) {
     if (HojaInferior* hoja = HojaInferior::de(contenido))
         hoja->cerrar();
+}
+
+// Whether the user can be answering on "contenido" now: its sheet is shown, the top one of the active
+// window, and holds the keyboard focus.
+bool ante(QWidget* contenido) {
+    const HojaInferior* hoja = HojaInferior::de(contenido);
+    const QWidget* foco = QApplication::focusWidget();
+    if (!hoja || !hoja->isVisible() || !hoja->window()->isActiveWindow() || !foco || !hoja->isAncestorOf(foco))
+        return false;
+    const QObjectList& hermanos = hoja->parentWidget()->children();
+    for (auto otro = hermanos.rbegin(); *otro != hoja; ++otro)
+        if (const auto* encima = qobject_cast<const HojaInferior*>(*otro); encima && encima->isVisible())
+            return false;
+    return true;
 }
 
 } // namespace
@@ -48,19 +63,23 @@ ConexionDeNavegador::ConexionDeNavegador(QWidget* parent) : ContenidoDeHoja(pare
     setTabOrder(_nombre->editor(), cancelar);
     setTabOrder(cancelar, conectar);
     _nombre->setFocus(Qt::OtherFocusReason);
-    connect(_nombre, &CampoDeTexto::enviado, this, &ConexionDeNavegador::_conectar);
     connect(conectar, &QPushButton::clicked, this, &ConexionDeNavegador::_conectar);
 }
 
 void ConexionDeNavegador::keyPressEvent(QKeyEvent* evento) {
+    // Also Enter in the name field, which lets it through. A key held down from before the sheet came
+    // counts for nothing.
     if (esEnter(evento)) {
-        _conectar();
+        if (!evento->isAutoRepeat())
+            _conectar();
         return;
     }
     ContenidoDeHoja::keyPressEvent(evento);
 }
 
 void ConexionDeNavegador::_conectar() {
+    if (!ante(this))
+        return;
     const QString nombre = _nombre->texto().trimmed();
     emit conectar(nombre.isEmpty() ? nombrePredeterminado : nombre);
     cerrarHoja(this);
@@ -90,14 +109,18 @@ PermisoDeNavegador::PermisoDeNavegador(const QString& titulo, const QString& sit
 }
 
 void PermisoDeNavegador::keyPressEvent(QKeyEvent* evento) {
+    // A key held down from before the sheet came counts for nothing.
     if (esEnter(evento)) {
-        _responder(true);
+        if (!evento->isAutoRepeat())
+            _responder(true);
         return;
     }
     ContenidoDeHoja::keyPressEvent(evento);
 }
 
 void PermisoDeNavegador::_responder(bool permitido) {
+    if (!ante(this))
+        return;
     emit respondida(permitido);
     cerrarHoja(this);
 }

@@ -1,5 +1,7 @@
 // The two questions a browser brings to the window: connecting it, and letting it use one entry on one
-// site. UI thread.
+// site. Each is shown in a HojaInferior and answers only to the user who sees it: a key or click counts
+// while its sheet is shown, the top one of the active window, and holds the keyboard focus; otherwise it
+// does nothing. An auto-repeated Enter counts for nothing either. UI thread.
 #pragma once
 
 #include "ui/contenido_de_hoja.h"

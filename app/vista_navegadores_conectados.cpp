@@ -1,5 +1,8 @@
 #include "vista_navegadores_conectados.h"
 
+#include "basededatos.h"
+#include "elemento.h"
+#include "entrada.h"
 #include "estado.h"
 #include "fallo.h"
 #include "navegador_instalacion.h"
@@ -8,29 +11,40 @@
 #include "ui/boton.h"
 #include "ui/hoja_inferior.h"
 #include "ui/textos.h"
+#include "vista_navegador.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
 
+namespace {
+
+// An answer's line stands in under its browser's name.
+constexpr int sangriaDeRespuesta = 16;
+
+} // namespace
+
 void VistaNavegadoresConectados::abrir(EstadoGeneral& estado, QWidget* pantalla) {
-    HojaInferior::abrir(pantalla, new VistaNavegadoresConectados(estado));
+    if (const EnlaceConElNavegador* enlace = EnlaceConElNavegador::de(pantalla))
+        HojaInferior::abrir(pantalla, new VistaNavegadoresConectados(estado, enlace->registro()));
 }
 
-VistaNavegadoresConectados::VistaNavegadoresConectados(EstadoGeneral& estado, QWidget* parent)
-    : ContenidoDeHoja(parent),
-      _conectados(std::make_unique<NavegadoresConectados>(
-          SistemaDeArchivos::real(), estado.carpetaDeDatos() + QStringLiteral("/navegador.json"))) {
+VistaNavegadoresConectados::VistaNavegadoresConectados(EstadoGeneral& estado,
+                                                       std::shared_ptr<NavegadoresConectados> conectados,
+                                                       QWidget* parent)
+    : ContenidoDeHoja(parent), _estado(estado), _conectados(std::move(conectados)) {
     setWindowTitle(QStringLiteral("Navegadores conectados"));
     auto* disposicion = new QVBoxLayout(cuerpo());
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(12);
     disposicion->addWidget(textos::encabezado(QStringLiteral("Navegadores conectados"), this));
     auto* explicacion = textos::parrafo(
-        QStringLiteral("Norvalia rellena sus accesos en el navegador con la extensión KeePassXC-Browser. Un navegador "
-                       "desconectado tendrá que volver a conectarse."),
+        QStringLiteral(
+            "Norvalia rellena sus accesos en el navegador con la extensión KeePassXC-Browser. Un navegador "
+            "desconectado tendrá que volver a conectarse, y lo que se le haya permitido o denegado se olvida."),
         this);
     explicacion->setWordWrap(true);
     disposicion->addWidget(explicacion);
@@ -42,14 +56,14 @@ VistaNavegadoresConectados::VistaNavegadoresConectados(EstadoGeneral& estado, QW
     instalar->setObjectName(QStringLiteral("instalarEnFirefox"));
     connect(instalar, &QPushButton::clicked, this, &VistaNavegadoresConectados::_instalarEnFirefox);
     agregarBoton(instalar, Lado::inicio);
-    auto* cerrar = new BotonRelleno(QStringLiteral("Cerrar"), BotonRelleno::Variante::relleno, this);
-    cerrar->setObjectName(QStringLiteral("cerrar"));
-    connect(cerrar, &QPushButton::clicked, this, [this] {
+    _cerrar = new BotonRelleno(QStringLiteral("Cerrar"), BotonRelleno::Variante::relleno, this);
+    _cerrar->setObjectName(QStringLiteral("cerrar"));
+    connect(_cerrar, &QPushButton::clicked, this, [this] {
         if (HojaInferior* hoja = HojaInferior::de(this))
             hoja->cerrar();
     });
-    agregarBoton(cerrar);
-    cerrar->setFocus(Qt::OtherFocusReason);
+    agregarBoton(_cerrar);
+    _cerrar->setFocus(Qt::OtherFocusReason);
     _listar();
 }
 
@@ -72,11 +86,17 @@ void VistaNavegadoresConectados::_listar() {
         _lista->addWidget(vacio);
         return;
     }
+    // An answer is shown under the entry's title of now; that of an entry no longer in the vault is not.
+    QHash<QString, QString> titulos;
+    for (const auto& elemento : _estado.baseDeDatosActual().elementos())
+        if (elemento->entrada)
+            titulos.insert(elemento->entrada->identificador, elemento->entrada->titulo);
     for (const NavegadoresConectados::Navegador& navegador : navegadores) {
         auto* fila = new QWidget(this);
         fila->setObjectName(QStringLiteral("navegador"));
-        auto* disposicion = new QHBoxLayout(fila);
-        disposicion->setContentsMargins(0, 0, 0, 0);
+        auto* columna = new QVBoxLayout(fila);
+        columna->setContentsMargins(0, 0, 0, 0);
+        auto* cabecera = new QHBoxLayout;
         auto* textosDeFila = new QVBoxLayout;
         auto* nombre = textos::parrafo(navegador.nombre, fila);
         nombre->setObjectName(QStringLiteral("nombre"));
@@ -86,25 +106,59 @@ void VistaNavegadoresConectados::_listar() {
             QStringLiteral("Conectado el ") +
                 QLocale(QLocale::Spanish, QLocale::Spain).toString(navegador.fecha.toLocalTime(), QLocale::ShortFormat),
             fila));
-        disposicion->addLayout(textosDeFila, 1);
+        cabecera->addLayout(textosDeFila, 1);
         auto* desconectar = new BotonRelleno(QStringLiteral("Desconectar"), BotonRelleno::Variante::claro, fila);
         desconectar->setObjectName(QStringLiteral("desconectar"));
         const QString cual = navegador.nombre;
-        connect(desconectar, &QPushButton::clicked, this, [this, cual] { _desconectar(cual); });
-        disposicion->addWidget(desconectar);
+        connect(desconectar, &QPushButton::clicked, this,
+                [this, cual] { _cambiar([this, cual] { _conectados->desconectar(cual); }); });
+        cabecera->addWidget(desconectar);
+        columna->addLayout(cabecera);
+        for (const NavegadoresConectados::Respuesta& respuesta : navegador.respuestas) {
+            const auto titulo = titulos.constFind(respuesta.entrada);
+            if (titulo == titulos.cend())
+                continue;
+            auto* linea = new QHBoxLayout;
+            linea->setContentsMargins(sangriaDeRespuesta, 0, 0, 0);
+            const QString texto =
+                QStringLiteral("%1 en %2: %3")
+                    .arg(*titulo, respuesta.sitio,
+                         respuesta.permitido ? QStringLiteral("permitido") : QStringLiteral("denegado"));
+            auto* etiqueta = textos::secundario(texto, fila);
+            etiqueta->setObjectName(QStringLiteral("respuesta"));
+            etiqueta->setTextFormat(Qt::PlainText);
+            etiqueta->setWordWrap(true);
+            linea->addWidget(etiqueta, 1);
+            auto* olvidar = new BotonRelleno(QStringLiteral("Olvidar"), BotonRelleno::Variante::claro, fila);
+            olvidar->setObjectName(QStringLiteral("olvidar"));
+            olvidar->setAccessibleName(QStringLiteral("Olvidar «%1» en %2").arg(*titulo, respuesta.sitio));
+            connect(olvidar, &QPushButton::clicked, this, [this, cual, respuesta] {
+                _cambiar([this, cual, respuesta] { _conectados->olvidar(cual, respuesta.entrada, respuesta.sitio); });
+            });
+            linea->addWidget(olvidar);
+            columna->addLayout(linea);
+        }
         _lista->addWidget(fila);
     }
 }
 
-void VistaNavegadoresConectados::_desconectar(const QString& nombre) {
+void VistaNavegadoresConectados::_cambiar(const std::function<void()>& cambio) {
     try {
-        _conectados->desconectar(nombre);
+        cambio();
     } catch (const Fallo& fallo) {
         BarraDeMensajes::mostrar(areaDeMensajes(), fallo.texto(), BarraDeMensajes::Tipo::alerta);
         return;
     }
-    // The row's button is the sender: the rows go once this slot has returned.
-    QMetaObject::invokeMethod(this, &VistaNavegadoresConectados::_listar, Qt::QueuedConnection);
+    // The row's button is the sender: the rows go once this slot has returned, and the focus it had goes to
+    // "Cerrar".
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _listar();
+            if (!QApplication::focusWidget())
+                _cerrar->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void VistaNavegadoresConectados::_instalarEnFirefox() {

@@ -1,5 +1,12 @@
 #include "apoyo_navegador.h"
 
+#include "entrada.h"
+#include "estado.h"
+#include "navegador_enlace.h"
+#include "ui/tema.h"
+#include "vista_navegador.h"
+#include "vista_navegador_hojas.h"
+
 #include <QJsonDocument>
 #include <QTest>
 
@@ -133,4 +140,91 @@ std::optional<QJsonObject> ClienteDeExtension::leerRespuesta(const QJsonObject& 
     if (contenido.value(QStringLiteral("nonce")).toString() != incrementado)
         return QJsonObject{{QStringLiteral("fallo"), QStringLiteral("nonce interior")}};
     return contenido;
+}
+
+QString codigo(const std::optional<QJsonObject>& respuesta) {
+    return respuesta ? respuesta->value(QStringLiteral("errorCode")).toString() : QStringLiteral("sin respuesta");
+}
+
+QStringList titulos(const std::optional<QJsonObject>& respuesta) {
+    QStringList lista;
+    if (respuesta)
+        for (const QJsonValue& valor : respuesta->value(QStringLiteral("entries")).toArray())
+            lista.append(valor.toObject().value(QStringLiteral("name")).toString());
+    lista.sort();
+    return lista;
+}
+
+const QString NavegadorPrueba::claveMaestra = QStringLiteral("clave maestra");
+
+NavegadorPrueba::NavegadorPrueba() = default;
+
+NavegadorPrueba::~NavegadorPrueba() = default;
+
+void NavegadorPrueba::SetUp() {
+    _xdgAnterior = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", _tiempoDeEjecucion.path().toLocal8Bit());
+    tema::aplicar(*qApp);
+    _estado = std::make_unique<EstadoGeneral>();
+    _estado->crearBaseDeDatosPrincipal(claveMaestra);
+    _ventana.resize(900, 700);
+    _enlace = new EnlaceConElNavegador(*_estado, &_ventana);
+    _ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
+    QApplication::setActiveWindow(&_ventana);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+    ASSERT_TRUE(_cliente.conectar(_enlace->servidor().ruta()));
+}
+
+void NavegadorPrueba::TearDown() {
+    delete _enlace;
+    qputenv("XDG_RUNTIME_DIR", _xdgAnterior);
+}
+
+std::shared_ptr<Entrada> NavegadorPrueba::agregar(const QString& titulo, const QString& url) {
+    auto entrada = std::make_shared<Entrada>(_estado->rutaDeDirectorioDeIconos());
+    entrada->titulo = titulo;
+    entrada->nombreDeUsuario = QStringLiteral("usuario de ") + titulo;
+    entrada->clave = QStringLiteral("secreto de ") + titulo;
+    entrada->url = url;
+    EXPECT_EQ(_estado->guardarEntrada(entrada), std::nullopt);
+    return entrada;
+}
+
+QString NavegadorPrueba::rutaDeConectados() const {
+    return _estado->carpetaDeDatos() + QStringLiteral("/navegador.json");
+}
+
+NavegadoresConectados& NavegadorPrueba::conectados() const {
+    return _enlace->conectados();
+}
+
+void NavegadorPrueba::pulsarEnter() {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+QJsonObject NavegadorPrueba::asociacion(const ClienteDeExtension& cliente) {
+    return cliente.pedido(QStringLiteral("associate"), {{QStringLiteral("action"), QStringLiteral("associate")},
+                                                        {QStringLiteral("key"), cliente.clavePublica()},
+                                                        {QStringLiteral("idKey"), cliente.claveDeIdentificacion()}});
+}
+
+QJsonArray NavegadorPrueba::conectar(ClienteDeExtension& cliente) {
+    EXPECT_TRUE(cliente.cambiarClaves());
+    const std::optional<QJsonObject> respuesta =
+        conHoja<ConexionDeNavegador>(cliente, asociacion(cliente), [this](ConexionDeNavegador*) { pulsarEnter(); });
+    EXPECT_EQ(respuesta ? respuesta->value(QStringLiteral("success")).toString() : QString(), QStringLiteral("true"));
+    const QString id = respuesta ? respuesta->value(QStringLiteral("id")).toString() : QString();
+    return {QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("key"), cliente.claveDeIdentificacion()}}};
+}
+
+QJsonObject NavegadorPrueba::buscarEntradas(const QString& url, const QJsonArray& claves) const {
+    return buscarEntradas(_cliente, url, claves);
+}
+
+QJsonObject NavegadorPrueba::buscarEntradas(const ClienteDeExtension& cliente, const QString& url,
+                                            const QJsonArray& claves) {
+    return cliente.pedido(QStringLiteral("get-logins"), {{QStringLiteral("action"), QStringLiteral("get-logins")},
+                                                         {QStringLiteral("url"), url},
+                                                         {QStringLiteral("keys"), claves}});
 }

@@ -1,15 +1,31 @@
 // Test support for the browser link. The browser extension's side of the protocol: its own crypto_box key pair and
-// nonces, the framing, and a local socket to the application's link (or any byte stream given to it). UI thread.
+// nonces, the framing, and a local socket to the application's link (or any byte stream given to it); and a
+// fixture with the application's side of it over a window. UI thread.
 #pragma once
 
+#include "apoyo.h"
 #include "navegador_marco.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 #include <optional>
+
+class EnlaceConElNavegador;
+class Entrada;
+class EstadoGeneral;
+class NavegadoresConectados;
 
 class ClienteDeExtension {
 public:
@@ -53,4 +69,74 @@ private:
     unsigned char _secreta[32];
     unsigned char _publicaDeIdentificacion[32];
     QByteArray _delServidor;
+};
+
+// The reply's error code, or "sin respuesta".
+QString codigo(const std::optional<QJsonObject>& respuesta);
+// The names of the entries a get-logins reply gives, sorted.
+QStringList titulos(const std::optional<QJsonObject>& respuesta);
+
+// An open vault served by the link over an active window, with the runtime folder in a temporary folder,
+// and one extension client connected to it.
+class NavegadorPrueba : public ::testing::Test {
+protected:
+    static const QString claveMaestra;
+
+    NavegadorPrueba();
+    ~NavegadorPrueba() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // Saves a new entry with a user name and a password made from "titulo".
+    std::shared_ptr<Entrada> agregar(const QString& titulo, const QString& url);
+
+    QString rutaDeConectados() const;
+    // The link's record of the browsers.
+    NavegadoresConectados& conectados() const;
+
+    // The sheet content of type T once it is shown and has the focus.
+    template <typename T> T* hoja() {
+        T* encontrada = nullptr;
+        const bool vista = QTest::qWaitFor([&] {
+            encontrada = _ventana.findChild<T*>();
+            return encontrada && encontrada->isVisible() && QApplication::focusWidget() &&
+                   encontrada->isAncestorOf(QApplication::focusWidget());
+        });
+        return vista ? encontrada : nullptr;
+    }
+
+    void pulsarEnter();
+
+    // Sends "pedido" and, once the sheet of type T has the focus, lets "responder" act on it; gives the reply.
+    // A sheet of type T still closing is let go first: it is no longer the user's.
+    template <typename T>
+    std::optional<QJsonObject> conHoja(ClienteDeExtension& cliente, const QJsonObject& pedido,
+                                       const std::function<void(T*)>& responder) {
+        if (!QTest::qWaitFor([this] { return !_ventana.findChild<T*>(); }))
+            return std::nullopt;
+        cliente.enviar(pedido);
+        T* abierta = hoja<T>();
+        if (!abierta)
+            return std::nullopt;
+        responder(abierta);
+        return cliente.leerRespuesta(pedido);
+    }
+
+    static QJsonObject asociacion(const ClienteDeExtension& cliente);
+
+    // Exchanges keys and connects "cliente" as a user who presses Enter on the sheet; gives the "keys" that
+    // its get-logins requests carry.
+    QJsonArray conectar(ClienteDeExtension& cliente);
+
+    // A get-logins request of "cliente" (the fixture's own when none) for "url".
+    QJsonObject buscarEntradas(const QString& url, const QJsonArray& claves) const;
+    static QJsonObject buscarEntradas(const ClienteDeExtension& cliente, const QString& url, const QJsonArray& claves);
+
+    QTemporaryDir _tiempoDeEjecucion;
+    QByteArray _xdgAnterior;
+    DirectorioDeTrabajo _directorio;
+    std::unique_ptr<EstadoGeneral> _estado;
+    QWidget _ventana;
+    EnlaceConElNavegador* _enlace = nullptr;
+    ClienteDeExtension _cliente;
 };

@@ -37,117 +37,6 @@
 
 namespace {
 
-const QString clave = QStringLiteral("clave maestra");
-
-QString codigo(const std::optional<QJsonObject>& respuesta) {
-    return respuesta ? respuesta->value(QStringLiteral("errorCode")).toString() : QStringLiteral("sin respuesta");
-}
-
-QStringList titulos(const std::optional<QJsonObject>& respuesta) {
-    QStringList lista;
-    if (respuesta)
-        for (const QJsonValue& valor : respuesta->value(QStringLiteral("entries")).toArray())
-            lista.append(valor.toObject().value(QStringLiteral("name")).toString());
-    lista.sort();
-    return lista;
-}
-
-// An open vault served by the link over an active window, with the runtime folder in a temporary folder,
-// and one extension client connected to it.
-class NavegadorPrueba : public ::testing::Test {
-protected:
-    void SetUp() override {
-        _xdgAnterior = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", _tiempoDeEjecucion.path().toLocal8Bit());
-        tema::aplicar(*qApp);
-        _estado = std::make_unique<EstadoGeneral>();
-        _estado->crearBaseDeDatosPrincipal(clave);
-        _ventana.resize(900, 700);
-        _enlace = new EnlaceConElNavegador(*_estado, &_ventana);
-        _ventana.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
-        QApplication::setActiveWindow(&_ventana);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
-        ASSERT_TRUE(_cliente.conectar(_enlace->servidor().ruta()));
-    }
-
-    void TearDown() override {
-        delete _enlace;
-        qputenv("XDG_RUNTIME_DIR", _xdgAnterior);
-    }
-
-    std::shared_ptr<Entrada> agregar(const QString& titulo, const QString& url) {
-        auto entrada = std::make_shared<Entrada>(_estado->rutaDeDirectorioDeIconos());
-        entrada->titulo = titulo;
-        entrada->nombreDeUsuario = QStringLiteral("usuario de ") + titulo;
-        entrada->clave = QStringLiteral("secreto de ") + titulo;
-        entrada->url = url;
-        EXPECT_EQ(_estado->guardarEntrada(entrada), std::nullopt);
-        return entrada;
-    }
-
-    QString rutaDeConectados() const { return _estado->carpetaDeDatos() + QStringLiteral("/navegador.json"); }
-    NavegadoresConectados conectados() const { return {SistemaDeArchivos::real(), rutaDeConectados()}; }
-
-    // The sheet content of type T once it is shown and has the focus.
-    template <typename T> T* hoja() {
-        T* encontrada = nullptr;
-        const bool vista = QTest::qWaitFor([&] {
-            encontrada = _ventana.findChild<T*>();
-            return encontrada && encontrada->isVisible() && QApplication::focusWidget() &&
-                   encontrada->isAncestorOf(QApplication::focusWidget());
-        });
-        return vista ? encontrada : nullptr;
-    }
-
-    void pulsarEnter() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }
-
-    // Sends "pedido" and, once the sheet of type T has the focus, lets "responder" act on it; gives the reply.
-    template <typename T>
-    std::optional<QJsonObject> conHoja(ClienteDeExtension& cliente, const QJsonObject& pedido,
-                                       const std::function<void(T*)>& responder) {
-        cliente.enviar(pedido);
-        T* abierta = hoja<T>();
-        if (!abierta)
-            return std::nullopt;
-        responder(abierta);
-        return cliente.leerRespuesta(pedido);
-    }
-
-    static QJsonObject asociacion(const ClienteDeExtension& cliente) {
-        return cliente.pedido(QStringLiteral("associate"),
-                              {{QStringLiteral("action"), QStringLiteral("associate")},
-                               {QStringLiteral("key"), cliente.clavePublica()},
-                               {QStringLiteral("idKey"), cliente.claveDeIdentificacion()}});
-    }
-
-    // Exchanges keys and connects "cliente" as a user who presses Enter on the sheet; gives the "keys" that
-    // its get-logins requests carry.
-    QJsonArray conectar(ClienteDeExtension& cliente) {
-        EXPECT_TRUE(cliente.cambiarClaves());
-        const std::optional<QJsonObject> respuesta =
-            conHoja<ConexionDeNavegador>(cliente, asociacion(cliente), [this](ConexionDeNavegador*) { pulsarEnter(); });
-        EXPECT_EQ(respuesta ? respuesta->value(QStringLiteral("success")).toString() : QString(),
-                  QStringLiteral("true"));
-        const QString id = respuesta ? respuesta->value(QStringLiteral("id")).toString() : QString();
-        return {QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("key"), cliente.claveDeIdentificacion()}}};
-    }
-
-    QJsonObject buscarEntradas(const QString& url, const QJsonArray& claves) const {
-        return _cliente.pedido(QStringLiteral("get-logins"), {{QStringLiteral("action"), QStringLiteral("get-logins")},
-                                                              {QStringLiteral("url"), url},
-                                                              {QStringLiteral("keys"), claves}});
-    }
-
-    QTemporaryDir _tiempoDeEjecucion;
-    QByteArray _xdgAnterior;
-    DirectorioDeTrabajo _directorio;
-    std::unique_ptr<EstadoGeneral> _estado;
-    QWidget _ventana;
-    EnlaceConElNavegador* _enlace = nullptr;
-    ClienteDeExtension _cliente;
-};
-
 TEST_F(NavegadorPrueba, NadaSeEscribeHastaQueUnNavegadorPregunta_YElHashEsEstableYNoRevelaLaBoveda) {
     EXPECT_FALSE(QFile::exists(rutaDeConectados()));
     ASSERT_TRUE(_cliente.cambiarClaves());
@@ -244,11 +133,12 @@ TEST_P(PaginasPrueba, OfreceLasEntradasDeEseAnfitrionYPuerto) {
     };
     const QJsonArray claves = conectar(_cliente);
     const std::optional<coincidencia::Pagina> pagina = coincidencia::paginaDe(QLatin1String(GetParam().url));
-    NavegadoresConectados registro = conectados();
+    NavegadoresConectados& registro = conectados();
+    const QString navegador = claves.at(0).toObject().value(QStringLiteral("id")).toString();
     for (const auto& [titulo, url] : entradas) {
         const auto entrada = agregar(titulo, url);
         if (pagina)
-            registro.recordar(entrada->identificador, coincidencia::sitio(*pagina), true);
+            registro.recordar(navegador, entrada->identificador, coincidencia::sitio(*pagina), true);
     }
     const std::optional<QJsonObject> respuesta =
         _cliente.respuestaA(buscarEntradas(QLatin1String(GetParam().url), claves));
@@ -343,7 +233,7 @@ TEST_F(NavegadorPrueba, ConLaBovedaBloqueadaSoloSeCambianClaves_NadaSeEnvia_YSeA
     }
     EXPECT_TRUE(_cliente.cambiarClaves());
 
-    ASSERT_EQ(_estado->abrirBaseDeDatos(clave), std::nullopt);
+    ASSERT_EQ(_estado->abrirBaseDeDatos(claveMaestra), std::nullopt);
     _estado->notificar();
     EXPECT_EQ(_cliente.recibir(), (QJsonObject{{QStringLiteral("action"), QStringLiteral("database-unlocked")}}));
 }
@@ -394,7 +284,7 @@ TEST_F(NavegadorPrueba, DaContrasenasNuevas_YBloqueaLaBoveda) {
 
 TEST_F(NavegadorPrueba, LaHojaDeNavegadoresConectadosLosListaDesconectaEInstalaFirefox) {
     conectar(_cliente);
-    NavegadoresConectados registro = conectados();
+    NavegadoresConectados& registro = conectados();
     ASSERT_EQ(registro.conectar(QStringLiteral("Navegador"), QStringLiteral("AQID")), QStringLiteral("Navegador 2"));
     QTemporaryDir inicio;
     const QByteArray inicioAnterior = qgetenv("HOME");

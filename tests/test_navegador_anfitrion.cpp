@@ -198,8 +198,11 @@ public:
     std::vector<std::shared_ptr<Entrada>> entradas() const override { return {}; }
     QString generarClave() override { return {}; }
     NavegadoresConectados& conectados() override { std::abort(); }
-    void pedirConexion(std::function<void(std::optional<QString>)>) override {}
-    void pedirPermiso(const QString&, const QString&, std::function<void(std::optional<bool>)>) override {}
+    bool pedirConexion(const QObject*, std::function<void(std::optional<QString>)>) override { return false; }
+    bool pedirPermiso(const QObject*, const QString&, const QString&,
+                      std::function<void(std::optional<bool>)>) override {
+        return false;
+    }
 };
 
 TEST(Relevo, LlevaLosMensajesALaAplicacionYTraeSusRespuestas) {

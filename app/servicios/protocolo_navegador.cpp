@@ -218,7 +218,7 @@ void ProtocoloDelNavegador::_asociar(const Pedido& pedido) {
     const QString idKey = pedido.contenido.value(QStringLiteral("idKey")).toString();
     const QString identificacion = idKey.isEmpty() ? clave : idKey;
     QPointer<ProtocoloDelNavegador> vivo(this);
-    _aplicacion.pedirConexion([vivo, pedido, identificacion](std::optional<QString> nombre) {
+    const auto alResponder = [vivo, pedido, identificacion](std::optional<QString> nombre) {
         if (!vivo || pedido.generacion != vivo->_generacion)
             return;
         if (!nombre || !vivo->_aplicacion.bovedaAbierta()) {
@@ -233,7 +233,9 @@ void ProtocoloDelNavegador::_asociar(const Pedido& pedido) {
             REGISTRO(QStringLiteral("[3905718265] Navegador: ") + fallo.texto());
             vivo->_responder(error(pedido.externo, canceladoODenegado));
         }
-    });
+    };
+    if (!_aplicacion.pedirConexion(this, alResponder))
+        _responder(error(pedido.externo, canceladoODenegado));
 }
 
 void ProtocoloDelNavegador::_probarAsociacion(const Pedido& pedido) {
@@ -274,17 +276,18 @@ void ProtocoloDelNavegador::_entradas(const Pedido& pedido) {
     for (const auto& entrada : _aplicacion.entradas()) {
         if (!coincidencia::ofrecer(entrada->url, *pagina))
             continue;
-        const std::optional<bool> permiso = _aplicacion.conectados().permiso(entrada->identificador, sitio);
+        const std::optional<bool> permiso =
+            _aplicacion.conectados().permiso(_asociacion->first, entrada->identificador, sitio);
         if (!permiso)
             pendientes.push_back(entrada);
         else if (*permiso)
             permitidas.push_back(entrada);
     }
-    _preguntar(std::make_shared<Pedido>(pedido), sitio, std::move(pendientes), std::move(permitidas));
+    _preguntar(std::make_shared<Pedido>(pedido), *_asociacion, sitio, std::move(pendientes), std::move(permitidas));
 }
 
-void ProtocoloDelNavegador::_preguntar(std::shared_ptr<Pedido> pedido, QString sitio,
-                                       std::vector<std::shared_ptr<Entrada>> pendientes,
+void ProtocoloDelNavegador::_preguntar(std::shared_ptr<Pedido> pedido, std::pair<QString, QString> navegador,
+                                       QString sitio, std::vector<std::shared_ptr<Entrada>> pendientes,
                                        std::vector<std::shared_ptr<Entrada>> permitidas) {
     if (pendientes.empty()) {
         _enviarEntradas(*pedido, permitidas);
@@ -293,22 +296,30 @@ void ProtocoloDelNavegador::_preguntar(std::shared_ptr<Pedido> pedido, QString s
     const std::shared_ptr<Entrada> entrada = pendientes.front();
     pendientes.erase(pendientes.begin());
     QPointer<ProtocoloDelNavegador> vivo(this);
-    _aplicacion.pedirPermiso(
-        entrada->titulo, sitio,
-        [vivo, pedido, sitio, entrada, pendientes, permitidas](std::optional<bool> respuesta) mutable {
+    const bool preguntada = _aplicacion.pedirPermiso(
+        this, entrada->titulo, sitio,
+        [vivo, pedido, navegador, sitio, entrada, pendientes, permitidas](std::optional<bool> respuesta) mutable {
             if (!vivo)
                 return;
             try {
+                // The answer is for the browser asked about: one disconnected meanwhile gets nothing.
+                NavegadoresConectados& conectados = vivo->_aplicacion.conectados();
+                if (!conectados.conectado(navegador.first, navegador.second)) {
+                    vivo->_responder(error(pedido->externo, asociacionFallida));
+                    return;
+                }
                 if (respuesta && vivo->_aplicacion.bovedaAbierta())
-                    vivo->_aplicacion.conectados().recordar(entrada->identificador, sitio, *respuesta);
+                    conectados.recordar(navegador.first, entrada->identificador, sitio, *respuesta);
                 if (respuesta.value_or(false))
                     permitidas.push_back(entrada);
-                vivo->_preguntar(pedido, sitio, std::move(pendientes), std::move(permitidas));
+                vivo->_preguntar(pedido, std::move(navegador), sitio, std::move(pendientes), std::move(permitidas));
             } catch (const Fallo& fallo) {
                 REGISTRO(QStringLiteral("[3905718266] Navegador: ") + fallo.texto());
                 vivo->_responder(error(pedido->externo, canceladoODenegado));
             }
         });
+    if (!preguntada)
+        _responder(error(pedido->externo, _aplicacion.bovedaAbierta() ? canceladoODenegado : baseDeDatosCerrada));
 }
 
 void ProtocoloDelNavegador::_enviarEntradas(const Pedido& pedido,
@@ -357,7 +368,7 @@ void ProtocoloDelNavegador::_codigo(const Pedido& pedido) {
         return;
     }
     // Only an entry the user let a browser use.
-    if (!_aplicacion.conectados().permitidaEnAlgunSitio(uuid)) {
+    if (!_aplicacion.conectados().permitidaEnAlgunSitio(_asociacion->first, uuid)) {
         _responder(error(pedido.externo, canceladoODenegado));
         return;
     }

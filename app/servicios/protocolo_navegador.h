@@ -7,7 +7,8 @@
 // gets error 1 at once while the vault is locked (and, with "triggerUnlock", the application shows its
 // unlock screen). A reply repeats the request's "requestID" when it has one. A reply that needs the
 // user (connecting, allowing an entry) comes once the user has answered; the others come before
-// atender() returns.
+// atender() returns. A connection has one question for the user at a time: an associate, or a get-logins
+// that needs an answer, gets error 6 at once while another of its questions waits.
 #pragma once
 
 #include "navegador_sesion.h"
@@ -40,13 +41,17 @@ public:
     // A new password with the generator's choices.
     virtual QString generarClave() = 0;
     virtual NavegadoresConectados& conectados() = 0;
+    // The questions below are asked for "dueno", the connection that needs the answer. Each returns false,
+    // and asks nothing, while "dueno" has a question of its own still unanswered, or when it cannot be
+    // asked now (the vault is locked). Else "respuesta" is called once, later, on this thread, unless
+    // "dueno" is destroyed before: then its questions are withdrawn, their sheets closed, and it is never
+    // called.
     // Asks the user to connect a browser: "respuesta" receives the name chosen, or nothing when refused.
-    // It is called exactly once, later, on this thread.
-    virtual void pedirConexion(std::function<void(std::optional<QString>)> respuesta) = 0;
-    // Asks whether a browser may use the entry "titulo" on "sitio": "respuesta" receives the answer once,
-    // later, on this thread; nothing when the user gave none (the question was dismissed), which refuses
-    // this once and is not kept.
-    virtual void pedirPermiso(const QString& titulo, const QString& sitio,
+    virtual bool pedirConexion(const QObject* dueno, std::function<void(std::optional<QString>)> respuesta) = 0;
+    // Asks whether a browser may use the entry "titulo" on "sitio": "respuesta" receives the answer;
+    // nothing when the user gave none (the question was dismissed), which refuses this once and is not
+    // kept.
+    virtual bool pedirPermiso(const QObject* dueno, const QString& titulo, const QString& sitio,
                               std::function<void(std::optional<bool>)> respuesta) = 0;
 };
 
@@ -101,9 +106,10 @@ private:
     void _codigo(const Pedido& pedido);
     void _bloquear(const Pedido& pedido);
     void _generar(const Pedido& pedido);
-    // Asks about each of "pendientes" in turn, keeping the answers, then sends the allowed entries.
-    void _preguntar(std::shared_ptr<Pedido> pedido, QString sitio, std::vector<std::shared_ptr<Entrada>> pendientes,
-                    std::vector<std::shared_ptr<Entrada>> permitidas);
+    // Asks about each of "pendientes" in turn, keeping the answers for the browser "navegador" (name and
+    // key), then sends the allowed entries.
+    void _preguntar(std::shared_ptr<Pedido> pedido, std::pair<QString, QString> navegador, QString sitio,
+                    std::vector<std::shared_ptr<Entrada>> pendientes, std::vector<std::shared_ptr<Entrada>> permitidas);
     void _enviarEntradas(const Pedido& pedido, const std::vector<std::shared_ptr<Entrada>>& entradas);
     // The encrypted reply to "pedido" with "campos" besides version, success, nonce and hash.
     void _exito(const Pedido& pedido, QJsonObject campos);
