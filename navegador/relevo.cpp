@@ -56,7 +56,7 @@ struct Lado {
 
     // Starts again, as for a new connection.
     void reiniciar() {
-        lector = marco::Lector(marco::Lector::Exceso::saltar);
+        lector = marco::Lector();
         saltado.reset();
     }
 
@@ -80,7 +80,7 @@ struct Lado {
     }
 
     const char* quien;
-    marco::Lector lector{marco::Lector::Exceso::saltar};
+    marco::Lector lector;
     // The members of the message being passed over that its error repeats.
     std::unique_ptr<json::Miembros> saltado;
 };

@@ -336,7 +336,7 @@ TEST(Marco, UnLectorQueSaltaPasaPorEncimaDelMensajeDemasiadoLargo) {
         marco::enmarcar("primero") + enmarcarSinLimite(largo) + marco::enmarcar("") + marco::enmarcar("ultimo");
     for (const qsizetype trozo : {qsizetype(1), qsizetype(3), qsizetype(4096), flujo.size()}) {
         SCOPED_TRACE(trozo);
-        marco::Lector lector(marco::Lector::Exceso::saltar);
+        marco::Lector lector;
         QList<QByteArray> enteros;
         QByteArray saltado;
         int ultimas = 0;
