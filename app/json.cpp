@@ -262,10 +262,141 @@ QString nombreDeTipo(const boost::json::value& valor) {
 }
 
 boost::json::value valorDeTexto(const QString& texto) {
+    return valorDeTexto(texto, {});
+}
+
+boost::json::value valorDeTexto(const QString& texto, boost::json::storage_ptr memoria) {
     QByteArray bytes = texto.toUtf8();
-    boost::json::value resultado(boost::json::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    boost::json::value resultado(boost::json::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                 std::move(memoria));
     cifrado::borrar(bytes);
     return resultado;
+}
+
+boost::json::storage_ptr memoriaQueSeBorra() {
+    // Stateless, so one serves every thread; never destroyed before the trees made in it.
+    static MemoriaQueSeBorra memoria;
+    return boost::json::storage_ptr(&memoria);
+}
+
+namespace {
+
+// The parser's handler for Miembros: it follows the nesting and keeps the wanted string members of the
+// top-level object.
+struct Buscador {
+    static constexpr std::size_t max_object_size = boost::json::object::max_size();
+    static constexpr std::size_t max_array_size = boost::json::array::max_size();
+    static constexpr std::size_t max_key_size = boost::json::string::max_size();
+    static constexpr std::size_t max_string_size = boost::json::string::max_size();
+    static constexpr std::size_t largoMaximo = 1024;
+
+    explicit Buscador(std::vector<std::string> buscadas) {
+        for (std::string& clave : buscadas)
+            encontrados.emplace_back(std::move(clave), std::nullopt);
+    }
+
+    // Appends "parte" to "destino" while it stays within largoMaximo.
+    static void juntar(std::string& destino, bool& cabe, boost::json::string_view parte) {
+        cabe = cabe && destino.size() + parte.size() <= largoMaximo;
+        if (cabe)
+            destino.append(parte.data(), parte.size());
+    }
+    // A value begins: only a string right after a wanted key of the top level is kept. A key is at the top
+    // level only when the text is an object: the members of an object in a top-level array are one deeper.
+    bool valor() {
+        buscada = nullptr;
+        return true;
+    }
+    bool abrir() {
+        ++profundidad;
+        return valor();
+    }
+    bool cerrar() {
+        --profundidad;
+        return true;
+    }
+
+    bool on_document_begin(boost::json::error_code&) { return true; }
+    bool on_document_end(boost::json::error_code&) { return true; }
+    bool on_object_begin(boost::json::error_code&) { return abrir(); }
+    bool on_object_end(std::size_t, boost::json::error_code&) { return cerrar(); }
+    bool on_array_begin(boost::json::error_code&) { return abrir(); }
+    bool on_array_end(std::size_t, boost::json::error_code&) { return cerrar(); }
+    bool on_key_part(boost::json::string_view s, std::size_t, boost::json::error_code&) {
+        if (profundidad == 1)
+            juntar(clave, claveCabe, s);
+        return true;
+    }
+    bool on_key(boost::json::string_view s, std::size_t, boost::json::error_code&) {
+        if (profundidad == 1) {
+            juntar(clave, claveCabe, s);
+            for (auto& [nombre, encontrado] : encontrados)
+                if (claveCabe && nombre == clave)
+                    buscada = &encontrado;
+            texto.clear();
+            textoCabe = true;
+        }
+        clave.clear();
+        claveCabe = true;
+        return true;
+    }
+    bool on_string_part(boost::json::string_view s, std::size_t, boost::json::error_code&) {
+        if (buscada)
+            juntar(texto, textoCabe, s);
+        return true;
+    }
+    bool on_string(boost::json::string_view s, std::size_t, boost::json::error_code&) {
+        if (buscada) {
+            juntar(texto, textoCabe, s);
+            if (textoCabe)
+                *buscada = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
+        }
+        return valor();
+    }
+    bool on_number_part(boost::json::string_view, boost::json::error_code&) { return true; }
+    bool on_int64(std::int64_t, boost::json::string_view, boost::json::error_code&) { return valor(); }
+    bool on_uint64(std::uint64_t, boost::json::string_view, boost::json::error_code&) { return valor(); }
+    bool on_double(double, boost::json::string_view, boost::json::error_code&) { return valor(); }
+    bool on_bool(bool, boost::json::error_code&) { return valor(); }
+    bool on_null(boost::json::error_code&) { return valor(); }
+    bool on_comment_part(boost::json::string_view, boost::json::error_code&) { return true; }
+    bool on_comment(boost::json::string_view, boost::json::error_code&) { return true; }
+
+    std::vector<std::pair<std::string, std::optional<QString>>> encontrados;
+    int profundidad = 0;
+    std::string clave;
+    bool claveCabe = true;
+    std::string texto;
+    bool textoCabe = true;
+    std::optional<QString>* buscada = nullptr; // where the string value being read goes
+};
+
+} // namespace
+
+struct Miembros::Datos {
+    explicit Datos(std::vector<std::string> claves) : analizador(boost::json::parse_options(), std::move(claves)) {}
+
+    boost::json::basic_parser<Buscador> analizador;
+    bool roto = false;
+};
+
+Miembros::Miembros(std::vector<std::string> claves) : _datos(std::make_unique<Datos>(std::move(claves))) {}
+
+Miembros::~Miembros() = default;
+
+void Miembros::agregar(std::string_view trozo) {
+    if (_datos->roto)
+        return;
+    boost::json::error_code error;
+    _datos->analizador.write_some(true, trozo.data(), trozo.size(), error);
+    _datos->roto = bool(error);
+}
+
+std::optional<QString> Miembros::texto(std::string_view clave) const {
+    for (const auto& [nombre, encontrado] : _datos->analizador.handler().encontrados)
+        if (nombre == clave)
+            return encontrado;
+    return std::nullopt;
 }
 
 void borrarTextos(boost::json::value& valor) {

@@ -8,11 +8,15 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace boost::json {
 class object;
 class serializer;
+class storage_ptr;
 class value;
 } // namespace boost::json
 
@@ -85,6 +89,34 @@ QString nombreDeTipo(const boost::json::value& valor);
 
 // A JSON string value of "texto"; the intermediate copy is wiped, as it may hold a secret.
 boost::json::value valorDeTexto(const QString& texto);
+// The same in "memoria".
+boost::json::value valorDeTexto(const QString& texto, boost::json::storage_ptr memoria);
+
+// Heap memory whose every block is wiped before it is freed, for a tree built of secrets: a tree made in
+// it (an object given it at construction, and what is added to it) leaves nothing behind as it grows or
+// goes. Shared by every caller; any thread.
+boost::json::storage_ptr memoriaQueSeBorra();
+
+// Picks the string members named at construction from the top level of a JSON object whose text comes in
+// pieces, holding none of the rest: for a message too long to keep. A text that is not an object, or that
+// is malformed or breaks off, gives what was found before that point. A key or value over 1 KiB is not
+// kept.
+class Miembros {
+public:
+    explicit Miembros(std::vector<std::string> claves);
+    ~Miembros();
+    Miembros(const Miembros&) = delete;
+    Miembros& operator=(const Miembros&) = delete;
+
+    // Reads the next piece of the text.
+    void agregar(std::string_view trozo);
+    // The member "clave" as found so far, or nothing.
+    std::optional<QString> texto(std::string_view clave) const;
+
+private:
+    struct Datos;
+    std::unique_ptr<Datos> _datos;
+};
 
 // Overwrites every string in "valor" in place. Keys are field names, never secrets.
 void borrarTextos(boost::json::value& valor);

@@ -77,7 +77,7 @@ bool ServidorDelNavegador::escuchar(SistemaDeArchivos& sistema) {
     _servidor->setSocketOptions(QLocalServer::UserAccessOption);
     if (!_servidor->listen(ruta)) {
         REGISTRO(QStringLiteral("[2718093647] No se pudo escuchar al navegador en %1: %2")
-                               .arg(ruta, _servidor->errorString()));
+                     .arg(ruta, _servidor->errorString()));
         return false;
     }
     return true;
@@ -103,12 +103,24 @@ void ServidorDelNavegador::_atender(QLocalSocket* conexion) {
     // Both live as long as the connection.
     auto* protocolo = new ProtocoloDelNavegador(_aplicacion, conexion);
     auto lector = std::make_shared<marco::Lector>();
-    connect(protocolo, &ProtocoloDelNavegador::respuesta, conexion,
-            [conexion](const QByteArray& texto) { conexion->write(marco::enmarcar(texto)); });
+    connect(protocolo, &ProtocoloDelNavegador::respuesta, conexion, [conexion](const QByteArray& texto) {
+        if (conexion->state() != QLocalSocket::ConnectedState)
+            return;
+        conexion->write(marco::enmarcar(texto));
+        if (conexion->bytesToWrite() > salidaMaxima) {
+            REGISTRO(QStringLiteral("[2718093650] El navegador no lee sus respuestas (más de 4 MiB pendientes): "
+                                    "conexión cerrada"));
+            conexion->abort();
+        }
+    });
     connect(conexion, &QLocalSocket::readyRead, protocolo, [conexion, protocolo, lector] {
         lector->agregar(conexion->readAll());
-        while (std::optional<QByteArray> mensaje = lector->siguiente())
+        while (conexion->state() == QLocalSocket::ConnectedState) {
+            const std::optional<QByteArray> mensaje = lector->siguiente();
+            if (!mensaje)
+                break;
             protocolo->atender(*mensaje);
+        }
         if (lector->excedido()) {
             REGISTRO(QStringLiteral("[2718093649] Mensaje del navegador demasiado largo: conexión cerrada"));
             conexion->abort();

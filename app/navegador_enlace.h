@@ -28,11 +28,15 @@ bool mismoUsuario(int descriptor);
 
 // Listens on the socket and serves each connection with a ProtocoloDelNavegador of its own, which ends
 // with the connection. A connection from another user is closed at once; so is one that sends a message
-// over marco::tamanoMaximo.
+// over marco::tamanoMaximo, and one that leaves more than salidaMaxima bytes of replies unread.
 class ServidorDelNavegador : public QObject {
     Q_OBJECT
 
 public:
+    // The most reply bytes a connection may leave waiting to be written: a client that does not read is
+    // closed past it rather than grow the application.
+    static constexpr qint64 salidaMaxima = 4 * 1024 * 1024;
+
     ServidorDelNavegador(AplicacionParaElNavegador& aplicacion, QObject* parent = nullptr);
     ~ServidorDelNavegador() override;
 

@@ -43,6 +43,27 @@ bool esNuestro(const QString& programa) {
     return QFileInfo(programa).fileName() == nombreDelPrograma;
 }
 
+// Why the home folder "inicio" cannot be used, or nothing: a relative one would put the manifest under the
+// working folder.
+std::optional<Resultado> inicioNoValido(const QString& inicio) {
+    if (inicio.isEmpty())
+        return Resultado{false, QStringLiteral("[5306172948] No se sabe cuál es su carpeta personal: HOME no está "
+                                               "definida.")};
+    if (!inicio.startsWith(QLatin1Char('/')))
+        return Resultado{false, QStringLiteral("[9425729094] Su carpeta personal (HOME) no es una ruta absoluta: "
+                                               "«%1». No se hizo nada.")
+                                    .arg(inicio)};
+    return std::nullopt;
+}
+
+// Whether "ruta" is a symbolic link, which is never followed nor removed: whoever made it meant something
+// else by it.
+bool esEnlace(SistemaDeArchivos& sistema, const QString& ruta) {
+    QString destino;
+    const int error = sistema.leerEnlace(ruta, destino);
+    return error == 0 || error == ENAMETOOLONG;
+}
+
 } // namespace
 
 std::optional<Navegador> navegadorDe(const QString& nombre) {
@@ -88,7 +109,13 @@ QByteArray manifiesto(Navegador navegador, const QString& programa) {
 
 Resultado instalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio, const QString& programa,
                    bool reemplazar) {
+    if (std::optional<Resultado> rechazo = inicioNoValido(inicio))
+        return *rechazo;
     const QString ruta = rutaDelManifiesto(navegador, inicio);
+    if (esEnlace(sistema, ruta))
+        return {false, QStringLiteral("[2413518246] %1 es un enlace simbólico: Norvalia no escribe a través de él. "
+                                      "Quítelo y vuelva a instalar.")
+                           .arg(ruta)};
     const std::optional<QString> instalado = programaInstalado(sistema, ruta);
     if (instalado && !esNuestro(*instalado) && !reemplazar)
         return {false, QStringLiteral("[8142067391] %1 ya usa otro programa para KeePassXC-Browser (%2). "
@@ -108,13 +135,16 @@ Resultado instalarJuntoA(SistemaDeArchivos& sistema, Navegador navegador, const 
     const QString programa = carpeta + QLatin1Char('/') + nombreDelPrograma;
     if (!archivo::existe(sistema, programa))
         return {false, QStringLiteral("[8142067395] No se encontró %1 junto a Norvalia.").arg(nombreDelPrograma)};
-    if (inicio.isEmpty())
-        return {false, QStringLiteral("[8142067396] No se sabe cuál es su carpeta personal.")};
     return instalar(sistema, navegador, inicio, programa, false);
 }
 
 Resultado desinstalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio) {
+    if (std::optional<Resultado> rechazo = inicioNoValido(inicio))
+        return *rechazo;
     const QString ruta = rutaDelManifiesto(navegador, inicio);
+    if (esEnlace(sistema, ruta))
+        return {false,
+                QStringLiteral("[6097204184] %1 es un enlace simbólico: Norvalia no lo sigue ni lo quita.").arg(ruta)};
     const std::optional<QString> instalado = programaInstalado(sistema, ruta);
     if (!instalado)
         return {true, QStringLiteral("%1 no tenía Norvalia instalada.").arg(nombreVisible(navegador))};

@@ -30,6 +30,9 @@ struct Resultado {
     QString mensaje; // for the user, in Spanish; tagged when something failed
 };
 
+// Each call below refuses, changing nothing, a home folder "inicio" that is empty or not an absolute path,
+// and a manifest path that is a symbolic link, which is never followed nor removed.
+
 // Writes the manifest, owner-only, atomically, creating its folders. A manifest there that points to
 // another program (one not named norvalia-navegador, or one that cannot be read) is left alone unless
 // "reemplazar".

@@ -1,5 +1,6 @@
 #include "navegador_marco.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -33,6 +34,28 @@ std::optional<QByteArray> Lector::siguiente() {
     QByteArray mensaje = _pendiente.mid(sizeof longitud, longitud);
     _pendiente.remove(0, total);
     return mensaje;
+}
+
+std::optional<Lector::Pieza> Lector::siguientePieza() {
+    if (_porSaltar == 0) {
+        std::uint32_t longitud = 0;
+        if (_pendiente.size() >= qsizetype(sizeof longitud))
+            std::memcpy(&longitud, _pendiente.constData(), sizeof longitud);
+        if (longitud <= tamanoMaximo) {
+            if (std::optional<QByteArray> mensaje = siguiente())
+                return Pieza{*mensaje, false, true, mensaje->size()};
+            return std::nullopt;
+        }
+        _pendiente.remove(0, sizeof longitud);
+        _porSaltar = _longitudSaltada = longitud;
+    }
+    if (_pendiente.isEmpty())
+        return std::nullopt;
+    const qsizetype cuantos = std::min<qint64>(_porSaltar, _pendiente.size());
+    Pieza pieza{_pendiente.left(cuantos), true, cuantos == _porSaltar, _longitudSaltada};
+    _pendiente.remove(0, cuantos);
+    _porSaltar -= cuantos;
+    return pieza;
 }
 
 } // namespace marco

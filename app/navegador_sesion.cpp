@@ -22,6 +22,11 @@ QByteArray desdeBase64(const QString& texto) {
     return resultado ? *resultado : QByteArray();
 }
 
+QByteArray siguiente(QByteArray crudo) {
+    sodium_increment(reinterpret_cast<unsigned char*>(crudo.data()), std::size_t(crudo.size()));
+    return crudo;
+}
+
 } // namespace
 
 SesionDelNavegador::SesionDelNavegador() {
@@ -42,7 +47,7 @@ std::optional<QString> SesionDelNavegador::cambiarClaves(const QString& claveDel
     const QByteArray crudo = desdeBase64(nonce);
     if (cliente.size() != crypto_box_PUBLICKEYBYTES || crudo.size() != crypto_box_NONCEBYTES)
         return std::nullopt;
-    _noncesVistos.insert(crudo);
+    _tomar(crudo);
     _publica = QByteArray(crypto_box_PUBLICKEYBYTES, Qt::Uninitialized);
     crypto_box_keypair(reinterpret_cast<unsigned char*>(_publica.data()), _secreta);
     _delCliente = cliente;
@@ -56,12 +61,18 @@ bool SesionDelNavegador::esLaClaveDelCliente(const QString& clave) const {
            sodium_memcmp(otra.constData(), _delCliente.constData(), std::size_t(otra.size())) == 0;
 }
 
+bool SesionDelNavegador::_tomar(const QByteArray& crudo) {
+    const QByteArray respuesta = siguiente(crudo);
+    if (_noncesUsados.contains(crudo) || _noncesUsados.contains(respuesta))
+        return false;
+    _noncesUsados.insert(crudo);
+    _noncesUsados.insert(respuesta);
+    return true;
+}
+
 bool SesionDelNavegador::anotarNonce(const QString& nonce) {
     const QByteArray crudo = desdeBase64(nonce);
-    if (crudo.size() != crypto_box_NONCEBYTES || _noncesVistos.contains(crudo))
-        return false;
-    _noncesVistos.insert(crudo);
-    return true;
+    return crudo.size() == crypto_box_NONCEBYTES && _tomar(crudo);
 }
 
 bool SesionDelNavegador::descifrar(const QString& mensaje, const QString& nonce, QByteArray& texto, Rechazo& rechazo) {
@@ -70,18 +81,23 @@ bool SesionDelNavegador::descifrar(const QString& mensaje, const QString& nonce,
         return false;
     }
     const QByteArray crudo = desdeBase64(nonce);
-    if (crudo.size() == crypto_box_NONCEBYTES && _noncesVistos.contains(crudo)) {
+    if (crudo.size() != crypto_box_NONCEBYTES) {
+        rechazo = Rechazo::ilegible;
+        return false;
+    }
+    if (!_tomar(crudo)) {
         rechazo = Rechazo::nonceRepetido;
         return false;
     }
     const QByteArray cifrado = desdeBase64(mensaje);
-    if (!anotarNonce(nonce) || cifrado.size() < qsizetype(crypto_box_MACBYTES)) {
+    if (cifrado.size() < qsizetype(crypto_box_MACBYTES)) {
         rechazo = Rechazo::ilegible;
         return false;
     }
     texto = QByteArray(cifrado.size() - crypto_box_MACBYTES, Qt::Uninitialized);
     if (crypto_box_open_easy(reinterpret_cast<unsigned char*>(texto.data()), bytes(cifrado),
                              std::size_t(cifrado.size()), bytes(crudo), bytes(_delCliente), _secreta) != 0) {
+        sodium_memzero(texto.data(), std::size_t(texto.size()));
         texto.clear();
         rechazo = Rechazo::ilegible;
         return false;
@@ -101,11 +117,10 @@ QString SesionDelNavegador::cifrar(const QByteArray& texto, const QString& nonce
 }
 
 QString SesionDelNavegador::incrementar(const QString& nonce) {
-    QByteArray crudo = desdeBase64(nonce);
+    const QByteArray crudo = desdeBase64(nonce);
     if (crudo.size() != crypto_box_NONCEBYTES)
         return {};
-    sodium_increment(reinterpret_cast<unsigned char*>(crudo.data()), std::size_t(crudo.size()));
-    return QString::fromLatin1(crudo.toBase64());
+    return QString::fromLatin1(siguiente(crudo).toBase64());
 }
 
 void SesionDelNavegador::terminar() {
@@ -114,6 +129,6 @@ void SesionDelNavegador::terminar() {
         sodium_memzero(_delCliente.data(), std::size_t(_delCliente.size()));
     _delCliente.clear();
     _publica.clear();
-    _noncesVistos.clear();
+    _noncesUsados.clear();
     _iniciada = false;
 }

@@ -2,7 +2,8 @@
 //  - even: the rest is a byte stream as the host program and the application read it, cut into messages
 //    by marco::Lector (fed in two pieces, split where the second byte says), each handed to the protocol;
 //  - odd: the rest is the plain content of a request, which the target seals as the extension does, under
-//    the session's keys and a fresh nonce, so that the decryption succeeds and the action behind it runs.
+//    the session's keys and a fresh nonce, so that the decryption succeeds and the action behind it runs;
+//    the session first proves to be a connected browser (test-associate), so that every action is served.
 // The protocol serves an open vault without entries whose questions are refused at once; its file goes
 // to a temporary folder. Nothing may crash, and every reply must name an action.
 #include "navegador_marco.h"
@@ -22,9 +23,17 @@
 
 namespace {
 
+// The browser connected once for every run, and its identification key.
+const QString navegadorConectado = QStringLiteral("fuzz");
+const QString claveConectada = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
+
 class AplicacionVacia : public AplicacionParaElNavegador {
 public:
-    AplicacionVacia() : _conectados(SistemaDeArchivos::real(), carpeta() + QStringLiteral("/navegador.json")) {}
+    AplicacionVacia() : _conectados(SistemaDeArchivos::real(), carpeta() + QStringLiteral("/navegador.json")) {
+        static const bool conectado = _conectados.conectar(navegadorConectado, claveConectada) == navegadorConectado;
+        if (!conectado)
+            std::abort();
+    }
     bool bovedaAbierta() const override { return true; }
     void mostrarDesbloqueo() override {}
     bool bloquear() override { return true; }
@@ -93,16 +102,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
         QJsonDocument::fromJson(ultima).object().value(QStringLiteral("publicKey")).toString().toLatin1());
     if (servidor.size() != crypto_box_PUBLICKEYBYTES)
         std::abort();
+    // Seals "claro" under "nonce" as the extension does.
+    const auto sellar = [&](const QByteArray& claro) {
+        QByteArray sellado(claro.size() + qsizetype(crypto_box_MACBYTES), Qt::Uninitialized);
+        if (crypto_box_easy(reinterpret_cast<unsigned char*>(sellado.data()),
+                            reinterpret_cast<const unsigned char*>(claro.constData()), std::size_t(claro.size()), nonce,
+                            reinterpret_cast<const unsigned char*>(servidor.constData()), secreta) != 0)
+            std::abort();
+        return QString::fromLatin1(sellado.toBase64());
+    };
     nonce[0] = 2;
-    QByteArray sellado(resto.size() + qsizetype(crypto_box_MACBYTES), Qt::Uninitialized);
-    if (crypto_box_easy(reinterpret_cast<unsigned char*>(sellado.data()),
-                        reinterpret_cast<const unsigned char*>(resto.constData()), std::size_t(resto.size()), nonce,
-                        reinterpret_cast<const unsigned char*>(servidor.constData()), secreta) != 0)
+    const QJsonObject prueba{{QStringLiteral("action"), QStringLiteral("test-associate")},
+                             {QStringLiteral("id"), navegadorConectado},
+                             {QStringLiteral("key"), claveConectada}};
+    protocolo.atender(QJsonDocument(QJsonObject{{QStringLiteral("action"), QStringLiteral("test-associate")},
+                                                {QStringLiteral("message"), sellar(QJsonDocument(prueba).toJson())},
+                                                {QStringLiteral("nonce"), base64(nonce, sizeof nonce)}})
+                          .toJson());
+    if (QJsonDocument::fromJson(ultima).object().contains(QStringLiteral("errorCode")))
         std::abort();
+    nonce[0] = 4;
     QString accion = QJsonDocument::fromJson(resto).object().value(QStringLiteral("action")).toString();
     protocolo.atender(
         QJsonDocument(QJsonObject{{QStringLiteral("action"), accion.isEmpty() ? QStringLiteral("get-logins") : accion},
-                                  {QStringLiteral("message"), QString::fromLatin1(sellado.toBase64())},
+                                  {QStringLiteral("message"), sellar(resto)},
                                   {QStringLiteral("nonce"), base64(nonce, sizeof nonce)},
                                   {QStringLiteral("requestID"), QStringLiteral("fuzz")}})
             .toJson());

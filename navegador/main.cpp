@@ -42,10 +42,6 @@ int instalarODesinstalar(const QStringList& argumentos) {
         return usoIncorrecto;
     }
     const QString inicio = qEnvironmentVariable("HOME");
-    if (inicio.isEmpty()) {
-        decir(QStringLiteral("[5306172948] No se sabe cuál es su carpeta personal: HOME no está definida."));
-        return fallo;
-    }
     SistemaDeArchivos& sistema = *SistemaDeArchivos::real();
     instalacion::Resultado resultado;
     if (instalar) {

@@ -1,16 +1,15 @@
 #include "relevo.h"
 
+#include "json.h"
 #include "navegador_enlace.h"
 #include "navegador_marco.h"
 #include "servicios/protocolo_navegador.h"
 #include "sistema_de_archivos.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -50,6 +49,42 @@ void cerrar(int& descriptor) {
     descriptor = -1;
 }
 
+// One side's messages as they arrive, those over 1 MiB passed over.
+struct Lado {
+    // "quien" names the side on standard error.
+    explicit Lado(const char* quien) : quien(quien) {}
+
+    // Starts again, as for a new connection.
+    void reiniciar() {
+        lector = marco::Lector();
+        saltado.reset();
+    }
+
+    // Reads "pieza" of a message over 1 MiB; once its last piece has gone, answers the browser on "salida"
+    // with error 7 for it and says why. False when the output cannot be written.
+    bool saltar(const marco::Lector::Pieza& pieza, int salida) {
+        if (!saltado)
+            saltado = std::make_unique<json::Miembros>(std::vector<std::string>{"action", "requestID"});
+        saltado->agregar({pieza.bytes.constData(), std::size_t(pieza.bytes.size())});
+        if (!pieza.ultima)
+            return true;
+        std::fprintf(stderr,
+                     "norvalia-navegador: [8613541121] %s envió un mensaje de %lld bytes, más de 1 MiB: no se "
+                     "entrega y el navegador recibe el error 7 en su lugar\n",
+                     quien, static_cast<long long>(pieza.longitud));
+        const QByteArray error =
+            ProtocoloDelNavegador::error(saltado->texto("action").value_or(QString()), saltado->texto("requestID"),
+                                         ProtocoloDelNavegador::mensajeDemasiadoLargo);
+        saltado.reset();
+        return escribirTodo(salida, marco::enmarcar(error));
+    }
+
+    const char* quien;
+    marco::Lector lector;
+    // The members of the message being passed over that its error repeats.
+    std::unique_ptr<json::Miembros> saltado;
+};
+
 } // namespace
 
 int conectarConLaAplicacion() {
@@ -72,8 +107,8 @@ int conectarConLaAplicacion() {
 }
 
 int relevar(int entrada, int salida, const Conectar& conectar) {
-    marco::Lector delNavegador;
-    marco::Lector deLaAplicacion;
+    Lado navegador("el navegador");
+    Lado deLaAplicacion("la aplicación");
     int aplicacion = -1;
     for (;;) {
         pollfd vigilados[2] = {{entrada, POLLIN, 0}, {aplicacion, POLLIN, 0}};
@@ -86,16 +121,13 @@ int relevar(int entrada, int salida, const Conectar& conectar) {
             const QByteArray bytes = leerLoQueHaya(aplicacion);
             if (bytes.isEmpty()) {
                 cerrar(aplicacion);
-                deLaAplicacion = {};
+                deLaAplicacion.reiniciar();
             } else {
-                deLaAplicacion.agregar(bytes);
-                while (const std::optional<QByteArray> respuesta = deLaAplicacion.siguiente())
-                    if (!escribirTodo(salida, marco::enmarcar(*respuesta)))
+                deLaAplicacion.lector.agregar(bytes);
+                while (const std::optional<marco::Lector::Pieza> pieza = deLaAplicacion.lector.siguientePieza())
+                    if (pieza->excedida ? !deLaAplicacion.saltar(*pieza, salida)
+                                        : !escribirTodo(salida, marco::enmarcar(pieza->bytes)))
                         return 1;
-                if (deLaAplicacion.excedido()) {
-                    cerrar(aplicacion);
-                    deLaAplicacion = {};
-                }
             }
         }
         if (!vigilados[0].revents)
@@ -103,24 +135,22 @@ int relevar(int entrada, int salida, const Conectar& conectar) {
         const QByteArray bytes = leerLoQueHaya(entrada);
         if (bytes.isEmpty())
             return 0;
-        delNavegador.agregar(bytes);
-        while (const std::optional<QByteArray> pedido = delNavegador.siguiente()) {
+        navegador.lector.agregar(bytes);
+        while (const std::optional<marco::Lector::Pieza> pieza = navegador.lector.siguientePieza()) {
+            if (pieza->excedida) {
+                if (!navegador.saltar(*pieza, salida))
+                    return 1;
+                continue;
+            }
             if (aplicacion < 0)
                 aplicacion = conectar();
-            if (aplicacion >= 0 && !escribirTodo(aplicacion, marco::enmarcar(*pedido))) {
+            if (aplicacion >= 0 && !escribirTodo(aplicacion, marco::enmarcar(pieza->bytes))) {
                 cerrar(aplicacion);
-                deLaAplicacion = {};
+                deLaAplicacion.reiniciar();
             }
-            if (aplicacion < 0) {
-                const QJsonObject error = ProtocoloDelNavegador::error(QJsonDocument::fromJson(*pedido).object(),
-                                                                       ProtocoloDelNavegador::baseDeDatosCerrada);
-                if (!escribirTodo(salida, marco::enmarcar(QJsonDocument(error).toJson(QJsonDocument::Compact))))
-                    return 1;
-            }
-        }
-        if (delNavegador.excedido()) {
-            std::fputs("norvalia-navegador: el navegador envió un mensaje de más de 1 MiB\n", stderr);
-            return 1;
+            if (aplicacion < 0 && !escribirTodo(salida, marco::enmarcar(ProtocoloDelNavegador::error(
+                                                            pieza->bytes, ProtocoloDelNavegador::baseDeDatosCerrada))))
+                return 1;
         }
     }
 }

@@ -73,8 +73,9 @@ QString ClienteDeExtension::claveDeIdentificacion() const {
     return base64(_publicaDeIdentificacion, sizeof _publicaDeIdentificacion);
 }
 
-bool ClienteDeExtension::cambiarClaves() {
-    const QString nonce = nonceNuevo();
+bool ClienteDeExtension::cambiarClaves(QString nonce) {
+    if (nonce.isEmpty())
+        nonce = nonceNuevo();
     enviar({{QStringLiteral("action"), QStringLiteral("change-public-keys")},
             {QStringLiteral("publicKey"), clavePublica()},
             {QStringLiteral("nonce"), nonce},

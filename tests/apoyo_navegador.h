@@ -42,8 +42,9 @@ public:
     // The next reply, waited for; nothing when none comes or the connection closes first.
     std::optional<QJsonObject> recibir();
 
-    // change-public-keys: true when the application answered with its key under the incremented nonce.
-    bool cambiarClaves();
+    // change-public-keys under "nonce" (a fresh one when empty): true when the application answered with its
+    // key under the incremented nonce.
+    bool cambiarClaves(QString nonce = {});
 
     // A fresh random nonce, base64.
     static QString nonceNuevo();

@@ -9,7 +9,9 @@
 #include "navegador_coincidencia.h"
 #include "navegador_enlace.h"
 #include "navegador_marco.h"
+#include "navegador_sesion.h"
 #include "navegadores_conectados.h"
+#include "servicios/totp.h"
 #include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
 #include "ui/tema.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,9 +33,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -280,6 +287,298 @@ TEST_F(NavegadorPrueba, DaContrasenasNuevas_YBloqueaLaBoveda) {
     ASSERT_TRUE(bloqueada);
     EXPECT_EQ(bloqueada->value(QStringLiteral("success")).toString(), QStringLiteral("true"));
     EXPECT_FALSE(_estado->baseDeDatosActual().cargada());
+}
+
+// An entry whose password and two-factor code are canaries, and the codes its notes give today and tomorrow
+// (its period is a day, so a run that passes midnight is watched too).
+struct EntradaCanario {
+    static inline const QString clave = QStringLiteral("clave-canario-5e0d");
+    static inline const QString notas =
+        QStringLiteral("TOTP:otpauth://totp/Banco?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&digits=8&period=86400");
+
+    static QList<QByteArray> canarios() {
+        QList<QByteArray> lista{clave.toUtf8()};
+        const qint64 ahora = QDateTime::currentSecsSinceEpoch();
+        for (const qint64 momento : {ahora, ahora + 86400})
+            lista.append(totp::codigoDeNotas(notas, momento)->texto.toUtf8());
+        return lista;
+    }
+};
+
+// What the link decrypts and what it seals for the browser goes wiped: many get-logins that carry the password
+// and the code, a new password and the lock leave neither in freed memory. The client reads the replies sealed,
+// so that only the application's memory is watched.
+TEST_F(NavegadorPrueba, LoQueSeDescifraYSeSellaSeBorraAntesDeLiberarse) {
+    if (!VigilanciaDeLiberaciones::disponible())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    const QJsonArray claves = conectar(_cliente);
+    auto entrada = std::make_shared<Entrada>(_estado->rutaDeDirectorioDeIconos());
+    entrada->titulo = QStringLiteral("Banco");
+    entrada->nombreDeUsuario = QStringLiteral("ana");
+    entrada->clave = EntradaCanario::clave;
+    entrada->notas = EntradaCanario::notas;
+    entrada->url = QStringLiteral("http://127.0.0.1:9/");
+    ASSERT_EQ(_estado->guardarEntrada(entrada), std::nullopt);
+    entrada.reset();
+    const QJsonObject pedido = buscarEntradas(QStringLiteral("http://127.0.0.1:9/"), claves);
+    const std::optional<QJsonObject> primera =
+        conHoja<PermisoDeNavegador>(_cliente, pedido, [this](PermisoDeNavegador*) { pulsarEnter(); });
+    ASSERT_TRUE(primera);
+    const QJsonObject ofrecida = primera->value(QStringLiteral("entries")).toArray().at(0).toObject();
+    EXPECT_EQ(ofrecida.value(QStringLiteral("password")).toString(), EntradaCanario::clave);
+    EXPECT_EQ(ofrecida.value(QStringLiteral("totp")).toString().size(), 8);
+    const QList<QByteArray> canarios = EntradaCanario::canarios();
+
+    VigilanciaDeLiberaciones vigilancia(canarios);
+    const auto sellada = [this](const QString& accion, const QJsonObject& contenido) {
+        _cliente.enviar(_cliente.pedido(accion, contenido));
+        const std::optional<QJsonObject> respuesta = _cliente.recibir();
+        return respuesta && respuesta->contains(QStringLiteral("message"));
+    };
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(
+            sellada(QStringLiteral("get-logins"), {{QStringLiteral("action"), QStringLiteral("get-logins")},
+                                                   {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/")},
+                                                   {QStringLiteral("keys"), claves}}))
+            << i;
+    EXPECT_TRUE(sellada(QStringLiteral("generate-password"),
+                        {{QStringLiteral("action"), QStringLiteral("generate-password")}}));
+    _cliente.enviar(_cliente.pedido(QStringLiteral("lock-database"),
+                                    {{QStringLiteral("action"), QStringLiteral("lock-database")}}));
+    EXPECT_EQ(_cliente.recibir(), (QJsonObject{{QStringLiteral("action"), QStringLiteral("database-locked")}}));
+    EXPECT_TRUE(_cliente.recibir()->contains(QStringLiteral("message")));
+    ASSERT_FALSE(_estado->baseDeDatosActual().cargada());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(vigilancia.terminar(), 0);
+}
+
+struct CasoSinAsociar {
+    const char* nombre;
+    const char* accion;
+    bool conMensaje; // the older extension asks for a password without one
+};
+
+void PrintTo(const CasoSinAsociar& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
+
+class SinAsociarPrueba : public NavegadorPrueba, public ::testing::WithParamInterface<CasoSinAsociar> {};
+
+// A client that only exchanged keys is any process of the user: it gets none of the actions that act or give
+// secrets, and the vault stays open.
+TEST_P(SinAsociarPrueba, UnClienteQueSoloCambioClavesNoEsAtendido) {
+    const QString uuid = agregar(QStringLiteral("Banco"), QStringLiteral("http://127.0.0.1:9/"))->identificador;
+    ASSERT_TRUE(_cliente.cambiarClaves());
+    const QString accion = QLatin1String(GetParam().accion);
+    QJsonObject pedido = _cliente.pedido(accion, {{QStringLiteral("action"), accion},
+                                                  {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/")},
+                                                  {QStringLiteral("uuid"), uuid}});
+    if (!GetParam().conMensaje)
+        pedido.remove(QStringLiteral("message"));
+    EXPECT_EQ(codigo(_cliente.respuestaA(pedido)), QStringLiteral("8"));
+    EXPECT_TRUE(_estado->baseDeDatosActual().cargada());
+    EXPECT_EQ(_ventana.findChild<PermisoDeNavegador*>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Acciones, SinAsociarPrueba,
+                         ::testing::Values(CasoSinAsociar{"bloquear", "lock-database", true},
+                                           CasoSinAsociar{"generar", "generate-password", true},
+                                           CasoSinAsociar{"generarSinMensaje", "generate-password", false},
+                                           CasoSinAsociar{"codigo", "get-totp", true},
+                                           CasoSinAsociar{"entradasSinClaves", "get-logins", true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// While locked, "triggerUnlock" brings the window up for a browser that proved itself in its session only.
+TEST_F(NavegadorPrueba, SoloUnNavegadorConectadoTraeLaVentanaParaDesbloquear) {
+    conectar(_cliente);
+    ClienteDeExtension ajeno;
+    ASSERT_TRUE(ajeno.conectar(_enlace->servidor().ruta()));
+    ASSERT_TRUE(ajeno.cambiarClaves());
+    _estado->bloquear();
+    for (ClienteDeExtension* cliente : {&_cliente, &ajeno})
+        EXPECT_EQ(cliente->recibir(), (QJsonObject{{QStringLiteral("action"), QStringLiteral("database-locked")}}));
+    _ventana.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(_ventana.isMinimized());
+    const auto pedirDesbloqueo = [](ClienteDeExtension& cliente) {
+        QJsonObject pedido = cliente.pedido(QStringLiteral("get-databasehash"),
+                                            {{QStringLiteral("action"), QStringLiteral("get-databasehash")}});
+        pedido.insert(QStringLiteral("triggerUnlock"), QStringLiteral("true"));
+        return codigo(cliente.respuestaA(pedido));
+    };
+    EXPECT_EQ(pedirDesbloqueo(ajeno), QStringLiteral("1"));
+    EXPECT_TRUE(_ventana.isMinimized());
+    EXPECT_EQ(pedirDesbloqueo(_cliente), QStringLiteral("1"));
+    EXPECT_FALSE(_ventana.isMinimized());
+}
+
+// "nonce" minus one, as a little-endian number: the nonce of the request whose reply would carry "nonce".
+QString anterior(const QString& nonce) {
+    QByteArray crudo = QByteArray::fromBase64(nonce.toLatin1());
+    for (char& byte : crudo)
+        if (byte-- != 0)
+            break;
+    return QString::fromLatin1(crudo.toBase64());
+}
+
+enum class Reuso { respuestaDevuelta, nonceDeUnaRespuesta, suRespuestaUsariaUnPedido, respuestaDelCambio };
+
+struct CasoDeNonce {
+    const char* nombre;
+    Reuso reuso;
+};
+
+void PrintTo(const CasoDeNonce& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
+
+class NoncePrueba : public NavegadorPrueba, public ::testing::WithParamInterface<CasoDeNonce> {};
+
+// Both directions share one key, so no nonce seals two messages: a request whose nonce, or its reply's, was
+// already used either way is refused unread.
+TEST_P(NoncePrueba, UnNonceYaUsadoEnCualquierSentidoSeRechaza) {
+    const QString nonceDelCambio = ClienteDeExtension::nonceNuevo();
+    ASSERT_TRUE(_cliente.cambiarClaves(nonceDelCambio));
+    const QJsonObject contenido{{QStringLiteral("action"), QStringLiteral("get-databasehash")}};
+    const QJsonObject primero = _cliente.pedido(QStringLiteral("get-databasehash"), contenido);
+    _cliente.enviar(primero);
+    const std::optional<QJsonObject> respuesta = _cliente.recibir();
+    ASSERT_TRUE(respuesta && respuesta->contains(QStringLiteral("message")));
+    const QString nonce = primero.value(QStringLiteral("nonce")).toString();
+
+    QJsonObject otro;
+    switch (GetParam().reuso) {
+    case Reuso::respuestaDevuelta:
+        otro = *respuesta;
+        break;
+    case Reuso::nonceDeUnaRespuesta:
+        otro = _cliente.pedido(QStringLiteral("get-databasehash"), contenido, SesionDelNavegador::incrementar(nonce));
+        break;
+    case Reuso::suRespuestaUsariaUnPedido:
+        otro = _cliente.pedido(QStringLiteral("get-databasehash"), contenido, anterior(nonce));
+        break;
+    case Reuso::respuestaDelCambio:
+        otro = _cliente.pedido(QStringLiteral("get-databasehash"), contenido,
+                               SesionDelNavegador::incrementar(nonceDelCambio));
+        break;
+    }
+    CapturaDeRegistro registro;
+    EXPECT_EQ(codigo(_cliente.respuestaA(otro)), QStringLiteral("4"));
+    EXPECT_TRUE(registro.contiene(QStringLiteral("[4471920385]")));
+    EXPECT_TRUE(_cliente.pedir(QStringLiteral("get-databasehash"))->contains(QStringLiteral("hash")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reusos, NoncePrueba,
+                         ::testing::Values(CasoDeNonce{"respuestaDevuelta", Reuso::respuestaDevuelta},
+                                           CasoDeNonce{"nonceDeUnaRespuesta", Reuso::nonceDeUnaRespuesta},
+                                           CasoDeNonce{"suRespuestaUsariaUnPedido", Reuso::suRespuestaUsariaUnPedido},
+                                           CasoDeNonce{"respuestaDelCambioDeClaves", Reuso::respuestaDelCambio}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+struct CasoDeClaves {
+    const char* nombre;
+    int cuantas; // the connected browser's last
+    const char* codigo;
+};
+
+void PrintTo(const CasoDeClaves& caso, std::ostream* salida) {
+    *salida << caso.cuantas;
+}
+
+class ClavesPrueba : public NavegadorPrueba, public ::testing::WithParamInterface<CasoDeClaves> {};
+
+// Each key of get-logins may be looked up: past the cap none is, the connected browser's own included.
+TEST_P(ClavesPrueba, UnGetLoginsConDemasiadasClavesSeRechazaSinBuscarNinguna) {
+    const QJsonArray conectada = conectar(_cliente);
+    ClienteDeExtension nuevo;
+    ASSERT_TRUE(nuevo.conectar(_enlace->servidor().ruta()));
+    ASSERT_TRUE(nuevo.cambiarClaves());
+    QJsonArray claves;
+    for (int i = 1; i < GetParam().cuantas; ++i)
+        claves.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("Otro %1").arg(i)},
+                                  {QStringLiteral("key"), ClienteDeExtension::nonceNuevo()}});
+    claves.append(conectada.at(0));
+    // No entry: a served request gets error 15.
+    EXPECT_EQ(codigo(nuevo.pedir(
+                  QStringLiteral("get-logins"),
+                  {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/")}, {QStringLiteral("keys"), claves}})),
+              QLatin1String(GetParam().codigo));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limite, ClavesPrueba,
+                         ::testing::Values(CasoDeClaves{"hasta64", 64, "15"}, CasoDeClaves{"mas", 65, "8"}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// No reply is over 1 MiB, which the browser would not take: error 7 goes instead, with the request's action
+// and requestID while they fit, and the session goes on.
+TEST_F(NavegadorPrueba, UnaRespuestaDeMasDeUnMiBSeCambiaPorElError7_YLaSesionSigue) {
+    const QJsonArray claves = conectar(_cliente);
+    auto entrada = agregar(QStringLiteral("Grande"), QStringLiteral("http://127.0.0.1:9/"));
+    entrada->clave = QString(800 * 1024, QLatin1Char('x'));
+    ASSERT_EQ(_estado->guardarEntrada(entrada), std::nullopt);
+    CapturaDeRegistro registro;
+    QJsonObject pedido = buscarEntradas(QStringLiteral("http://127.0.0.1:9/"), claves);
+    pedido.insert(QStringLiteral("requestID"), QStringLiteral("r1"));
+    const std::optional<QJsonObject> respuesta =
+        conHoja<PermisoDeNavegador>(_cliente, pedido, [this](PermisoDeNavegador*) { pulsarEnter(); });
+    ASSERT_TRUE(respuesta);
+    EXPECT_EQ(codigo(respuesta), QStringLiteral("7"));
+    EXPECT_EQ(respuesta->value(QStringLiteral("action")).toString(), QStringLiteral("get-logins"));
+    EXPECT_EQ(respuesta->value(QStringLiteral("requestID")).toString(), QStringLiteral("r1"));
+    EXPECT_TRUE(registro.contiene(QStringLiteral("[6617042958]")));
+    EXPECT_TRUE(_cliente.pedir(QStringLiteral("get-databasehash"))->contains(QStringLiteral("hash")));
+
+    // Requests of exactly 1 MiB, nearly all requestID: a sealed reply would be longer, and so would the error
+    // to one that carries nothing else, which goes without it then.
+    const auto deUnMiB = [](QJsonObject pedido) {
+        pedido.insert(QStringLiteral("requestID"), QString());
+        const qsizetype resto = QJsonDocument(pedido).toJson(QJsonDocument::Compact).size();
+        pedido.insert(QStringLiteral("requestID"), QString(marco::tamanoMaximo - resto, QLatin1Char('r')));
+        EXPECT_EQ(QJsonDocument(pedido).toJson(QJsonDocument::Compact).size(), marco::tamanoMaximo);
+        return pedido;
+    };
+    const QJsonObject sellado = deUnMiB(_cliente.pedido(
+        QStringLiteral("get-databasehash"), {{QStringLiteral("action"), QStringLiteral("get-databasehash")}}));
+    const std::optional<QJsonObject> conIdentificador = _cliente.respuestaA(sellado);
+    ASSERT_TRUE(conIdentificador);
+    EXPECT_EQ(codigo(conIdentificador), QStringLiteral("7"));
+    EXPECT_EQ(conIdentificador->value(QStringLiteral("requestID")), sellado.value(QStringLiteral("requestID")));
+    _cliente.enviar(deUnMiB({{QStringLiteral("action"), QStringLiteral("get-databasehash")}}));
+    const std::optional<QJsonObject> sinIdentificador = _cliente.recibir();
+    ASSERT_TRUE(sinIdentificador);
+    EXPECT_EQ(codigo(sinIdentificador), QStringLiteral("7"));
+    EXPECT_EQ(sinIdentificador->value(QStringLiteral("action")).toString(), QStringLiteral("get-databasehash"));
+    EXPECT_FALSE(sinIdentificador->contains(QStringLiteral("requestID")));
+}
+
+// A client that never reads its replies cannot make the application hold them without end.
+TEST_F(NavegadorPrueba, UnClienteQueNoLeeSeCierraAlPasarDe4MiBPendientes) {
+    CapturaDeRegistro registro;
+    const QByteArray ruta = QFile::encodeName(_enlace->servidor().ruta());
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(descriptor, 0);
+    sockaddr_un direccion{};
+    direccion.sun_family = AF_UNIX;
+    ASSERT_LT(std::size_t(ruta.size()), sizeof direccion.sun_path);
+    std::copy(ruta.begin(), ruta.end(), direccion.sun_path);
+    ASSERT_EQ(::connect(descriptor, reinterpret_cast<const sockaddr*>(&direccion), sizeof direccion), 0);
+    // Empty messages, each answered with error 13, some 60 bytes.
+    const QByteArray rafaga = marco::enmarcar(QByteArray()).repeated(16 * 1024);
+    qsizetype enviado = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ssize_t n =
+                ::send(descriptor, rafaga.constData() + enviado, std::size_t(rafaga.size() - enviado), MSG_NOSIGNAL);
+            if (n > 0)
+                enviado = (enviado + n) % rafaga.size();
+            return registro.contiene(QStringLiteral("[2718093650]"));
+        },
+        60000));
+    EXPECT_TRUE(QTest::qWaitFor([descriptor] {
+        pollfd vigilado{descriptor, POLLIN, 0};
+        return ::poll(&vigilado, 1, 0) == 1 && (vigilado.revents & POLLHUP);
+    }));
+    ::close(descriptor);
+    EXPECT_TRUE(_cliente.cambiarClaves());
 }
 
 TEST_F(NavegadorPrueba, LaHojaDeNavegadoresConectadosLosListaDesconectaEInstalaFirefox) {

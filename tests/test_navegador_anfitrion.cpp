@@ -3,6 +3,7 @@
 #include "apoyo.h"
 #include "apoyo_navegador.h"
 
+#include "json.h"
 #include "navegador_enlace.h"
 #include "navegador_instalacion.h"
 #include "navegador_marco.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -32,10 +36,12 @@ struct Ejecucion {
     QByteArray error;
 };
 
-// Runs the program with "argumentos" under $HOME "inicio" and $XDG_RUNTIME_DIR "tiempo", giving it "entrada".
+// Runs the program with "argumentos" under $HOME "inicio" and $XDG_RUNTIME_DIR "tiempo", giving it "entrada",
+// in the working folder "carpeta" (this one's when empty).
 Ejecucion ejecutar(const QStringList& argumentos, const QString& inicio, const QString& tiempo = {},
-                   const QByteArray& entrada = {}, QByteArray* salida = nullptr) {
+                   const QByteArray& entrada = {}, QByteArray* salida = nullptr, const QString& carpeta = {}) {
     QProcess proceso;
+    proceso.setWorkingDirectory(carpeta);
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert(QStringLiteral("HOME"), inicio);
     if (!tiempo.isEmpty())
@@ -129,6 +135,61 @@ INSTANTIATE_TEST_SUITE_P(
                           "allowed_origins", "chrome-extension://oboonakemofpalcgghocfoadofidjkkk/"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
+struct CasoDeEnlace {
+    const char* nombre;
+    std::vector<const char*> argumentos;
+};
+
+void PrintTo(const CasoDeEnlace& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
+
+class EnlaceDelManifiestoPrueba : public ::testing::TestWithParam<CasoDeEnlace> {};
+
+// A manifest that is a symbolic link, even to a manifest of ours, is neither written through nor removed.
+TEST_P(EnlaceDelManifiestoPrueba, NuncaSeSigueNiSeQuita) {
+    QTemporaryDir inicio;
+    QTemporaryDir otra;
+    const QString manifiesto =
+        inicio.path() + QStringLiteral("/.mozilla/native-messaging-hosts/org.keepassxc.keepassxc_browser.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(manifiesto).path()));
+    const QString destino = otra.path() + QStringLiteral("/otro.json");
+    const QByteArray contenido = R"({"name":"org.keepassxc.keepassxc_browser","path":"/opt/x/norvalia-navegador"})";
+    escribirArchivo(destino, contenido);
+    ASSERT_TRUE(QFile::link(destino, manifiesto));
+    QStringList argumentos;
+    for (const char* argumento : GetParam().argumentos)
+        argumentos.append(QLatin1String(argumento));
+
+    const Ejecucion ejecucion = ejecutar(argumentos, inicio.path());
+    EXPECT_EQ(ejecucion.salida, 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(ejecucion.error).contains(QStringLiteral("enlace simbólico")))
+        << ejecucion.error.constData();
+    EXPECT_EQ(QFileInfo(manifiesto).symLinkTarget(), destino);
+    EXPECT_EQ(leerArchivo(destino), contenido);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordenes, EnlaceDelManifiestoPrueba,
+                         ::testing::Values(CasoDeEnlace{"instalar", {"--instalar", "firefox"}},
+                                           CasoDeEnlace{"reemplazar", {"--instalar", "firefox", "--reemplazar"}},
+                                           CasoDeEnlace{"desinstalar", {"--desinstalar", "firefox"}}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// Without an absolute home folder nothing is written, least of all under the working folder.
+TEST(InstalacionInicio, UnaCarpetaPersonalVaciaORelativaSeRechaza) {
+    for (const QString& inicio : {QString(), QStringLiteral("casa")}) {
+        for (const char* orden : {"--instalar", "--desinstalar"}) {
+            SCOPED_TRACE(orden + (" HOME=" + inicio.toStdString()));
+            QTemporaryDir trabajo;
+            const Ejecucion ejecucion =
+                ejecutar({QLatin1String(orden), QStringLiteral("firefox")}, inicio, {}, {}, nullptr, trabajo.path());
+            EXPECT_EQ(ejecucion.salida, 1);
+            EXPECT_TRUE(ejecucion.error.contains("HOME")) << ejecucion.error.constData();
+            EXPECT_TRUE(QDir(trabajo.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        }
+    }
+}
+
 TEST(InstalacionUso, ArgumentosQueNoEntiendeSonUnErrorDeUso) {
     QTemporaryDir inicio;
     for (const QStringList& argumentos :
@@ -177,17 +238,163 @@ TEST(Relevo, SinAplicacionCadaPedidoRecibeElError1AlMomento) {
     EXPECT_EQ(respuestas[1].value(QStringLiteral("requestID")).toString(), QStringLiteral("a1b2c3d4"));
 }
 
-TEST(Relevo, UnMensajeDeMasDeUnMiBTerminaElPrograma) {
+// "mensaje" with its length in front, however long.
+QByteArray enmarcarSinLimite(const QByteArray& mensaje) {
+    const auto longitud = quint32(mensaje.size());
+    return QByteArray(reinterpret_cast<const char*>(&longitud), sizeof longitud) + mensaje;
+}
+
+// A request over 1 MiB as the extension writes it: its requestID after the long message.
+QByteArray pedidoDeMasDeUnMiB(const QByteArray& accion, const QByteArray& identificador) {
+    return R"({"action":")" + accion + R"(","message":")" + QByteArray(marco::tamanoMaximo, 'A') +
+           R"(","nonce":"AAAA","clientID":"x","requestID":")" + identificador + R"("})";
+}
+
+TEST(Relevo, UnMensajeDeMasDeUnMiBRecibeElError7_YElRelevoSigue) {
     QTemporaryDir inicio;
     QTemporaryDir tiempo;
     QByteArray salida;
-    const quint32 longitud = quint32(marco::tamanoMaximo) + 1;
-    const QByteArray entrada = QByteArray(reinterpret_cast<const char*>(&longitud), sizeof longitud) + "{}";
+    const QByteArray entrada = enmarcarSinLimite(pedidoDeMasDeUnMiB("get-logins", "r9")) +
+                               marcoDe({{QStringLiteral("action"), QStringLiteral("generate-password")},
+                                        {QStringLiteral("requestID"), QStringLiteral("a1")}});
     const Ejecucion ejecucion = ejecutar({}, inicio.path(), tiempo.path(), entrada, &salida);
-    EXPECT_EQ(ejecucion.salida, 1);
-    EXPECT_TRUE(salida.isEmpty());
+    EXPECT_EQ(ejecucion.salida, 0) << ejecucion.error.constData();
     EXPECT_TRUE(ejecucion.error.contains("1 MiB")) << ejecucion.error.constData();
+    const std::vector<QJsonObject> respuestas = mensajesDe(salida);
+    ASSERT_EQ(respuestas.size(), 2u) << salida.left(500).toStdString();
+    EXPECT_EQ(respuestas[0].value(QStringLiteral("errorCode")).toString(), QStringLiteral("7"));
+    EXPECT_EQ(respuestas[0].value(QStringLiteral("action")).toString(), QStringLiteral("get-logins"));
+    EXPECT_EQ(respuestas[0].value(QStringLiteral("requestID")).toString(), QStringLiteral("r9"));
+    EXPECT_EQ(respuestas[1].value(QStringLiteral("errorCode")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(respuestas[1].value(QStringLiteral("requestID")).toString(), QStringLiteral("a1"));
 }
+
+// An application that answers each request with a reply over 1 MiB and then one of the right size: the
+// browser gets error 7 for the first, then the second, over the same connection.
+TEST(Relevo, UnaRespuestaDeMasDeUnMiBLlegaComoError7_YLaConexionSigue) {
+    QTemporaryDir inicio;
+    QTemporaryDir tiempo;
+    const QByteArray anterior = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", tiempo.path().toLocal8Bit());
+    const std::optional<QString> carpeta = enlace::carpeta(*SistemaDeArchivos::real());
+    qputenv("XDG_RUNTIME_DIR", anterior);
+    ASSERT_TRUE(carpeta);
+    QLocalServer servidor;
+    ASSERT_TRUE(servidor.listen(enlace::ruta(*carpeta)));
+    int conexiones = 0;
+    QObject::connect(&servidor, &QLocalServer::newConnection, [&] {
+        QLocalSocket* conexion = servidor.nextPendingConnection();
+        ++conexiones;
+        auto lector = std::make_shared<marco::Lector>();
+        QObject::connect(conexion, &QLocalSocket::readyRead, conexion, [conexion, lector] {
+            lector->agregar(conexion->readAll());
+            while (lector->siguiente())
+                conexion->write(enmarcarSinLimite(pedidoDeMasDeUnMiB("get-logins", "r7")) +
+                                marcoDe({{QStringLiteral("action"), QStringLiteral("get-logins")},
+                                         {QStringLiteral("requestID"), QStringLiteral("r8")}}));
+        });
+    });
+
+    QProcess proceso;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("HOME"), inicio.path());
+    entorno.insert(QStringLiteral("XDG_RUNTIME_DIR"), tiempo.path());
+    proceso.setProcessEnvironment(entorno);
+    proceso.start(programa);
+    ASSERT_TRUE(proceso.waitForStarted());
+    QByteArray salida;
+    const auto esperar = [&](std::size_t cuantas) {
+        return QTest::qWaitFor([&] {
+            salida += proceso.readAllStandardOutput();
+            return mensajesDe(salida).size() == cuantas;
+        });
+    };
+    for (std::size_t vez = 1; vez <= 2; ++vez) {
+        proceso.write(marcoDe({{QStringLiteral("action"), QStringLiteral("get-logins")}}));
+        EXPECT_TRUE(esperar(2 * vez));
+    }
+    proceso.closeWriteChannel();
+    EXPECT_TRUE(proceso.waitForFinished(30000));
+    EXPECT_EQ(proceso.exitCode(), 0);
+    EXPECT_TRUE(proceso.readAllStandardError().contains("la aplicación"));
+    EXPECT_EQ(conexiones, 1);
+    const std::vector<QJsonObject> respuestas = mensajesDe(salida);
+    ASSERT_EQ(respuestas.size(), 4u);
+    for (std::size_t i = 0; i < respuestas.size(); i += 2) {
+        EXPECT_EQ(respuestas[i].value(QStringLiteral("errorCode")).toString(), QStringLiteral("7"));
+        EXPECT_EQ(respuestas[i].value(QStringLiteral("action")).toString(), QStringLiteral("get-logins"));
+        EXPECT_EQ(respuestas[i].value(QStringLiteral("requestID")).toString(), QStringLiteral("r7"));
+        EXPECT_EQ(respuestas[i + 1].value(QStringLiteral("requestID")).toString(), QStringLiteral("r8"));
+    }
+}
+
+// A stream with a message over 1 MiB between two others, fed in pieces cut at every sort of place: the
+// others come whole, the long one in pieces that add up to it, and nothing is lost after it.
+TEST(Marco, UnLectorQueSaltaPasaPorEncimaDelMensajeDemasiadoLargo) {
+    const QByteArray largo(marco::tamanoMaximo + 5, 'L');
+    const QByteArray flujo =
+        marco::enmarcar("primero") + enmarcarSinLimite(largo) + marco::enmarcar("") + marco::enmarcar("ultimo");
+    for (const qsizetype trozo : {qsizetype(1), qsizetype(3), qsizetype(4096), flujo.size()}) {
+        SCOPED_TRACE(trozo);
+        marco::Lector lector;
+        QList<QByteArray> enteros;
+        QByteArray saltado;
+        int ultimas = 0;
+        for (qsizetype desde = 0; desde < flujo.size(); desde += trozo) {
+            lector.agregar(flujo.mid(desde, trozo));
+            while (const std::optional<marco::Lector::Pieza> pieza = lector.siguientePieza()) {
+                if (!pieza->excedida) {
+                    enteros.append(pieza->bytes);
+                    continue;
+                }
+                EXPECT_EQ(pieza->longitud, largo.size());
+                saltado += pieza->bytes;
+                ultimas += pieza->ultima;
+            }
+        }
+        EXPECT_EQ(enteros, (QList<QByteArray>{"primero", "", "ultimo"}));
+        EXPECT_EQ(saltado, largo);
+        EXPECT_EQ(ultimas, 1);
+    }
+}
+
+struct CasoDeMiembros {
+    const char* nombre;
+    const char* texto;
+    const char* accion; // nullptr: not found
+    const char* identificador;
+};
+
+void PrintTo(const CasoDeMiembros& caso, std::ostream* salida) {
+    *salida << caso.texto;
+}
+
+class MiembrosPrueba : public ::testing::TestWithParam<CasoDeMiembros> {};
+
+// What the host reads of a message too long to keep, fed one byte at a time.
+TEST_P(MiembrosPrueba, TomaLosTextosDelNivelSuperior) {
+    json::Miembros miembros({"action", "requestID"});
+    for (const char* c = GetParam().texto; *c; ++c)
+        miembros.agregar({c, 1});
+    const auto esperado = [](const char* texto) {
+        return texto ? std::optional<QString>(QString::fromUtf8(texto)) : std::nullopt;
+    };
+    EXPECT_EQ(miembros.texto("action"), esperado(GetParam().accion));
+    EXPECT_EQ(miembros.texto("requestID"), esperado(GetParam().identificador));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, MiembrosPrueba,
+    ::testing::Values(
+        CasoDeMiembros{"ambos", R"({"action":"get-logins","message":"xyz","requestID":"r1"})", "get-logins", "r1"},
+        CasoDeMiembros{"anidadosNo", R"({"a":{"action":"no","requestID":"no"},"b":[{"action":"no"}]})", nullptr,
+                       nullptr},
+        CasoDeMiembros{"listaNo", R"([{"action":"no"}, "action", "no"])", nullptr, nullptr},
+        CasoDeMiembros{"noTextoNo", R"({"action":7,"requestID":null})", nullptr, nullptr},
+        CasoDeMiembros{"escapes", R"({"action":"a\"b\u00f1","requestID":"\u0072"})", "a\"b\u00f1", "r"},
+        CasoDeMiembros{"cortadoGuardaLoVisto", R"({"action":"get-logins","message":"xy)", "get-logins", nullptr},
+        CasoDeMiembros{"malFormadoGuardaLoVisto", R"({"action":"uno",,"requestID":"r1"})", "uno", nullptr}),
+    [](const auto& info) { return std::string(info.param.nombre); });
 
 // A locked application: enough to see the relay carry a key exchange both ways.
 class AplicacionBloqueada : public AplicacionParaElNavegador {

@@ -2,14 +2,26 @@
 
 #include "entrada.h"
 #include "fallo.h"
+#include "json.h"
 #include "navegador_coincidencia.h"
+#include "navegador_marco.h"
 #include "navegadores_conectados.h"
 #include "registro.h"
+#include "servicios/cifrado.h"
 #include "servicios/totp.h"
 
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QHash>
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/string.hpp>
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -27,6 +39,8 @@ QString textoDeError(int codigo) {
         return QStringLiteral("Cannot decrypt message");
     case ProtocoloDelNavegador::canceladoODenegado:
         return QStringLiteral("Action cancelled or denied");
+    case ProtocoloDelNavegador::mensajeDemasiadoLargo:
+        return QStringLiteral("Message over 1 MiB");
     case ProtocoloDelNavegador::asociacionFallida:
         return QStringLiteral("Association failed");
     case ProtocoloDelNavegador::claveNoReconocida:
@@ -53,42 +67,152 @@ std::shared_ptr<Entrada> buscar(const std::vector<std::shared_ptr<Entrada>>& ent
     return nullptr;
 }
 
+// The string member "clave" of "objeto", or "" when it is missing or not a string.
+QString textoDe(const boost::json::object& objeto, std::string_view clave) {
+    const boost::json::value* valor = objeto.if_contains(clave);
+    const boost::json::string* texto = valor ? valor->if_string() : nullptr;
+    return texto ? QString::fromUtf8(texto->data(), qsizetype(texto->size())) : QString();
+}
+
+// Sets the member "clave" of "objeto" to the string "texto", in the object's memory.
+void poner(boost::json::object& objeto, std::string_view clave, const QString& texto) {
+    objeto[clave] = json::valorDeTexto(texto, objeto.storage());
+}
+
+// A reply's fields: an object in wiping memory with the string members "miembros".
+boost::json::object campos(std::initializer_list<std::pair<std::string_view, QString>> miembros = {}) {
+    boost::json::object objeto(json::memoriaQueSeBorra());
+    for (const auto& [clave, texto] : miembros)
+        poner(objeto, clave, texto);
+    return objeto;
+}
+
+// Copies the requestID of "pedido", when it has one, to "respuesta".
+void repetirIdentificador(const boost::json::object& pedido, boost::json::object& respuesta) {
+    if (const boost::json::value* identificador = pedido.if_contains("requestID"))
+        respuesta["requestID"] = *identificador;
+}
+
+// The action of "pedido" as its replies repeat it: "" when it is missing or not a string.
+boost::json::string accionDe(const boost::json::object& pedido) {
+    const boost::json::value* accion = pedido.if_contains("action");
+    return accion && accion->is_string() ? accion->get_string() : boost::json::string();
+}
+
+// What every reply to the request "externo" repeats: its action and requestID.
+boost::json::object cabecera(const boost::json::object& externo) {
+    boost::json::object resultado;
+    resultado["action"] = accionDe(externo);
+    repetirIdentificador(externo, resultado);
+    return resultado;
+}
+
+// The reply with error "codigo" to "pedido", a request or a reply to one: its action and requestID.
+boost::json::object errorDe(const boost::json::object& pedido, int codigo) {
+    boost::json::object respuesta;
+    respuesta["action"] = accionDe(pedido);
+    respuesta["errorCode"] = json::valorDeTexto(QString::number(codigo));
+    respuesta["error"] = json::valorDeTexto(textoDeError(codigo));
+    repetirIdentificador(pedido, respuesta);
+    return respuesta;
+}
+
+// The text of "respuesta", or, when that is over marco::tamanoMaximo, of error 7 in its stead: with the
+// reply's action and requestID while they keep it within the limit.
+QByteArray textoQueCabe(const boost::json::object& respuesta) {
+    QByteArray texto = json::serializar(respuesta);
+    if (texto.size() <= marco::tamanoMaximo)
+        return texto;
+    REGISTRO(
+        QStringLiteral("[6617042958] Navegador: una respuesta de %1 bytes pasa de 1 MiB; va el error 7 en su lugar")
+            .arg(texto.size()));
+    boost::json::object error = errorDe(respuesta, ProtocoloDelNavegador::mensajeDemasiadoLargo);
+    texto = json::serializar(error);
+    if (texto.size() > marco::tamanoMaximo) {
+        error.erase("requestID");
+        texto = json::serializar(error);
+    }
+    if (texto.size() > marco::tamanoMaximo) {
+        error["action"] = "";
+        texto = json::serializar(error);
+    }
+    return texto;
+}
+
 } // namespace
 
 AplicacionParaElNavegador::~AplicacionParaElNavegador() = default;
 
-// One request once read: the message as it came, its decrypted content and the reply's nonce.
+// One request once read: what its replies repeat (cabecera), its decrypted content and the reply's nonce.
 struct ProtocoloDelNavegador::Pedido {
-    QJsonObject externo;
-    QJsonObject contenido;
+    boost::json::object externo;
+    // The decrypted content, in memory that is wiped; none for a request without a message.
+    std::shared_ptr<const json::Documento> documento;
     QString nonceDeRespuesta;
     int generacion = 0;
+
+    // The decrypted content; an empty object when there is none.
+    const boost::json::object& contenido() const {
+        static const boost::json::object vacio;
+        return documento ? documento->raiz().get_object() : vacio;
+    }
+    // Its string member "clave", or "".
+    QString texto(std::string_view clave) const { return textoDe(contenido(), clave); }
 };
 
 ProtocoloDelNavegador::ProtocoloDelNavegador(AplicacionParaElNavegador& aplicacion, QObject* parent)
     : QObject(parent), _aplicacion(aplicacion) {}
 
-QJsonObject ProtocoloDelNavegador::error(const QJsonObject& pedido, int codigo) {
-    QJsonObject respuesta{{QStringLiteral("action"), pedido.value(QStringLiteral("action")).toString()},
-                          {QStringLiteral("errorCode"), QString::number(codigo)},
-                          {QStringLiteral("error"), textoDeError(codigo)}};
-    if (pedido.contains(QStringLiteral("requestID")))
-        respuesta.insert(QStringLiteral("requestID"), pedido.value(QStringLiteral("requestID")));
-    return respuesta;
+boost::json::object ProtocoloDelNavegador::error(const boost::json::object& pedido, int codigo) {
+    return errorDe(pedido, codigo);
 }
 
-void ProtocoloDelNavegador::_responder(const QJsonObject& respuesta) {
-    emit this->respuesta(QJsonDocument(respuesta).toJson(QJsonDocument::Compact));
+QByteArray ProtocoloDelNavegador::error(const QByteArray& pedido, int codigo) {
+    try {
+        const json::Documento documento(pedido);
+        if (const boost::json::object* objeto = documento.raiz().if_object())
+            return textoQueCabe(errorDe(*objeto, codigo));
+    } catch (const Fallo&) {
+        // Not JSON: the reply names no action.
+    }
+    return textoQueCabe(errorDe(boost::json::object(), codigo));
+}
+
+QByteArray ProtocoloDelNavegador::error(const QString& accion, const std::optional<QString>& identificador,
+                                        int codigo) {
+    boost::json::object pedido;
+    pedido["action"] = json::valorDeTexto(accion);
+    if (identificador)
+        pedido["requestID"] = json::valorDeTexto(*identificador);
+    return textoQueCabe(errorDe(pedido, codigo));
+}
+
+void ProtocoloDelNavegador::_responder(const boost::json::object& respuesta) {
+    emit this->respuesta(textoQueCabe(respuesta));
 }
 
 void ProtocoloDelNavegador::atender(const QByteArray& texto) {
-    const QJsonDocument documento = QJsonDocument::fromJson(texto);
-    const QJsonObject externo = documento.object();
-    if (externo.isEmpty()) {
-        _responder(error({}, mensajeVacio));
+    std::unique_ptr<json::Documento> documento;
+    try {
+        documento = std::make_unique<json::Documento>(texto);
+    } catch (const Fallo&) {
+        // Answered below as an empty message.
+    }
+    const boost::json::object* externo = documento ? documento->raiz().if_object() : nullptr;
+    if (!externo || externo->empty()) {
+        _responder(error(boost::json::object(), mensajeVacio));
         return;
     }
-    const QString accion = externo.value(QStringLiteral("action")).toString();
+    try {
+        _atender(*externo);
+    } catch (const Fallo& fallo) {
+        REGISTRO(QStringLiteral("[3905718264] Navegador: ") + fallo.texto());
+        _responder(error(*externo, canceladoODenegado));
+    }
+}
+
+void ProtocoloDelNavegador::_atender(const boost::json::object& externo) {
+    const QString accion = textoDe(externo, "action");
     if (accion.isEmpty()) {
         _responder(error(externo, accionIncorrecta));
         return;
@@ -98,23 +222,30 @@ void ProtocoloDelNavegador::atender(const QByteArray& texto) {
         return;
     }
     if (!_aplicacion.bovedaAbierta()) {
-        if (externo.value(QStringLiteral("triggerUnlock")).toString() == verdadero)
+        // Any process of the user can reach the socket: only a browser that proved itself in this session
+        // brings the window up.
+        if (textoDe(externo, "triggerUnlock") == verdadero && _asociada())
             _aplicacion.mostrarDesbloqueo();
         _responder(error(externo, baseDeDatosCerrada));
         return;
     }
     using Manejador = void (ProtocoloDelNavegador::*)(const Pedido&);
-    static const QHash<QString, Manejador> manejadores{
-        {QStringLiteral("get-databasehash"), &ProtocoloDelNavegador::_hash},
-        {QStringLiteral("associate"), &ProtocoloDelNavegador::_asociar},
-        {QStringLiteral("test-associate"), &ProtocoloDelNavegador::_probarAsociacion},
-        {QStringLiteral("get-logins"), &ProtocoloDelNavegador::_entradas},
-        {QStringLiteral("get-totp"), &ProtocoloDelNavegador::_codigo},
-        {QStringLiteral("lock-database"), &ProtocoloDelNavegador::_bloquear},
-        {QStringLiteral("generate-password"), &ProtocoloDelNavegador::_generar},
+    struct Accion {
+        Manejador manejador = nullptr;
+        bool soloAsociada = false; // for a session that proved to be a connected browser only
     };
-    const Manejador manejador = manejadores.value(accion);
-    if (!manejador) {
+    static const QHash<QString, Accion> acciones{
+        {QStringLiteral("get-databasehash"), {&ProtocoloDelNavegador::_hash, false}},
+        {QStringLiteral("associate"), {&ProtocoloDelNavegador::_asociar, false}},
+        {QStringLiteral("test-associate"), {&ProtocoloDelNavegador::_probarAsociacion, false}},
+        // It may prove the association with the keys it carries: _entradas checks.
+        {QStringLiteral("get-logins"), {&ProtocoloDelNavegador::_entradas, false}},
+        {QStringLiteral("get-totp"), {&ProtocoloDelNavegador::_codigo, true}},
+        {QStringLiteral("lock-database"), {&ProtocoloDelNavegador::_bloquear, true}},
+        {QStringLiteral("generate-password"), {&ProtocoloDelNavegador::_generar, true}},
+    };
+    const Accion elegida = acciones.value(accion);
+    if (!elegida.manejador) {
         _responder(error(externo, accionIncorrecta));
         return;
     }
@@ -123,13 +254,13 @@ void ProtocoloDelNavegador::atender(const QByteArray& texto) {
         return;
     }
 
-    Pedido pedido{
-        externo, {}, SesionDelNavegador::incrementar(externo.value(QStringLiteral("nonce")).toString()), _generacion};
-    const QString mensaje = externo.value(QStringLiteral("message")).toString();
-    const QString nonce = externo.value(QStringLiteral("nonce")).toString();
+    const QString nonce = textoDe(externo, "nonce");
+    Pedido pedido{cabecera(externo), nullptr, SesionDelNavegador::incrementar(nonce), _generacion};
+    const QString mensaje = textoDe(externo, "message");
     // The older extension asks for a password without a message.
     if (mensaje.isEmpty() && accion == QLatin1String("generate-password")) {
         if (!_sesion.anotarNonce(nonce)) {
+            REGISTRO(QStringLiteral("[4471920386] Navegador: nonce ya usado, pedido rechazado"));
             _responder(error(externo, noSeDescifra));
             return;
         }
@@ -138,66 +269,71 @@ void ProtocoloDelNavegador::atender(const QByteArray& texto) {
         SesionDelNavegador::Rechazo rechazo{};
         if (!_sesion.descifrar(mensaje, nonce, claro, rechazo)) {
             if (rechazo == SesionDelNavegador::Rechazo::nonceRepetido)
-                REGISTRO(QStringLiteral("[4471920385] Navegador: nonce repetido, mensaje rechazado"));
+                REGISTRO(QStringLiteral("[4471920385] Navegador: nonce ya usado, mensaje rechazado"));
             _responder(error(externo, noSeDescifra));
             return;
         }
-        pedido.contenido = QJsonDocument::fromJson(claro).object();
-        if (pedido.contenido.isEmpty()) {
+        try {
+            pedido.documento = std::make_shared<const json::Documento>(claro);
+        } catch (const Fallo&) {
+            // Answered below as a message that does not read.
+        }
+        cifrado::borrar(claro);
+        if (!pedido.documento || !pedido.documento->raiz().is_object() ||
+            pedido.documento->raiz().get_object().empty()) {
             _responder(error(externo, noSeDescifra));
             return;
         }
     }
-    try {
-        (this->*manejador)(pedido);
-    } catch (const Fallo& fallo) {
-        REGISTRO(QStringLiteral("[3905718264] Navegador: ") + fallo.texto());
-        _responder(error(externo, canceladoODenegado));
+    if (elegida.soloAsociada && !_asociada()) {
+        _responder(error(externo, asociacionFallida));
+        return;
     }
+    (this->*elegida.manejador)(pedido);
 }
 
 void ProtocoloDelNavegador::avisarBloqueo(bool bloqueada) {
-    if (_sesion.iniciada())
-        _responder({{QStringLiteral("action"),
-                     bloqueada ? QStringLiteral("database-locked") : QStringLiteral("database-unlocked")}});
+    if (!_sesion.iniciada())
+        return;
+    boost::json::object aviso;
+    aviso["action"] = bloqueada ? "database-locked" : "database-unlocked";
+    _responder(aviso);
 }
 
-void ProtocoloDelNavegador::_cambiarClaves(const QJsonObject& pedido) {
-    const QString recibido = pedido.value(QStringLiteral("nonce")).toString();
+void ProtocoloDelNavegador::_cambiarClaves(const boost::json::object& pedido) {
+    const QString recibido = textoDe(pedido, "nonce");
     _asociacion.reset();
     ++_generacion;
-    const std::optional<QString> nuestra =
-        _sesion.cambiarClaves(pedido.value(QStringLiteral("publicKey")).toString(), recibido);
+    const std::optional<QString> nuestra = _sesion.cambiarClaves(textoDe(pedido, "publicKey"), recibido);
     if (!nuestra) {
         _responder(error(pedido, sinClaveDelCliente));
         return;
     }
-    const QString nonce = SesionDelNavegador::incrementar(recibido);
-    QJsonObject respuesta{{QStringLiteral("action"), QStringLiteral("change-public-keys")},
-                          {QStringLiteral("version"), version},
-                          {QStringLiteral("publicKey"), *nuestra},
-                          {QStringLiteral("nonce"), nonce},
-                          {QStringLiteral("success"), verdadero}};
-    if (pedido.contains(QStringLiteral("requestID")))
-        respuesta.insert(QStringLiteral("requestID"), pedido.value(QStringLiteral("requestID")));
+    boost::json::object respuesta;
+    respuesta["action"] = "change-public-keys";
+    poner(respuesta, "version", version);
+    poner(respuesta, "publicKey", *nuestra);
+    poner(respuesta, "nonce", SesionDelNavegador::incrementar(recibido));
+    poner(respuesta, "success", verdadero);
+    repetirIdentificador(pedido, respuesta);
     _responder(respuesta);
 }
 
-void ProtocoloDelNavegador::_exito(const Pedido& pedido, QJsonObject campos) {
+void ProtocoloDelNavegador::_exito(const Pedido& pedido, boost::json::object campos) {
     if (pedido.generacion != _generacion)
         return;
-    campos.insert(QStringLiteral("version"), version);
-    campos.insert(QStringLiteral("success"), verdadero);
-    campos.insert(QStringLiteral("nonce"), pedido.nonceDeRespuesta);
-    campos.insert(QStringLiteral("hash"), _aplicacion.conectados().hash());
-    const QString accion = pedido.externo.value(QStringLiteral("action")).toString();
-    QJsonObject respuesta{
-        {QStringLiteral("action"), accion},
-        {QStringLiteral("message"),
-         _sesion.cifrar(QJsonDocument(campos).toJson(QJsonDocument::Compact), pedido.nonceDeRespuesta)},
-        {QStringLiteral("nonce"), pedido.nonceDeRespuesta}};
-    if (pedido.externo.contains(QStringLiteral("requestID")))
-        respuesta.insert(QStringLiteral("requestID"), pedido.externo.value(QStringLiteral("requestID")));
+    poner(campos, "version", version);
+    poner(campos, "success", verdadero);
+    poner(campos, "nonce", pedido.nonceDeRespuesta);
+    poner(campos, "hash", _aplicacion.conectados().hash());
+    QByteArray claro = json::serializar(campos);
+    const QString sellado = _sesion.cifrar(claro, pedido.nonceDeRespuesta);
+    cifrado::borrar(claro);
+    boost::json::object respuesta;
+    respuesta["action"] = pedido.externo.at("action");
+    poner(respuesta, "message", sellado);
+    poner(respuesta, "nonce", pedido.nonceDeRespuesta);
+    repetirIdentificador(pedido.externo, respuesta);
     _responder(respuesta);
 }
 
@@ -206,16 +342,16 @@ bool ProtocoloDelNavegador::_asociada() {
 }
 
 void ProtocoloDelNavegador::_hash(const Pedido& pedido) {
-    _exito(pedido, {});
+    _exito(pedido, campos());
 }
 
 void ProtocoloDelNavegador::_asociar(const Pedido& pedido) {
-    const QString clave = pedido.contenido.value(QStringLiteral("key")).toString();
+    const QString clave = pedido.texto("key");
     if (!_sesion.esLaClaveDelCliente(clave)) {
         _responder(error(pedido.externo, asociacionFallida));
         return;
     }
-    const QString idKey = pedido.contenido.value(QStringLiteral("idKey")).toString();
+    const QString idKey = pedido.texto("idKey");
     const QString identificacion = idKey.isEmpty() ? clave : idKey;
     QPointer<ProtocoloDelNavegador> vivo(this);
     const auto alResponder = [vivo, pedido, identificacion](std::optional<QString> nombre) {
@@ -228,7 +364,7 @@ void ProtocoloDelNavegador::_asociar(const Pedido& pedido) {
         try {
             const QString dado = vivo->_aplicacion.conectados().conectar(*nombre, identificacion);
             vivo->_asociacion.emplace(dado, identificacion);
-            vivo->_exito(pedido, {{QStringLiteral("id"), dado}});
+            vivo->_exito(pedido, campos({{"id", dado}}));
         } catch (const Fallo& fallo) {
             REGISTRO(QStringLiteral("[3905718265] Navegador: ") + fallo.texto());
             vivo->_responder(error(pedido.externo, canceladoODenegado));
@@ -239,35 +375,48 @@ void ProtocoloDelNavegador::_asociar(const Pedido& pedido) {
 }
 
 void ProtocoloDelNavegador::_probarAsociacion(const Pedido& pedido) {
-    const QString id = pedido.contenido.value(QStringLiteral("id")).toString();
-    const QString clave = pedido.contenido.value(QStringLiteral("key")).toString();
+    const QString id = pedido.texto("id");
+    const QString clave = pedido.texto("key");
     if (id.isEmpty() || clave.isEmpty() || !_aplicacion.conectados().conectado(id, clave)) {
         _responder(error(pedido.externo, asociacionFallida));
         return;
     }
     _asociacion.emplace(id, clave);
-    _exito(pedido, {{QStringLiteral("id"), id}});
+    _exito(pedido, campos({{"id", id}}));
 }
 
 void ProtocoloDelNavegador::_entradas(const Pedido& pedido) {
-    const std::optional<coincidencia::Pagina> pagina =
-        coincidencia::paginaDe(pedido.contenido.value(QStringLiteral("url")).toString());
-    if (!pagina) {
-        _responder(error(pedido.externo, sinUrl));
+    static const boost::json::array ninguna;
+    const boost::json::value* valorDeClaves = pedido.contenido().if_contains("keys");
+    const boost::json::array& claves =
+        valorDeClaves && valorDeClaves->is_array() ? valorDeClaves->get_array() : ninguna;
+    // Each key may be looked up: more than a browser ever sends are refused before any is.
+    if (claves.size() > std::size_t(clavesMaximas)) {
+        REGISTRO(QStringLiteral("[6617042959] Navegador: get-logins con %1 claves, más de %2: rechazado")
+                     .arg(claves.size())
+                     .arg(clavesMaximas));
+        _responder(error(pedido.externo, asociacionFallida));
         return;
     }
     bool reconocida = _asociada();
-    for (const QJsonValue& valor : pedido.contenido.value(QStringLiteral("keys")).toArray()) {
-        const QJsonObject par = valor.toObject();
-        const QString id = par.value(QStringLiteral("id")).toString();
-        const QString clave = par.value(QStringLiteral("key")).toString();
-        if (!reconocida && _aplicacion.conectados().conectado(id, clave)) {
+    for (const boost::json::value& valor : claves) {
+        const boost::json::object* par = valor.if_object();
+        if (reconocida || !par)
+            continue;
+        const QString id = textoDe(*par, "id");
+        const QString clave = textoDe(*par, "key");
+        if (_aplicacion.conectados().conectado(id, clave)) {
             _asociacion.emplace(id, clave);
             reconocida = true;
         }
     }
     if (!reconocida) {
         _responder(error(pedido.externo, asociacionFallida));
+        return;
+    }
+    const std::optional<coincidencia::Pagina> pagina = coincidencia::paginaDe(pedido.texto("url"));
+    if (!pagina) {
+        _responder(error(pedido.externo, sinUrl));
         return;
     }
     const QString sitio = coincidencia::sitio(*pagina);
@@ -330,38 +479,37 @@ void ProtocoloDelNavegador::_enviarEntradas(const Pedido& pedido,
         return;
     }
     const std::vector<std::shared_ptr<Entrada>> actuales = _aplicacion.entradas();
-    QJsonArray lista;
+    boost::json::array lista(json::memoriaQueSeBorra());
     const qint64 ahora = QDateTime::currentSecsSinceEpoch();
     for (const auto& elegida : entradas) {
         const std::shared_ptr<Entrada> entrada = buscar(actuales, elegida->identificador);
         if (!entrada)
             continue;
-        QJsonObject objeto{{QStringLiteral("login"),
-                            entrada->nombreDeUsuario.isEmpty() ? entrada->correoElectronico : entrada->nombreDeUsuario},
-                           {QStringLiteral("name"), entrada->titulo},
-                           {QStringLiteral("password"), entrada->clave},
-                           {QStringLiteral("uuid"), entrada->identificador},
-                           {QStringLiteral("group"), entrada->grupo},
-                           {QStringLiteral("stringFields"), QJsonArray()}};
-        if (const std::optional<totp::Codigo> codigo = totp::codigoDeNotas(entrada->notas, ahora))
-            objeto.insert(QStringLiteral("totp"), codigo->texto);
-        lista.append(objeto);
+        boost::json::object& objeto = lista.emplace_back(boost::json::object_kind).get_object();
+        poner(objeto, "login",
+              entrada->nombreDeUsuario.isEmpty() ? entrada->correoElectronico : entrada->nombreDeUsuario);
+        poner(objeto, "name", entrada->titulo);
+        poner(objeto, "password", entrada->clave);
+        poner(objeto, "uuid", entrada->identificador);
+        poner(objeto, "group", entrada->grupo);
+        objeto["stringFields"].emplace_array();
+        if (std::optional<totp::Codigo> codigo = totp::codigoDeNotas(entrada->notas, ahora)) {
+            poner(objeto, "totp", codigo->texto);
+            cifrado::borrar(codigo->texto);
+        }
     }
-    if (lista.isEmpty()) {
+    if (lista.empty()) {
         _responder(error(pedido.externo, sinEntradas));
         return;
     }
-    _exito(pedido, {{QStringLiteral("count"), lista.size()},
-                    {QStringLiteral("entries"), lista},
-                    {QStringLiteral("id"), _asociacion ? _asociacion->first : QString()}});
+    boost::json::object respuesta = campos({{"id", _asociacion ? _asociacion->first : QString()}});
+    respuesta["count"] = static_cast<std::int64_t>(lista.size());
+    respuesta["entries"] = std::move(lista);
+    _exito(pedido, std::move(respuesta));
 }
 
 void ProtocoloDelNavegador::_codigo(const Pedido& pedido) {
-    const QString uuid = pedido.contenido.value(QStringLiteral("uuid")).toString();
-    if (!_asociada()) {
-        _responder(error(pedido.externo, asociacionFallida));
-        return;
-    }
+    const QString uuid = pedido.texto("uuid");
     const std::shared_ptr<Entrada> entrada = buscar(_aplicacion.entradas(), uuid);
     if (!entrada) {
         _responder(error(pedido.externo, uuidNoValido));
@@ -372,8 +520,11 @@ void ProtocoloDelNavegador::_codigo(const Pedido& pedido) {
         _responder(error(pedido.externo, canceladoODenegado));
         return;
     }
-    const std::optional<totp::Codigo> codigo = totp::codigoDeNotas(entrada->notas, QDateTime::currentSecsSinceEpoch());
-    _exito(pedido, {{QStringLiteral("totp"), codigo ? codigo->texto : QString()}});
+    std::optional<totp::Codigo> codigo = totp::codigoDeNotas(entrada->notas, QDateTime::currentSecsSinceEpoch());
+    boost::json::object respuesta = campos({{"totp", codigo ? codigo->texto : QString()}});
+    if (codigo)
+        cifrado::borrar(codigo->texto);
+    _exito(pedido, std::move(respuesta));
 }
 
 void ProtocoloDelNavegador::_bloquear(const Pedido& pedido) {
@@ -381,9 +532,12 @@ void ProtocoloDelNavegador::_bloquear(const Pedido& pedido) {
         _responder(error(pedido.externo, canceladoODenegado));
         return;
     }
-    _exito(pedido, {});
+    _exito(pedido, campos());
 }
 
 void ProtocoloDelNavegador::_generar(const Pedido& pedido) {
-    _exito(pedido, {{QStringLiteral("password"), _aplicacion.generarClave()}});
+    QString clave = _aplicacion.generarClave();
+    boost::json::object respuesta = campos({{"password", clave}});
+    cifrado::borrar(clave);
+    _exito(pedido, std::move(respuesta));
 }

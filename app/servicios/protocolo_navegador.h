@@ -4,16 +4,23 @@
 //
 // Served actions: change-public-keys, get-databasehash, associate, test-associate, get-logins, get-totp,
 // lock-database and generate-password; any other gets error 12. Every action but change-public-keys
-// gets error 1 at once while the vault is locked (and, with "triggerUnlock", the application shows its
-// unlock screen). A reply repeats the request's "requestID" when it has one. A reply that needs the
-// user (connecting, allowing an entry) comes once the user has answered; the others come before
-// atender() returns. A connection has one question for the user at a time: an associate, or a get-logins
-// that needs an answer, gets error 6 at once while another of its questions waits.
+// gets error 1 at once while the vault is locked; with "triggerUnlock", the application shows its
+// unlock screen, but only to a session that proved to be a connected browser, since any process of the
+// user can reach the socket. get-logins, get-totp, lock-database and generate-password are served to
+// such a session only (get-logins proves it with its keys, at most clavesMaximas of them); the others
+// get error 8. A reply repeats the request's "requestID" when it has one. A reply that needs the user
+// (connecting, allowing an entry) comes once the user has answered; the others come before atender()
+// returns. A connection has one question for the user at a time: an associate, or a get-logins that
+// needs an answer, gets error 6 at once while another of its questions waits.
+//
+// Every text is read and written with the wiping JSON of json.h: the decrypted request, and the reply
+// before it is sealed, leave nothing behind in freed memory. No reply is over marco::tamanoMaximo: one
+// that would be (get-logins with too many entries) is replaced by error 7.
 #pragma once
 
 #include "navegador_sesion.h"
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,6 +29,10 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace boost::json {
+class object;
+}
 
 class Entrada;
 class NavegadoresConectados;
@@ -66,6 +77,7 @@ public:
         sinClaveDelCliente = 3,
         noSeDescifra = 4,
         canceladoODenegado = 6,
+        mensajeDemasiadoLargo = 7,
         asociacionFallida = 8,
         claveNoReconocida = 10,
         accionIncorrecta = 12,
@@ -78,6 +90,9 @@ public:
     // The version this host reports; the extension enables its features by it.
     static inline const QString version = QStringLiteral("2.7.4");
 
+    // The most keys that a get-logins request may carry; one with more gets error 8 at once.
+    static constexpr int clavesMaximas = 64;
+
     explicit ProtocoloDelNavegador(AplicacionParaElNavegador& aplicacion, QObject* parent = nullptr);
 
     // Handles one message as it came: JSON text of an object. Malformed text gets error 13.
@@ -87,8 +102,12 @@ public:
     // ("database-unlocked"), unencrypted, as the extension expects.
     void avisarBloqueo(bool bloqueada);
 
-    // The reply for a request, with error "codigo" and no encryption, as the host program also sends it.
-    static QJsonObject error(const QJsonObject& pedido, int codigo);
+    // The reply with error "codigo", unencrypted, to the request "pedido" as it came (JSON text): with its
+    // action and requestID when it has them. The host program sends it too. Never over
+    // marco::tamanoMaximo: the requestID, and then the action, are left out when they would make it so.
+    static QByteArray error(const QByteArray& pedido, int codigo);
+    // The same for a request known only by its action and requestID (nothing: it had none).
+    static QByteArray error(const QString& accion, const std::optional<QString>& identificador, int codigo);
 
 signals:
     // A reply to send, as JSON text.
@@ -97,8 +116,14 @@ signals:
 private:
     struct Pedido;
 
-    void _responder(const QJsonObject& respuesta);
-    void _cambiarClaves(const QJsonObject& pedido);
+    // The reply with error "codigo" to "pedido", a request or a reply to one: its action and requestID.
+    static boost::json::object error(const boost::json::object& pedido, int codigo);
+
+    // Sends "respuesta", or error 7 in its stead when it is over marco::tamanoMaximo.
+    void _responder(const boost::json::object& respuesta);
+    // Handles the request "externo" once it is known to be a JSON object. Throws Fallo.
+    void _atender(const boost::json::object& externo);
+    void _cambiarClaves(const boost::json::object& pedido);
     void _hash(const Pedido& pedido);
     void _asociar(const Pedido& pedido);
     void _probarAsociacion(const Pedido& pedido);
@@ -111,8 +136,9 @@ private:
     void _preguntar(std::shared_ptr<Pedido> pedido, std::pair<QString, QString> navegador, QString sitio,
                     std::vector<std::shared_ptr<Entrada>> pendientes, std::vector<std::shared_ptr<Entrada>> permitidas);
     void _enviarEntradas(const Pedido& pedido, const std::vector<std::shared_ptr<Entrada>>& entradas);
-    // The encrypted reply to "pedido" with "campos" besides version, success, nonce and hash.
-    void _exito(const Pedido& pedido, QJsonObject campos);
+    // The encrypted reply to "pedido" with "campos" (made in json::memoriaQueSeBorra) besides version,
+    // success, nonce and hash.
+    void _exito(const Pedido& pedido, boost::json::object campos);
     // Whether this session proved to be a browser that is still connected.
     bool _asociada();
 
