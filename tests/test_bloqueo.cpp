@@ -2,6 +2,8 @@
 #include "basededatos.h"
 #include "entrada_formulario.h"
 #include "estado.h"
+#include "fallo.h"
+#include "intercambio.h"
 #include "servicios/cifrado.h"
 #include "servicios/icono_entrada.h"
 #include "servidor_http_prueba.h"
@@ -396,6 +398,27 @@ INSTANTIATE_TEST_SUITE_P(Salidas, ImportacionAbandonada,
                          ::testing::Values(SalidaDeLaRevision{"Escape", true},
                                            SalidaDeLaRevision{"BloqueoConLaHojaAbierta", false}),
                          [](const auto& info) { return std::string(info.param.nombre); });
+
+// A file that import refuses part-way leaves nothing either: the rows read before the fault are wiped
+// as the bytes are. The companion reads through the same path.
+TEST(ImportacionRechazada, NoDejaNadaDeLoLeidoEnMemoria) {
+    if (!VigilanciaDeLiberaciones::disponible())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    const DirectorioDeTrabajo dir;
+    const std::pair<const char*, QByteArray> casos[] = {
+        {"NoUtf8AlFinal", "name,url,username,password\nBanco,u,ana,clave-canario-1\nTienda,u,eva,\xE9\n"},
+        {"ComillaAlFinal", "name,url,username,password\nBanco,u,ana,clave-canario-1\n\"abierta,x,y,z\n"},
+        {"CabeceraDesconocida", "Sitio,Usuario,Clave\nBanco,ana,clave-canario-1\n"},
+    };
+    for (const auto& [nombre, contenido] : casos) {
+        const QString ruta = dir.ruta() + QStringLiteral("/") + QString::fromLatin1(nombre) + QStringLiteral(".csv");
+        escribirArchivo(ruta, contenido);
+        VigilanciaDeLiberaciones vigilancia({"clave-canario"});
+        EXPECT_THROW(intercambio::leerArchivo(ruta), Fallo) << nombre;
+        EXPECT_EQ(vigilancia.vivosConCanario(), 0) << nombre;
+        EXPECT_EQ(vigilancia.terminar(), 0) << nombre;
+    }
+}
 
 TEST(Bloquear, SinBaseCargadaNoHaceNadaNiNotifica) {
     const DirectorioDeTrabajo dir;
