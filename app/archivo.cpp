@@ -173,6 +173,10 @@ bool existe(SistemaDeArchivos& sistema, const QString& ruta) {
     return sistema.consultar(ruta, informacion) == 0;
 }
 
+bool noEsArchivoRegular(int error) {
+    return error == EISDIR || error == ENXIO || error == ENODEV;
+}
+
 void crearCarpetasPadre(SistemaDeArchivos& sistema, const QString& ruta) {
     const QString carpeta = carpetaDe(ruta);
     const int error = sistema.crearCarpetas(carpeta);

@@ -41,6 +41,10 @@ private:
 
 bool existe(SistemaDeArchivos& sistema, const QString& ruta);
 
+// Whether "error", from SistemaDeArchivos::leer or abrirParaLeer, says that the path names no regular
+// file but a folder, a named pipe, a socket or a device.
+bool noEsArchivoRegular(int error);
+
 // Creates every missing folder above "ruta". Throws Fallo on failure.
 void crearCarpetasPadre(SistemaDeArchivos& sistema, const QString& ruta);
 

@@ -1,9 +1,12 @@
 #include "formatos_csv.h"
 
+#include "servicios/cifrado.h"
+
 #include <QUrl>
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 namespace {
 
@@ -39,16 +42,35 @@ QString tituloPara(const QString& nombre, const QString& url, const QString& usu
     return QStringLiteral("Sin título");
 }
 
-// "notas" with "extra" appended on a line of its own.
-QString conLinea(const QString& notas, const QString& extra) {
-    if (extra.isEmpty())
-        return notas;
-    return notas.isEmpty() ? extra : notas + QLatin1Char('\n') + extra;
-}
+// One line of the notes: "valor" as it is or, with a name, as "Nombre: valor"; none when "valor" is empty.
+struct Linea {
+    const char* nombre;
+    QStringView valor;
+};
 
-// A field that Norvalia has no place for, as a "Nombre: valor" line of the notes.
-QString lineaDe(const char* nombre, const QString& valor) {
-    return valor.isEmpty() ? QString() : QLatin1String(nombre) + QStringLiteral(": ") + valor;
+// The non-empty "lineas" joined by line breaks, written into one buffer of the final size: growing
+// it, or joining temporary strings, would free copies of a TOTP secret unwiped.
+QString lineasDeNotas(std::initializer_list<Linea> lineas) {
+    const auto separador = QStringLiteral(": ");
+    qsizetype tamano = 0;
+    for (const Linea& l : lineas) {
+        if (!l.valor.isEmpty())
+            tamano += (tamano > 0 ? 1 : 0) + (l.nombre ? qstrlen(l.nombre) + separador.size() : 0) + l.valor.size();
+    }
+    if (tamano == 0)
+        return QString();
+    QString notas;
+    notas.reserve(tamano);
+    for (const Linea& l : lineas) {
+        if (l.valor.isEmpty())
+            continue;
+        if (!notas.isEmpty())
+            notas.append(QLatin1Char('\n'));
+        if (l.nombre)
+            notas.append(QLatin1String(l.nombre)).append(separador);
+        notas.append(l.valor);
+    }
+    return notas;
 }
 
 // KeePassXC writes the group's path from the database's root group, as "Root/Correo/Trabajo"; the
@@ -64,9 +86,13 @@ std::optional<CamposDeEntrada> deNorvalia(const Fila& f) {
 }
 
 std::optional<CamposDeEntrada> deKeePassXC(const Fila& f) {
-    return CamposDeEntrada{
-        tituloPara(f["title"], f["url"], f["username"]),  f["username"],           f["password"], QString(), f["url"],
-        conLinea(f["notes"], lineaDe("TOTP", f["totp"])), sinGrupoRaiz(f["group"])};
+    return CamposDeEntrada{tituloPara(f["title"], f["url"], f["username"]),
+                           f["username"],
+                           f["password"],
+                           QString(),
+                           f["url"],
+                           lineasDeNotas({{nullptr, f["notes"]}, {"TOTP", f["totp"]}}),
+                           sinGrupoRaiz(f["group"])};
 }
 
 std::optional<CamposDeEntrada> deBitwarden(const Fila& f) {
@@ -77,7 +103,7 @@ std::optional<CamposDeEntrada> deBitwarden(const Fila& f) {
                            f["login_password"],
                            QString(),
                            f["login_uri"],
-                           conLinea(conLinea(f["notes"], f["fields"]), lineaDe("TOTP", f["login_totp"])),
+                           lineasDeNotas({{nullptr, f["notes"]}, {nullptr, f["fields"]}, {"TOTP", f["login_totp"]}}),
                            f["folder"]};
 }
 
@@ -135,6 +161,13 @@ std::optional<FormatoCsv> FormatoCsv::detectar(const QStringList& cabecera) {
 
 QString FormatoCsv::nombre() const {
     return QLatin1String(formatos[_formato].nombre);
+}
+
+void CamposDeEntrada::borrar() {
+    for (QString* campo : {&titulo, &nombreDeUsuario, &clave, &correoElectronico, &url, &notas, &grupo}) {
+        cifrado::borrar(*campo);
+        campo->clear();
+    }
 }
 
 std::optional<CamposDeEntrada> FormatoCsv::leer(const QStringList& fila) const {

@@ -8,8 +8,13 @@
 #include <cstddef>
 #include <optional>
 
-// An entry's fields as a row gives them; the identifier is made when the entry is.
+// An entry's fields as a row gives them; the identifier is made when the entry is. A text built from
+// several fields (the notes with a TOTP line) is made in one buffer of its final size, so that no
+// intermediate copy of a secret is left behind.
 struct CamposDeEntrada {
+    // Wipes every field (see cifrado::borrar), then empties it.
+    void borrar();
+
     QString titulo;
     QString nombreDeUsuario;
     QString clave;
@@ -32,7 +37,8 @@ public:
     QString nombre() const;
 
     // The entry that "fila" holds, or absent for a row of a kind that has no entry (a Bitwarden card,
-    // identity or secure note). Missing trailing fields count as empty.
+    // identity or secure note). Missing trailing fields count as empty. The fields share the row's
+    // texts: each holder wipes its own.
     std::optional<CamposDeEntrada> leer(const QStringList& fila) const;
 
 private:

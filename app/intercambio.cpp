@@ -1,21 +1,20 @@
 #include "intercambio.h"
 
+#include "archivo.h"
 #include "basededatos.h"
 #include "fallo.h"
 #include "registro.h"
 #include "servicios/cifrado.h"
 #include "texto_csv.h"
 
-#include <QFile>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <set>
-#include <unistd.h>
+#include <utility>
 
 namespace intercambio {
 namespace {
@@ -27,23 +26,8 @@ Identidad identidadDe(const QString& titulo, const QString& usuario, const QStri
     return {titulo, usuario, clave, url};
 }
 
-[[maybe_unused]] QString textoDeErrno(int error) {
+QString textoDeErrno(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Writes all of "datos" to "descriptor" and flushes it to the device; the errno value of a failure, or 0.
-int escribirTodo(int descriptor, const QByteArray& datos) {
-    qsizetype escritos = 0;
-    while (escritos < datos.size()) {
-        const ssize_t n =
-            write(descriptor, datos.constData() + escritos, static_cast<std::size_t>(datos.size() - escritos));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        escritos += n;
-    }
-    return fsync(descriptor) == 0 ? 0 : errno;
 }
 
 bool pareceFormula(const QString& campo) {
@@ -51,20 +35,75 @@ bool pareceFormula(const QString& campo) {
            campo.startsWith(QLatin1Char('-')) || campo.startsWith(QLatin1Char('@'));
 }
 
+void borrarCampos(std::vector<CamposDeEntrada>& entradas) {
+    for (CamposDeEntrada& campos : entradas)
+        campos.borrar();
+    entradas.clear();
+}
+
 } // namespace
 
-ArchivoAImportar leerArchivo(const QString& ruta) {
-    const Fallo ilegible(Fallo::Tipo::sistemaDeArchivos,
-                         QStringLiteral("No se pudo leer el archivo ") + ruta + QLatin1Char('.'));
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly))
-        throw ilegible;
-    QByteArray datos = archivo.readAll();
-    const auto borrarDatos = qScopeGuard([&] { cifrado::borrar(datos); });
-    if (archivo.error() != QFileDevice::NoError)
-        throw ilegible;
+ArchivoAImportar::ArchivoAImportar(ArchivoAImportar&& otro) noexcept
+    : formato(std::move(otro.formato)), entradas(std::exchange(otro.entradas, {})), noAdmitidas(otro.noAdmitidas) {}
 
-    const std::vector<QStringList> filas = csv::leer(datos);
+ArchivoAImportar& ArchivoAImportar::operator=(ArchivoAImportar&& otro) noexcept {
+    if (this != &otro) {
+        borrarCampos(entradas);
+        formato = std::move(otro.formato);
+        entradas = std::exchange(otro.entradas, {});
+        noAdmitidas = otro.noAdmitidas;
+    }
+    return *this;
+}
+
+ArchivoAImportar::~ArchivoAImportar() {
+    borrarCampos(entradas);
+}
+
+Importacion::Importacion(Importacion&& otra) noexcept
+    : formato(std::move(otra.formato)), nuevas(std::exchange(otra.nuevas, {})), duplicadas(otra.duplicadas),
+      noAdmitidas(otra.noAdmitidas) {}
+
+Importacion& Importacion::operator=(Importacion&& otra) noexcept {
+    if (this != &otra) {
+        descartar();
+        formato = std::move(otra.formato);
+        nuevas = std::exchange(otra.nuevas, {});
+        duplicadas = otra.duplicadas;
+        noAdmitidas = otra.noAdmitidas;
+    }
+    return *this;
+}
+
+Importacion::~Importacion() {
+    descartar();
+}
+
+void Importacion::descartar() {
+    for (const std::shared_ptr<Entrada>& entrada : nuevas)
+        entrada->borrarTextos();
+    nuevas.clear();
+}
+
+QString textoDeNoRegular(const QString& ruta) {
+    return QStringLiteral("[6864072900] ") + ruta +
+           QStringLiteral(" no es un archivo normal, sino una carpeta, una tubería o un dispositivo: no se lee.");
+}
+
+ArchivoAImportar leerArchivo(const QString& ruta, SistemaDeArchivos& sistema) {
+    // One buffer, of the file's size: the seam reads straight into it.
+    QByteArray datos;
+    const auto borrarDatos = qScopeGuard([&] { cifrado::borrar(datos); });
+    if (const int error = sistema.leer(ruta, datos); error != 0) {
+        REGISTRO(QStringLiteral("[1691189524] No se pudo leer el archivo a importar: ") + textoDeErrno(error));
+        if (archivo::noEsArchivoRegular(error))
+            throw Fallo(Fallo::Tipo::sistemaDeArchivos, textoDeNoRegular(ruta));
+        throw Fallo(error == ENOENT ? Fallo::Tipo::noExiste : Fallo::Tipo::sistemaDeArchivos,
+                    QStringLiteral("No se pudo leer el archivo ") + ruta + QLatin1Char('.'));
+    }
+
+    std::vector<QStringList> filas = csv::leer(datos);
+    const auto borrarFilas = qScopeGuard([&] { csv::borrar(filas); });
     const std::optional<FormatoCsv> formato = filas.empty() ? std::nullopt : FormatoCsv::detectar(filas.front());
     if (!formato)
         throw Fallo(Fallo::Tipo::tipoDeDato,
@@ -72,6 +111,7 @@ ArchivoAImportar leerArchivo(const QString& ruta) {
                                    "exportación de KeePassXC, Bitwarden, Chromium, Firefox ni Norvalia."));
     ArchivoAImportar leido;
     leido.formato = formato->nombre();
+    leido.entradas.reserve(filas.size() - 1);
     for (std::size_t i = 1; i < filas.size(); ++i) {
         if (std::optional<CamposDeEntrada> campos = formato->leer(filas[i]))
             leido.entradas.push_back(std::move(*campos));
@@ -151,21 +191,22 @@ QString textoDeYaExiste(const QString& ruta) {
     return QStringLiteral("El archivo ") + ruta + QStringLiteral(" ya existe: no se sustituye.");
 }
 
-void escribirArchivoNuevo(const QString& ruta, const QByteArray& datos) {
-    const QByteArray nombre = QFile::encodeName(ruta);
-    const int descriptor = open(nombre.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0 && errno == EEXIST)
-        throw Fallo(Fallo::Tipo::yaExiste, textoDeYaExiste(ruta));
-    if (descriptor < 0) {
-        REGISTRO(QStringLiteral("[1946027385] No se pudo crear el archivo de exportación: ") + textoDeErrno(errno));
+void escribirArchivoNuevo(const QString& ruta, const QByteArray& datos, SistemaDeArchivos& sistema) {
+    int descriptor = -1;
+    if (const int error = sistema.crearNuevo(ruta, descriptor); error != 0) {
+        if (error == EEXIST)
+            throw Fallo(Fallo::Tipo::yaExiste, textoDeYaExiste(ruta));
+        REGISTRO(QStringLiteral("[1946027385] No se pudo crear el archivo de exportación: ") + textoDeErrno(error));
         throw Fallo(Fallo::Tipo::sistemaDeArchivos,
                     QStringLiteral("[1946027385] No se pudo crear el archivo ") + ruta + QLatin1Char('.'));
     }
-    int error = escribirTodo(descriptor, datos);
-    if (close(descriptor) != 0 && error == 0)
-        error = errno;
+    int error = sistema.escribir(descriptor, datos);
+    if (error == 0)
+        error = sistema.sincronizar(descriptor);
+    if (const int cierre = sistema.cerrar(descriptor); cierre != 0 && error == 0)
+        error = cierre;
     if (error != 0) {
-        unlink(nombre.constData());
+        static_cast<void>(sistema.borrar(ruta));
         REGISTRO(QStringLiteral("[5820461937] No se pudo escribir el archivo de exportación: ") + textoDeErrno(error));
         throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("[5820461937] No se pudo escribir el archivo ") +
                                                         ruta + QStringLiteral("; se ha borrado."));

@@ -20,6 +20,27 @@ int errorDe(int resultado) {
     return resultado == 0 ? 0 : errno;
 }
 
+// Opens "ruta" for reading without waiting for a writer or a device (O_NONBLOCK) and keeps it open only
+// when it is a regular file: EISDIR for a folder, ENXIO for a named pipe, a socket or a device.
+int abrirRegular(const QString& ruta, int& descriptor, qint64& tamano) {
+    const int fd = ::open(nativo(ruta).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (error == 0 && S_ISDIR(info.st_mode))
+        error = EISDIR;
+    else if (error == 0 && !S_ISREG(info.st_mode))
+        error = ENXIO;
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    descriptor = fd;
+    tamano = info.st_size;
+    return 0;
+}
+
 } // namespace
 
 Bloqueo::~Bloqueo() {
@@ -34,44 +55,31 @@ const std::shared_ptr<SistemaDeArchivos>& SistemaDeArchivos::real() {
 SistemaDeArchivos::~SistemaDeArchivos() = default;
 
 int SistemaDeArchivos::leer(const QString& ruta, QByteArray& datos) {
-    const int fd = ::open(nativo(ruta).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    int fd = -1;
+    qint64 tamano = 0;
+    if (const int error = abrirRegular(ruta, fd, tamano); error != 0)
+        return error;
+    datos = QByteArray(static_cast<qsizetype>(tamano), Qt::Uninitialized);
+    qint64 leidos = 0;
     int error = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        error = errno;
-    datos.clear();
-    datos.reserve(static_cast<qsizetype>(info.st_size > 0 ? info.st_size : 0));
-    char bloque[65536];
-    while (error == 0) {
-        const ssize_t n = ::read(fd, bloque, sizeof bloque);
-        if (n < 0 && errno != EINTR)
+    while (leidos < tamano) {
+        const ssize_t n = ::read(fd, datos.data() + leidos, static_cast<size_t>(tamano - leidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
             error = errno;
-        if (n == 0)
+        if (n <= 0)
             break;
-        if (n > 0)
-            datos.append(bloque, n);
+        leidos += n;
     }
+    // Shrinking keeps the buffer: nothing read is copied or freed here.
+    datos.resize(static_cast<qsizetype>(leidos));
     ::close(fd);
     return error;
 }
 
 int SistemaDeArchivos::abrirParaLeer(const QString& ruta, int& descriptor, qint64& tamano) {
-    const int fd = ::open(nativo(ruta).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat info {};
-    int error = ::fstat(fd, &info) == 0 ? 0 : errno;
-    if (error == 0 && S_ISDIR(info.st_mode))
-        error = EISDIR;
-    if (error != 0) {
-        ::close(fd);
-        return error;
-    }
-    descriptor = fd;
-    tamano = info.st_size;
-    return 0;
+    return abrirRegular(ruta, descriptor, tamano);
 }
 
 int SistemaDeArchivos::leerEn(int descriptor, qint64 desplazamiento, qint64 cuantos, QByteArray& datos) {
@@ -195,6 +203,12 @@ int SistemaDeArchivos::renombrarSinReemplazar(const QString& de, const QString& 
     Q_UNUSED(a);
     return ENOSYS;
 #endif
+}
+
+int SistemaDeArchivos::crearNuevo(const QString& ruta, int& descriptor) {
+    // O_EXCL fails on any name that exists, a symbolic link included, whatever it points to.
+    descriptor = ::open(nativo(ruta).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return descriptor < 0 ? errno : 0;
 }
 
 int SistemaDeArchivos::crearVacioExclusivo(const QString& ruta) {

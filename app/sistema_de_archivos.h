@@ -43,15 +43,21 @@ public:
 
     // Every call returns 0 on success or the errno value of the failure.
 
-    // The whole content of the file.
+    // The two calls that read a file open it without blocking (a named pipe without a writer, or a
+    // device, never holds the call up) and read regular files only: EISDIR for a folder, ENXIO for a
+    // named pipe, a socket or a device (see archivo::noEsArchivoRegular).
+
+    // The whole content of the file, as long as it was when opened, read straight into "datos", which
+    // is replaced: one buffer of the file's size, no other copy of the bytes made. On failure "datos"
+    // may hold part of the file.
     [[nodiscard]] virtual int leer(const QString& ruta, QByteArray& datos);
     [[nodiscard]] virtual int consultar(const QString& ruta, Informacion& informacion);
     // The target of the symbolic link "ruta", as stored in the link; EINVAL when "ruta" is no link.
     [[nodiscard]] virtual int leerEnlace(const QString& ruta, QString& destino);
     // The names in "carpeta", without "." and "..".
     [[nodiscard]] virtual int listar(const QString& carpeta, QStringList& nombres);
-    // Opens the file "ruta" for reading into "descriptor" and gives its size in bytes; EISDIR for a folder.
-    // The caller closes the descriptor with cerrar().
+    // Opens the file "ruta" for reading into "descriptor" and gives its size in bytes. The caller closes
+    // the descriptor with cerrar().
     [[nodiscard]] virtual int abrirParaLeer(const QString& ruta, int& descriptor, qint64& tamano);
     // Reads "cuantos" bytes at "desplazamiento" into "datos", fewer only where the file ends.
     [[nodiscard]] virtual int leerEn(int descriptor, qint64 desplazamiento, qint64 cuantos, QByteArray& datos);
@@ -76,6 +82,10 @@ public:
     // Renames "de" to "a" atomically unless "a" exists (EEXIST). EINVAL, ENOSYS, ENOTSUP or EOPNOTSUPP
     // where the system or the file system cannot do that.
     [[nodiscard]] virtual int renombrarSinReemplazar(const QString& de, const QString& a);
+    // Creates the new owner-only file "ruta" and opens it for writing into "descriptor"; EEXIST when
+    // anything has that name, a symbolic link included: nothing is replaced or followed. The caller
+    // closes the descriptor with cerrar().
+    [[nodiscard]] virtual int crearNuevo(const QString& ruta, int& descriptor);
     // Creates the empty owner-only file "ruta"; EEXIST when it exists.
     [[nodiscard]] virtual int crearVacioExclusivo(const QString& ruta);
     [[nodiscard]] virtual int borrar(const QString& ruta);

@@ -41,6 +41,12 @@ extern "C" void alTerminarFila(int, void* datos) {
     lectura->fila.clear();
 }
 
+void borrarFila(QStringList& fila) {
+    for (QString& campo : fila)
+        cifrado::borrar(campo);
+    fila.clear();
+}
+
 // Makes room for "necesario" bytes in "salida" without leaving a copy of its content behind.
 void reservar(QByteArray& salida, qsizetype necesario) {
     if (necesario <= salida.capacity())
@@ -72,9 +78,16 @@ std::vector<QStringList> leer(const QByteArray& datos) {
         csv_free(&analizador);
     });
     csv_set_space_func(&analizador, ningunEspacio);
+    // No field is longer than the text: the buffer is made once and never moved, which would leave the
+    // old block's bytes behind.
+    const auto longitud = static_cast<std::size_t>(datos.size() - inicio);
+    csv_set_blk_size(&analizador, longitud + 1);
 
     Lectura lectura;
-    const auto longitud = static_cast<std::size_t>(datos.size() - inicio);
+    auto borrarLectura = qScopeGuard([&] {
+        borrar(lectura.filas);
+        borrarFila(lectura.fila);
+    });
     const bool completo = csv_parse(&analizador, datos.constData() + inicio, longitud, alTerminarCampo, alTerminarFila,
                                     &lectura) == longitud &&
                           csv_fini(&analizador, alTerminarCampo, alTerminarFila, &lectura) == 0;
@@ -88,7 +101,15 @@ std::vector<QStringList> leer(const QByteArray& datos) {
                            QString::number(lectura.filas.size() + 1) + QLatin1Char('.'));
     if (!completo)
         throw Fallo(Fallo::Tipo::general, QStringLiteral("[7405318926] Ocurrió un error"));
+    borrarLectura.dismiss();
+    borrarFila(lectura.fila);
     return std::move(lectura.filas);
+}
+
+void borrar(std::vector<QStringList>& filas) {
+    for (QStringList& fila : filas)
+        borrarFila(fila);
+    filas.clear();
 }
 
 void escribirFila(QByteArray& salida, const QStringList& campos) {

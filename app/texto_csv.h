@@ -14,9 +14,13 @@ namespace csv {
 // may end in "\n" or "\r\n", blank lines are skipped, and fields keep their spaces. Throws
 // Fallo, with the text to show, for text that is not valid CSV (a quote out of place, a quoted field left open),
 // naming the row, or for bytes that are not UTF-8 (Latin-1, a cut or overlong sequence), naming the
-// first row and column that hold them; whichever comes first in the file. The parser's buffer is
-// wiped before it is freed.
+// first row and column that hold them; whichever comes first in the file. No copy of the text is left
+// behind unwiped: the parser's buffer, one block as long as "datos" that never grows, is wiped before it
+// is freed, and so are the rows read before a failure. The caller wipes the rows returned (borrar).
 std::vector<QStringList> leer(const QByteArray& datos);
+
+// Wipes every field of "filas" (see cifrado::borrar), then empties it.
+void borrar(std::vector<QStringList>& filas);
 
 // Appends to "salida" one row: each field quoted, fields separated by commas, then "\n".
 void escribirFila(QByteArray& salida, const QStringList& campos);

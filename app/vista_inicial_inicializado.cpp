@@ -240,15 +240,17 @@ void PaginaInicialInicializado::importar() {
     const QString ruta = _selector.abrir(window());
     if (ruta.isEmpty())
         return;
-    intercambio::ArchivoAImportar archivo;
+    // The sheet's one holder of what would be added: wiped when the sheet goes without adding it, on
+    // "Cancelar", Escape or the lock, which deletes the sheet.
+    std::shared_ptr<intercambio::Importacion> importacion;
     try {
-        archivo = intercambio::leerArchivo(ruta);
+        const intercambio::ArchivoAImportar archivo = intercambio::leerArchivo(ruta);
+        importacion = std::make_shared<intercambio::Importacion>(
+            intercambio::preparar(_estado.baseDeDatosActual(), _estado.rutaDeDirectorioDeIconos(), archivo));
     } catch (const Fallo& f) {
         BarraDeMensajes::mostrar(this, f.texto(), BarraDeMensajes::Tipo::alerta);
         return;
     }
-    auto importacion = std::make_shared<intercambio::Importacion>(
-        intercambio::preparar(_estado.baseDeDatosActual(), _estado.rutaDeDirectorioDeIconos(), archivo));
     QString texto = QStringLiteral("Formato: ") + importacion->formato + QLatin1Char('\n');
     for (std::size_t i = 0; i < importacion->nuevas.size() && i < titulosDeMuestra; ++i)
         texto += QStringLiteral("• ") + importacion->nuevas[i]->titulo + QLatin1Char('\n');
@@ -258,8 +260,9 @@ void PaginaInicialInicializado::importar() {
     auto* confirmacion = new Confirmacion(QStringLiteral("Importar"), texto, QStringLiteral("Importar"));
     connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion, importacion] {
         const QString recuento = intercambio::recuento(*importacion, false);
+        // The entries stay here until the vault holds them: a failed save can be tried again.
         if (!importacion->nuevas.empty()) {
-            if (const std::optional<QString> fallo = _estado.agregarEntradas(std::move(importacion->nuevas))) {
+            if (const std::optional<QString> fallo = _estado.agregarEntradas(importacion->nuevas)) {
                 confirmacion->mostrarError(*fallo);
                 return;
             }
@@ -269,7 +272,8 @@ void PaginaInicialInicializado::importar() {
             hoja->cerrar();
         BarraDeMensajes::mostrar(this, recuento, BarraDeMensajes::Tipo::informacion);
     });
-    HojaInferior::abrir(window(), confirmacion);
+    HojaInferior* hoja = HojaInferior::abrir(window(), confirmacion);
+    connect(hoja, &HojaInferior::cerrada, this, [importacion] { importacion->descartar(); });
 }
 
 void PaginaInicialInicializado::exportar() {

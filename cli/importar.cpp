@@ -28,9 +28,11 @@ void importar(EstadoGeneral& estado, const intercambio::ArchivoAImportar& archiv
         return;
     }
     const QString recuento = intercambio::recuento(importacion, false);
+    // Until the vault holds them the entries are the import's, which wipes them however it ends.
     if (!importacion.nuevas.empty()) {
-        if (const std::optional<QString> error = estado.agregarEntradas(std::move(importacion.nuevas)))
+        if (const std::optional<QString> error = estado.agregarEntradas(importacion.nuevas))
             throw FalloDeOrden(*error);
     }
+    importacion.nuevas.clear();
     terminal::escribir(recuento + QLatin1Char('\n'));
 }

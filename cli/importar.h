@@ -8,7 +8,8 @@
 
 class EstadoGeneral;
 
-// Reads the file at "ruta" (see intercambio::leerArchivo) before the vault is opened. Throws
+// Reads the file at "ruta" (see intercambio::leerArchivo) before the vault is opened: a file that is no
+// regular file is refused without waiting on it. The fields are wiped when the result goes. Throws
 // FalloDeOrden with the store's text.
 intercambio::ArchivoAImportar leerArchivoAImportar(const QString& ruta);
 

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -18,9 +20,13 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <mutex>
 #include <unistd.h>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -163,6 +169,29 @@ int SistemaDeArchivosConFallos::bloquear(const QString& ruta, std::unique_ptr<Bl
     return error != 0 ? error : SistemaDeArchivos::bloquear(ruta, bloqueo);
 }
 
+TuberiaSinEscritor::TuberiaSinEscritor(const QString& ruta) : _ruta(QFile::encodeName(ruta)) {
+    EXPECT_EQ(::mkfifo(_ruta.constData(), 0600), 0) << std::strerror(errno);
+    _liberador = std::thread([this] {
+        std::unique_lock<std::mutex> cerrojo(_cerrojo);
+        // Opening the writing end without blocking succeeds only while something has the reading end.
+        while (!_fin.wait_for(cerrojo, std::chrono::seconds(5), [this] { return _terminar; })) {
+            const int escritor = ::open(_ruta.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (escritor >= 0)
+                ::close(escritor);
+        }
+    });
+}
+
+TuberiaSinEscritor::~TuberiaSinEscritor() {
+    {
+        const std::lock_guard<std::mutex> cerrojo(_cerrojo);
+        _terminar = true;
+    }
+    _fin.notify_one();
+    _liberador.join();
+    ::unlink(_ruta.constData());
+}
+
 namespace {
 
 // A "Vm..." line of /proc/self/status, in bytes.
@@ -195,20 +224,45 @@ namespace {
 std::atomic<bool> vigilando{false};
 std::atomic<int> liberadosConCanario{0};
 std::vector<QByteArray> formasDeCanario;
+// The blocks reserved while watching and not freed yet, for the life of the watch. The set's own
+// blocks, reserved from inside a hook, are not recorded.
+std::mutex cerrojoDeVivos;
+std::unordered_set<const void*>* vivos = nullptr;
 
 #if defined(__SANITIZE_ADDRESS__)
-// The runtime takes the two hooks together only.
-void alReservar(const volatile void*, std::size_t) {}
+thread_local bool dentroDeUnGancho = false;
+
+bool tieneCanario(const void* bloque, std::size_t tamano) {
+    return std::any_of(formasDeCanario.begin(), formasDeCanario.end(), [&](const QByteArray& forma) {
+        return ::memmem(bloque, tamano, forma.constData(), static_cast<std::size_t>(forma.size())) != nullptr;
+    });
+}
+
+void alReservar(const volatile void* bloque, std::size_t) {
+    if (!bloque || !vigilando || dentroDeUnGancho)
+        return;
+    dentroDeUnGancho = true;
+    {
+        const std::lock_guard<std::mutex> cerrojo(cerrojoDeVivos);
+        if (vivos)
+            vivos->insert(const_cast<const void*>(bloque));
+    }
+    dentroDeUnGancho = false;
+}
 
 void alLiberar(const volatile void* bloque) {
-    if (!bloque || !vigilando)
+    if (!bloque || dentroDeUnGancho)
         return;
     const void* p = const_cast<const void*>(bloque);
-    const std::size_t tamano = __sanitizer_get_allocated_size(bloque);
-    for (const QByteArray& forma : formasDeCanario) {
-        if (::memmem(p, tamano, forma.constData(), static_cast<std::size_t>(forma.size())))
-            ++liberadosConCanario;
+    if (vigilando && tieneCanario(p, __sanitizer_get_allocated_size(bloque)))
+        ++liberadosConCanario;
+    dentroDeUnGancho = true;
+    {
+        const std::lock_guard<std::mutex> cerrojo(cerrojoDeVivos);
+        if (vivos)
+            vivos->erase(p);
     }
+    dentroDeUnGancho = false;
 }
 #endif
 
@@ -231,17 +285,37 @@ VigilanciaDeLiberaciones::VigilanciaDeLiberaciones(const QList<QByteArray>& cana
             QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(c).utf16()), c.size() * 2));
     }
     liberadosConCanario = 0;
+    {
+        const std::lock_guard<std::mutex> cerrojo(cerrojoDeVivos);
+        vivos = new std::unordered_set<const void*>;
+    }
     vigilando = true;
 }
 
 VigilanciaDeLiberaciones::~VigilanciaDeLiberaciones() {
     vigilando = false;
+    std::unordered_set<const void*>* registrados = nullptr;
+    {
+        const std::lock_guard<std::mutex> cerrojo(cerrojoDeVivos);
+        registrados = std::exchange(vivos, nullptr);
+    }
+    delete registrados;
     formasDeCanario.clear();
 }
 
 int VigilanciaDeLiberaciones::terminar() {
     vigilando = false;
     return liberadosConCanario;
+}
+
+int VigilanciaDeLiberaciones::vivosConCanario() const {
+    int encontrados = 0;
+#if defined(__SANITIZE_ADDRESS__)
+    const std::lock_guard<std::mutex> cerrojo(cerrojoDeVivos);
+    for (const void* bloque : *vivos)
+        encontrados += tieneCanario(bloque, __sanitizer_get_allocated_size(bloque)) ? 1 : 0;
+#endif
+    return encontrados;
 }
 
 namespace {

@@ -13,9 +13,12 @@
 
 #include <QList>
 
+#include <condition_variable>
 #include <iosfwd>
 #include <map>
+#include <mutex>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 // GoogleTest prints a QString in a failure message as its text.
@@ -111,6 +114,25 @@ private:
     std::map<Llamada, int> _llamadas;
 };
 
+// A named pipe that no one writes, made at "ruta" for the tests of what must never wait on one (a
+// blocking open of it waits for a writer for ever). Should something wait on it all the same, a writer
+// comes and goes every few seconds to let it go, so that the test fails on what it then reads instead
+// of hanging. Removed on destruction.
+class TuberiaSinEscritor {
+public:
+    explicit TuberiaSinEscritor(const QString& ruta);
+    ~TuberiaSinEscritor();
+    TuberiaSinEscritor(const TuberiaSinEscritor&) = delete;
+    TuberiaSinEscritor& operator=(const TuberiaSinEscritor&) = delete;
+
+private:
+    QByteArray _ruta;
+    std::mutex _cerrojo;
+    std::condition_variable _fin;
+    bool _terminar = false;
+    std::thread _liberador;
+};
+
 // How far the process's resident memory rose during its lifetime, from the kernel's high-water mark,
 // which it resets at construction (Linux).
 class PicoDeMemoria {
@@ -138,6 +160,10 @@ public:
 
     // Stops watching and gives the blocks found.
     int terminar();
+
+    // The heap blocks reserved while watching and still in use that hold one of the canaries: a secret
+    // that something still keeps. May be asked before or after terminar().
+    int vivosConCanario() const;
 };
 
 // A program run as a shell runs a typed command: on a pseudo-terminal of its own that is its

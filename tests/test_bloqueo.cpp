@@ -2,6 +2,9 @@
 #include "basededatos.h"
 #include "entrada_formulario.h"
 #include "estado.h"
+#include "fallo.h"
+#include "intercambio.h"
+#include "servicios/cifrado.h"
 #include "servicios/icono_entrada.h"
 #include "servidor_http_prueba.h"
 #include "ui/barra_mensajes.h"
@@ -9,6 +12,7 @@
 #include "ui/hoja_inferior.h"
 #include "ui/portapapeles.h"
 #include "ui/tema.h"
+#include "vista_confirmacion.h"
 #include "vista_inicial.h"
 #include "vista_inicial_bloqueo.h"
 #include "vista_inicial_con_elementos.h"
@@ -17,11 +21,14 @@
 #include "vista_inicial_inicializado.h"
 #include "vista_inicial_inicializar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -334,6 +341,83 @@ TEST_F(BloqueoPrueba, LoDerivadoDeLasEntradasSeBorraAntesDeLiberarse) {
     comprobarBloqueada();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(vigilancia.terminar(), 0);
+}
+
+// How the review sheet of an import goes without adding anything.
+struct SalidaDeLaRevision {
+    const char* nombre;
+    bool escape; // Escape closes it before the lock; otherwise the lock finds it open
+};
+
+class ImportacionAbandonada : public BloqueoPrueba, public ::testing::WithParamInterface<SalidaDeLaRevision> {};
+
+// What an import read goes wiped when the review sheet goes without adding it, closed or at the lock:
+// the file's bytes, its rows and the entries the sheet would add are wiped before they are freed, and
+// nothing keeps them once the vault is locked.
+TEST_P(ImportacionAbandonada, NoDejaNadaDelArchivoEnMemoria) {
+    if (!VigilanciaDeLiberaciones::disponible())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    agregar(QStringLiteral("Correo"));
+    const QString csv = _dir.ruta() + QStringLiteral("/exportacion.csv");
+    {
+        QByteArray texto = "Group,Title,Username,Password,URL,Notes,TOTP\n";
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            texto += "Root,Sitio " + n + ",ana,clave-canario-" + n + ",,nota " + n + ",totp-canario-" + n + "\n";
+        }
+        escribirArchivo(csv, texto);
+        cifrado::borrar(texto);
+    }
+    abrir();
+    inicio()->establecerSelectorDeArchivos({[csv](QWidget*) { return csv; }, [](QWidget*) { return QString(); }});
+    VigilanciaDeLiberaciones vigilancia({"clave-canario", "totp-canario"});
+    inicio()->findChild<QAction*>(QStringLiteral("importar"))->trigger();
+    Confirmacion* revision = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        revision = _ventana.findChild<Confirmacion*>();
+        return revision && revision->isVisible();
+    }));
+    ASSERT_TRUE(revision->findChild<QLabel*>(QStringLiteral("texto"))
+                    ->text()
+                    .contains(QStringLiteral("Se importarían: 40. Omitidas por duplicadas: 0.")));
+    if (GetParam().escape) {
+        QTest::keyClick(revision->findChild<QPushButton*>(QStringLiteral("aceptar")), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return _ventana.findChildren<HojaInferior*>().isEmpty(); }));
+    }
+    pulsarCtrlL();
+    comprobarBloqueada();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(vigilancia.vivosConCanario(), 0);
+    EXPECT_EQ(vigilancia.terminar(), 0);
+    EXPECT_EQ(titulos(), QStringList());
+    desbloquear();
+    EXPECT_EQ(titulos(), QStringList{QStringLiteral("Correo")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Salidas, ImportacionAbandonada,
+                         ::testing::Values(SalidaDeLaRevision{"Escape", true},
+                                           SalidaDeLaRevision{"BloqueoConLaHojaAbierta", false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// A file that import refuses part-way leaves nothing either: the rows read before the fault are wiped
+// as the bytes are. The companion reads through the same path.
+TEST(ImportacionRechazada, NoDejaNadaDeLoLeidoEnMemoria) {
+    if (!VigilanciaDeLiberaciones::disponible())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    const DirectorioDeTrabajo dir;
+    const std::pair<const char*, QByteArray> casos[] = {
+        {"NoUtf8AlFinal", "name,url,username,password\nBanco,u,ana,clave-canario-1\nTienda,u,eva,\xE9\n"},
+        {"ComillaAlFinal", "name,url,username,password\nBanco,u,ana,clave-canario-1\n\"abierta,x,y,z\n"},
+        {"CabeceraDesconocida", "Sitio,Usuario,Clave\nBanco,ana,clave-canario-1\n"},
+    };
+    for (const auto& [nombre, contenido] : casos) {
+        const QString ruta = dir.ruta() + QStringLiteral("/") + QString::fromLatin1(nombre) + QStringLiteral(".csv");
+        escribirArchivo(ruta, contenido);
+        VigilanciaDeLiberaciones vigilancia({"clave-canario"});
+        EXPECT_THROW(intercambio::leerArchivo(ruta), Fallo) << nombre;
+        EXPECT_EQ(vigilancia.vivosConCanario(), 0) << nombre;
+        EXPECT_EQ(vigilancia.terminar(), 0) << nombre;
+    }
 }
 
 TEST(Bloquear, SinBaseCargadaNoHaceNadaNiNotifica) {

@@ -636,6 +636,54 @@ INSTANTIATE_TEST_SUITE_P(
                          "El archivo no es un CSV válido: error en la fila 2."}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
+// A file named on the command line that is no regular file: a named pipe that no one writes, which a
+// blocking open would wait on for ever, or a folder. Each is refused at once, before the password is
+// asked for.
+struct ArchivoEspecial {
+    const char* nombre;
+    QStringList argumentos;
+    const char* mensaje;
+};
+
+class ArchivoNoRegularEnLaOrden : public CliPrueba, public ::testing::WithParamInterface<ArchivoEspecial> {};
+
+TEST_P(ArchivoNoRegularEnLaOrden, SeRechazaSinEsperarNiPedirLaClave) {
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    const TuberiaSinEscritor tuberia(archivo(QStringLiteral("tuberia")));
+    ASSERT_TRUE(QDir().mkpath(archivo(QStringLiteral("carpeta"))));
+    const Resultado r = ejecutar(GetParam().argumentos, QByteArray());
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.salida.isEmpty());
+    EXPECT_EQ(ultimaLinea(r.errores), QString::fromUtf8(GetParam().mensaje));
+    EXPECT_FALSE(r.errores.contains(QStringLiteral("Contraseña maestra"))) << r.errores.toStdString();
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArchivoNoRegularEnLaOrden,
+    ::testing::Values(
+        ArchivoEspecial{"ImportarDeUnaTuberia",
+                        {QStringLiteral("import"), QStringLiteral("tuberia")},
+                        "[6864072900] tuberia no es un archivo normal, sino una carpeta, una tubería o un "
+                        "dispositivo: no se lee."},
+        ArchivoEspecial{"ImportarDeUnaCarpeta",
+                        {QStringLiteral("import"), QStringLiteral("--prueba"), QStringLiteral("carpeta")},
+                        "[6864072900] carpeta no es un archivo normal, sino una carpeta, una tubería o un "
+                        "dispositivo: no se lee."},
+        ArchivoEspecial{"FiltracionesDeUnaTuberia",
+                        {QStringLiteral("salud"), QStringLiteral("--filtraciones"), QStringLiteral("tuberia")},
+                        "[8326379057] El archivo de filtraciones no es un archivo normal, sino una carpeta, una "
+                        "tubería o un dispositivo: no se lee."},
+        ArchivoEspecial{"FiltracionesDeUnaCarpeta",
+                        {QStringLiteral("salud"), QStringLiteral("--filtraciones=carpeta")},
+                        "[8326379057] El archivo de filtraciones no es un archivo normal, sino una carpeta, una "
+                        "tubería o un dispositivo: no se lee."},
+        ArchivoEspecial{"ExportarAUnaTuberia",
+                        {QStringLiteral("export"), QStringLiteral("tuberia")},
+                        "El archivo tuberia ya existe: no se sustituye."}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
 TEST_F(CliPrueba, ImportacionQueNoSePuedeGuardarDejaLaBovedaComoEstaba) {
     crearBoveda(tresEntradas);
     const QByteArray antes = leerArchivo(boveda());

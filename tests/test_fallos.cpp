@@ -1,6 +1,7 @@
 // Faults of the file system met by the running application: each case provokes one, checks the
 // text the user gets and that the database file survives unchanged, removes the fault and checks
-// that the application goes on working. Then the inputs that fuzzing found mishandled.
+// that the application goes on working. Then files that are not regular, as the seam reads them, and
+// the inputs that fuzzing found mishandled.
 #include "apoyo.h"
 #include "archivo.h"
 #include "estado.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -22,6 +24,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -469,6 +473,58 @@ TEST_F(VolumenFat, ElPrimerArranqueCreaYLosSiguientesAbren) {
     ASSERT_EQ(estado.baseDeDatosActual().elementos().size(), 1u);
     EXPECT_EQ(estado.baseDeDatosActual().elementos()[0]->titulo(), QStringLiteral("uno"));
 }
+
+// Files that are not regular, as a user may name one: both reads of the file-system seam refuse each
+// at once with its errno, and never wait on a named pipe without a writer or on a device.
+struct NoRegular {
+    const char* nombre;
+    // The file's path, given a folder that holds a named pipe "tuberia" and a socket "socket".
+    std::function<QString(const QString& carpeta)> ruta;
+    int error;
+};
+
+void PrintTo(const NoRegular& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class ArchivoNoRegular : public ::testing::TestWithParam<NoRegular> {};
+
+TEST_P(ArchivoNoRegular, LasLecturasLoRechazanSinEsperar) {
+    const DirectorioDeTrabajo dir;
+    const TuberiaSinEscritor tuberia(dir.ruta() + QStringLiteral("/tuberia"));
+    sockaddr_un direccion{};
+    direccion.sun_family = AF_UNIX;
+    const QByteArray socket = QFile::encodeName(dir.ruta() + QStringLiteral("/socket"));
+    ASSERT_LT(static_cast<std::size_t>(socket.size()), sizeof direccion.sun_path);
+    std::memcpy(direccion.sun_path, socket.constData(), static_cast<std::size_t>(socket.size()));
+    const int extremo = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(extremo, 0);
+    const auto cerrarSocket = qScopeGuard([&] { ::close(extremo); });
+    ASSERT_EQ(::bind(extremo, reinterpret_cast<const sockaddr*>(&direccion), sizeof direccion), 0);
+
+    const QString ruta = GetParam().ruta(dir.ruta());
+    SistemaDeArchivos& sistema = *SistemaDeArchivos::real();
+    QByteArray datos;
+    const int alLeer = sistema.leer(ruta, datos);
+    EXPECT_EQ(alLeer, GetParam().error) << std::strerror(alLeer);
+    int descriptor = -1;
+    qint64 tamano = 0;
+    const int alAbrir = sistema.abrirParaLeer(ruta, descriptor, tamano);
+    if (alAbrir == 0)
+        static_cast<void>(sistema.cerrar(descriptor));
+    EXPECT_EQ(alAbrir, GetParam().error) << std::strerror(alAbrir);
+    EXPECT_TRUE(archivo::noEsArchivoRegular(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArchivoNoRegular,
+    ::testing::Values(NoRegular{"TuberiaConNombre",
+                                [](const QString& carpeta) { return carpeta + QStringLiteral("/tuberia"); }, ENXIO},
+                      NoRegular{"Socket", [](const QString& carpeta) { return carpeta + QStringLiteral("/socket"); },
+                                ENXIO},
+                      NoRegular{"Dispositivo", [](const QString&) { return QStringLiteral("/dev/zero"); }, ENXIO},
+                      NoRegular{"Carpeta", [](const QString& carpeta) { return carpeta; }, EISDIR}),
+    [](const auto& info) { return std::string(info.param.nombre); });
 
 // Inputs that fuzzing found mishandled. Each is tried as the decrypted text of the database and as
 // the configuration file: it must fail as unreadable JSON through Fallo, and no error text or log

@@ -121,14 +121,21 @@ TEST(ArchivoDeFiltraciones, RechazaUnoSinOrden) {
     }
 }
 
-TEST(ArchivoDeFiltraciones, UnoQueNoSePuedeAbrirSeDiceIlegible) {
+// A file that cannot be opened is unreadable; a folder or a device is no list at all, and is refused as
+// such without being read.
+TEST(ArchivoDeFiltraciones, UnoQueNoSePuedeAbrirONoEsUnArchivoNormalSeRechaza) {
     const DirectorioDeTrabajo dir;
-    for (const QString& ruta : {dir.datos(QStringLiteral("no-existe.txt")), dir.ruta()}) {
+    const std::pair<QString, QString> casos[] = {
+        {dir.datos(QStringLiteral("no-existe.txt")), ListaDeFiltraciones::textoIlegible},
+        {dir.ruta(), ListaDeFiltraciones::textoNoRegular},
+        {QStringLiteral("/dev/null"), ListaDeFiltraciones::textoNoRegular},
+    };
+    for (const auto& [ruta, texto] : casos) {
         try {
             ListaDeFiltraciones filtraciones(ruta);
             ADD_FAILURE() << "se abrió " << ruta.toStdString();
         } catch (const Fallo& f) {
-            EXPECT_EQ(f.texto(), ListaDeFiltraciones::textoIlegible);
+            EXPECT_EQ(f.texto(), texto) << ruta.toStdString();
         }
     }
 }

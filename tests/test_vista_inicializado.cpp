@@ -921,6 +921,23 @@ TEST_F(InicioPrueba, ImportarMuestraLoQueAgregariaYEnterLoAgrega) {
               QStringLiteral("Importadas: 2. Omitidas por duplicadas: 0. Omitidas por tipo no admitido: 0."));
 }
 
+// A chosen file that is no regular file is refused at once with its text, and nothing is asked: a
+// named pipe that no one writes is never waited on.
+TEST_F(InicioPrueba, ImportarDeUnaTuberiaLaRechazaSinEsperar) {
+    agregar(QStringLiteral("Banco"));
+    const QString ruta = _dir.ruta() + QStringLiteral("/tuberia");
+    const TuberiaSinEscritor tuberia(ruta);
+    abrir();
+    _inicio->establecerSelectorDeArchivos({[ruta](QWidget*) { return ruta; }, [](QWidget*) { return QString(); }});
+    _inicio->importar();
+    ASSERT_NE(barra(), nullptr);
+    EXPECT_EQ(barra()->texto(), QStringLiteral("[6864072900] ") + ruta +
+                                    QStringLiteral(" no es un archivo normal, sino una carpeta, una tubería o un "
+                                                   "dispositivo: no se lee."));
+    EXPECT_EQ(_ventana.findChild<Confirmacion*>(), nullptr);
+    EXPECT_EQ(_estado->baseDeDatosActual().cantidad(), 1);
+}
+
 // Export from the app: a warning first, then a new owner-only file; an existing file is never replaced.
 TEST_F(InicioPrueba, ExportarAvisaYCreaUnArchivoNuevoSoloDelPropietario) {
     agregar(QStringLiteral("Banco"));

@@ -1,5 +1,6 @@
 #include "servicios/filtraciones.h"
 
+#include "archivo.h"
 #include "fallo.h"
 #include "registro.h"
 #include "servicios/cifrado.h"
@@ -43,6 +44,9 @@ std::optional<std::pair<QByteArray, qint64>> analizar(QByteArrayView linea) {
 
 const QString ListaDeFiltraciones::textoIlegible =
     QStringLiteral("[4170258836] No se pudo leer el archivo de filtraciones.");
+const QString ListaDeFiltraciones::textoNoRegular =
+    QStringLiteral("[8326379057] El archivo de filtraciones no es un archivo normal, sino una carpeta, una tubería o "
+                   "un dispositivo: no se lee.");
 const QString ListaDeFiltraciones::textoDeFormato =
     QStringLiteral("[4170258837] El archivo de filtraciones no tiene la forma esperada: una línea HASH:VECES por "
                    "contraseña, con el SHA-1 en 40 cifras hexadecimales.");
@@ -54,6 +58,8 @@ ListaDeFiltraciones::ListaDeFiltraciones(const QString& ruta, std::shared_ptr<Si
     if (const int error = _sistema->abrirParaLeer(ruta, _descriptor, _tamano)) {
         REGISTRO(QStringLiteral("[4170258836] ") + ruta + QStringLiteral(": ") +
                  QString::fromLocal8Bit(std::strerror(error)));
+        if (archivo::noEsArchivoRegular(error))
+            throw Fallo(Fallo::Tipo::sistemaDeArchivos, textoNoRegular);
         throw Fallo(error == ENOENT ? Fallo::Tipo::noExiste : Fallo::Tipo::sistemaDeArchivos, textoIlegible);
     }
     const std::optional<Linea> primera = _lineaDesde(0);

@@ -20,7 +20,8 @@
 class ListaDeFiltraciones {
 public:
     // Opens the file at "ruta" and checks that its first and last lines have the form and come in order.
-    // Throws Fallo with the text to show: one that cannot be opened or read, one that is not in the form,
+    // Throws Fallo with the text to show: one that cannot be opened or read, one that is no regular file
+    // (a folder, a named pipe or a device, refused without waiting on it), one that is not in the form,
     // or one that is not sorted.
     explicit ListaDeFiltraciones(const QString& ruta,
                                  std::shared_ptr<SistemaDeArchivos> sistema = SistemaDeArchivos::real());
@@ -37,6 +38,7 @@ public:
 
     // The texts of the refusals.
     static const QString textoIlegible;
+    static const QString textoNoRegular;
     static const QString textoDeFormato;
     static const QString textoDeOrden;
 
