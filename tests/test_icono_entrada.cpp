@@ -1160,14 +1160,14 @@ TEST_F(IconoEntradaTest, LaPresentacionCambiaUnaSolaVezAlTerminar) {
 // and one that is gone before the batch starts is not looked up at all.
 TEST_F(IconoEntradaTest, CadaPresentacionDeUnLoteRecibeLoSuyo) {
     servidor.responder("/favicon.ico", Respuesta::con(200, "icono"));
-    const QString cacheado = QStringLiteral("https://cacheado.example");
+    const QString cacheado = QStringLiteral("http://127.0.0.2:9");
     sembrarCache(cacheado, QByteArray("guardado"), QByteArray::number(ahora));
     const auto buscarEnLote = [&](const QString& url) {
         return obtenerIconoDesdeURL(carpeta(), url, ajustesDePrueba());
     };
 
     const auto deLaRed = buscarEnLote(servidor.origen() + QStringLiteral("/a"));
-    const auto deLaCache = buscarEnLote(QStringLiteral("CACHEADO.example/entrar"));
+    const auto deLaCache = buscarEnLote(QStringLiteral("HTTP://127.0.0.2:9/entrar"));
     buscarEnLote(QStringLiteral("olvidada con blancos.example")); // dropped at once, and malformed
     const auto blancos = buscarEnLote(QStringLiteral("   "));
     const auto malformada = buscarEnLote(QStringLiteral("mi sitio.com"));
@@ -1279,7 +1279,7 @@ protected:
     // A display of the file at "ruta": the file becomes the fresh cached icon of a site, which is then
     // looked up.
     std::shared_ptr<IconoEntrada> imagen(const QString& ruta) const {
-        const QString origen = QStringLiteral("https://dibujo.example");
+        const QString origen = QStringLiteral("http://127.0.0.3:9");
         const QString enCache = carpeta() + QStringLiteral("/") + md5(origen);
         escribirArchivo(enCache, leerArchivo(ruta));
         escribirArchivo(enCache + QStringLiteral("f"), QByteArray::number(ahora));
