@@ -2,6 +2,7 @@
 
 #include "estado.h"
 #include "memoria.h"
+#include "servicios/icono_entrada.h"
 #include "ui/tema.h"
 #include "ui/traduccion.h"
 #include "vista_inicial.h"
@@ -37,6 +38,9 @@ Inicial::Inicial(QWidget* parent) : QWidget(parent) {
     capa->addWidget(publicador);
 
     new EnlaceConElNavegador(publicador->estado(), this);
+
+    // The icon lookups end with the event loop, while the application object still exists.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &icono_entrada::detenerBusquedas);
 }
 
 QWidget* norvalia_main() {
