@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
             linea->deselect();
             linea->setFocus();
             hacer(linea);
-            QCoreApplication::processEvents();
-            reportar(nombre, gesto, portapapeles->ownsSelection());
+            // The X server answers in its own time, later on a loaded machine: a published selection is
+            // waited for, and one never published is given the same time to show.
+            reportar(nombre, gesto, QTest::qWaitFor([portapapeles] { return portapapeles->ownsSelection(); }, 3000));
         }
     }
 
