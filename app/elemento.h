@@ -3,7 +3,7 @@
 
 #include "entrada.h"
 #include "grupodeentradas.h"
-#include "json.h"
+#include "base/json.h"
 
 #include <QString>
 

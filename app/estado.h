@@ -5,7 +5,7 @@
 #include "basededatos.h"
 #include "configuracion.h"
 #include "servicios/generador_de_claves.h"
-#include "sistema_de_archivos.h"
+#include "base/sistema_de_archivos.h"
 
 #include <QFutureWatcher>
 #include <QObject>

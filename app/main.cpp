@@ -1,11 +1,11 @@
 #include "main.h"
 
 #include "estado.h"
-#include "memoria.h"
+#include "base/memoria.h"
 #include "ui/tema.h"
 #include "ui/traduccion.h"
-#include "vista_inicial.h"
-#include "vista_navegador.h"
+#include "pantallas/vista_inicial.h"
+#include "navegador/ventana/enlace_con_el_navegador.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -36,7 +36,7 @@ Inicial::Inicial(QWidget* parent) : QWidget(parent) {
     capa->setContentsMargins(0, 0, 0, 0);
     capa->addWidget(publicador);
 
-    new EnlaceConElNavegador(publicador->estado(), this);
+    new EnlaceConElNavegador(publicador->estado(), this, [pagina] { return pagina->bloquear(); });
 }
 
 QWidget* norvalia_main() {

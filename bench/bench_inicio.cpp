@@ -6,11 +6,11 @@
 #include "basededatos.h"
 #include "datos_bench.h"
 #include "estado.h"
-#include "memoria.h"
+#include "base/memoria.h"
 #include "servicios/cifrado.h"
 #include "ui/campo_texto.h"
-#include "vista_inicial.h"
-#include "vista_inicial_con_elementos.h"
+#include "pantallas/vista_inicial.h"
+#include "pantallas/vista_inicial_con_elementos.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -5,8 +5,8 @@
 #include "terminal.h"
 
 #include "estado.h"
-#include "fallo.h"
-#include "registro.h"
+#include "base/fallo.h"
+#include "base/registro.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "entrada.h"
 #include "estado.h"
-#include "fallo.h"
+#include "base/fallo.h"
 
 intercambio::ArchivoAImportar leerArchivoAImportar(const QString& ruta) {
     try {

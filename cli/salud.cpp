@@ -4,7 +4,7 @@
 #include "terminal.h"
 
 #include "estado.h"
-#include "fallo.h"
+#include "base/fallo.h"
 #include "servicios/filtraciones.h"
 #include "servicios/salud.h"
 

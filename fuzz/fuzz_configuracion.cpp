@@ -2,7 +2,7 @@
 // is constructed on it, as at start-up. Construction must never throw; a configuration read
 // without error must list non-empty paths and write back to a file that reads the same.
 #include "configuracion.h"
-#include "json.h"
+#include "base/json.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "apoyo.h"
 
 #include "estado.h"
-#include "fallo.h"
+#include "base/fallo.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
 

@@ -6,8 +6,8 @@
 #include "servicios/icono_entrada.h"
 #include "servidor_http_prueba.h"
 #include "ui/decodificador_de_iconos.h"
-#include "vista_inicial_con_elementos_filtro.h"
-#include "vista_inicial_con_elementos_modelo.h"
+#include "pantallas/vista_inicial_con_elementos_filtro.h"
+#include "pantallas/vista_inicial_con_elementos_modelo.h"
 
 #include <QBuffer>
 #include <QImage>

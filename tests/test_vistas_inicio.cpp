@@ -8,9 +8,9 @@
 #include "ui/linea_error.h"
 #include "ui/tema.h"
 #include "ui/textos.h"
-#include "vista_inicial.h"
-#include "vista_inicial_inicializar.h"
-#include "vista_inicial_primer_uso.h"
+#include "pantallas/vista_inicial.h"
+#include "pantallas/vista_inicial_inicializar.h"
+#include "pantallas/vista_inicial_primer_uso.h"
 
 #include <QDir>
 #include <QFile>

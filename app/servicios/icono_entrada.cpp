@@ -1,7 +1,7 @@
 #include "servicios/icono_entrada.h"
 
-#include "fallo.h"
-#include "registro.h"
+#include "base/fallo.h"
+#include "base/registro.h"
 #include "servicios/cache_de_iconos.h"
 #include "servicios/descarga_de_favicon.h"
 
@@ -114,8 +114,7 @@ QString _sinInformacionDeUsuario(const QString& url) {
     const auto esDeEsquema = [](QChar c) {
         return c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.');
     };
-    const bool conEsquema =
-        separador > 0 && std::all_of(url.cbegin(), url.cbegin() + separador, esDeEsquema);
+    const bool conEsquema = separador > 0 && std::all_of(url.cbegin(), url.cbegin() + separador, esDeEsquema);
     const qsizetype inicio = conEsquema ? separador + 3 : 0;
     // The authority ends at the path, the query or the fragment; its last "@" ends the user information.
     qsizetype arroba = -1;

@@ -7,7 +7,7 @@
 // message and exit status 1.
 #include "basededatos.h"
 #include "etapas.h"
-#include "fallo.h"
+#include "base/fallo.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 // save. Exit status 0 when every check held.
 #include "basededatos.h"
 #include "etapas.h"
-#include "fallo.h"
+#include "base/fallo.h"
 
 #include <QDir>
 #include <QFileInfo>
