@@ -1,11 +1,11 @@
 #include "basededatos.h"
 
 #include "base/archivo.h"
-#include "copias.h"
 #include "base/fallo.h"
-#include "lector_de_elementos.h"
-#include "base/registro.h"
 #include "base/memoria.h"
+#include "base/registro.h"
+#include "copias.h"
+#include "lector_de_elementos.h"
 #include "servicios/cifrado.h"
 
 #include <QDateTime>

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "base/archivo.h"
-#include "base/memoria.h"
-#include "elemento.h"
 #include "base/json.h"
-#include "servicios/cifrado_reforzado.h"
+#include "base/memoria.h"
 #include "base/sistema_de_archivos.h"
+#include "elemento.h"
+#include "servicios/cifrado_reforzado.h"
 
 #include <QObject>
 #include <QString>

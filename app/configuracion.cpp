@@ -1,9 +1,9 @@
 #include "configuracion.h"
 
 #include "base/archivo.h"
-#include "basededatos.h"
 #include "base/fallo.h"
 #include "base/registro.h"
+#include "basededatos.h"
 
 #include <QDateTime>
 

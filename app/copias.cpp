@@ -3,8 +3,8 @@
 #include "base/archivo.h"
 #include "base/fallo.h"
 #include "base/registro.h"
-#include "servicios/cifrado_reforzado.h"
 #include "base/sistema_de_archivos.h"
+#include "servicios/cifrado_reforzado.h"
 
 #include <QDateTime>
 #include <QFileInfo>

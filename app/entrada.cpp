@@ -1,8 +1,8 @@
 #include "entrada.h"
 
 #include "base/memoria.h"
-#include "servicios/icono_entrada.h"
 #include "base/registro.h"
+#include "servicios/icono_entrada.h"
 #include "utilidades.h"
 
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "estado.h"
 
 #include "base/archivo.h"
-#include "copias.h"
 #include "base/fallo.h"
-#include "base/registro.h"
 #include "base/memoria.h"
+#include "base/registro.h"
+#include "copias.h"
 #include "servicios/cifrado.h"
 #include "servicios/lista_de_palabras.h"
 

@@ -23,7 +23,8 @@ private:
 };
 
 // The root component: the application frame (title, theme) around the publisher and the page
-// selector, which it builds at once, and the link that serves the browser extension.
+// selector, which it builds at once, and the link that serves the browser extension. When the
+// application's event loop quits, it ends the icon lookups (icono_entrada::detenerBusquedas).
 class Inicial : public QWidget {
     Q_OBJECT
 

@@ -8,10 +8,10 @@
 // already held as a tree. After the runs the program prints the goals as ratios measured in this
 // same run.
 #include "base/archivo.h"
+#include "base/memoria.h"
 #include "basededatos.h"
 #include "datos_bench.h"
 #include "lector_de_elementos.h"
-#include "base/memoria.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
 

@@ -3,14 +3,14 @@
 // 10,000 entries whose icons are already cached; and from Enter on the unlock screen to the list's
 // first frame, beside the companion's whole-process `ls` of the same vault.
 
+#include "base/memoria.h"
 #include "basededatos.h"
 #include "datos_bench.h"
 #include "estado.h"
-#include "base/memoria.h"
-#include "servicios/cifrado.h"
-#include "ui/campo_texto.h"
 #include "pantallas/vista_inicial.h"
 #include "pantallas/vista_inicial_con_elementos.h"
+#include "servicios/cifrado.h"
+#include "ui/campo_texto.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -36,6 +36,11 @@ namespace {
 
 constexpr int origenes = 50;
 
+// The site "o" of the scenario, on a loopback address and the closed port 9.
+QString origen(int o) {
+    return QStringLiteral("http://127.0.0.%1:9").arg(1 + o);
+}
+
 // A working directory holding a database of "cantidad" entries and a fresh cached icon per origin.
 class Escenario {
 public:
@@ -47,7 +52,7 @@ public:
         boost::json::array lista;
         for (int n = 0; n < cantidad; ++n) {
             auto e = datos_bench::entrada(n, rutas.directorioDeIconos);
-            e->url = QStringLiteral("https://sitio%1.example").arg(n % origenes);
+            e->url = origen(n % origenes) + QStringLiteral("/entrar");
             lista.push_back(
                 boost::json::object{{"tipo", "entrada"}, {"entrada", e->toJson()}, {"grupoDeEntradas", nullptr}});
         }
@@ -65,10 +70,9 @@ public:
         }
         const QByteArray ahora = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
         for (int o = 0; o < origenes; ++o) {
-            const QByteArray origen = QStringLiteral("https://sitio%1.example").arg(o).toUtf8();
             const QString nombre =
                 rutas.directorioDeIconos + QStringLiteral("/") +
-                QString::fromLatin1(QCryptographicHash::hash(origen, QCryptographicHash::Md5).toHex());
+                QString::fromLatin1(QCryptographicHash::hash(origen(o).toUtf8(), QCryptographicHash::Md5).toHex());
             escribir(nombre, bytes);
             escribir(nombre + QStringLiteral("f"), ahora);
         }

@@ -52,7 +52,9 @@ std::shared_ptr<Entrada> entrada(int n, const QString& rutaDeDirectorioDeIconos)
     e->nombreDeUsuario = QStringLiteral("usuario.") + numero;
     e->clave = claveAleatoria(s);
     e->correoElectronico = QStringLiteral("josé.garcía") + numero + QStringLiteral("@correo.es");
-    e->url = QStringLiteral("https://www.sitio-") + numero + QStringLiteral(".example.com/acceso");
+    // A loopback address and the closed port 9: no name is looked up and nothing leaves the machine.
+    // 64,000 addresses, so that matching and icons see as many sites.
+    e->url = QStringLiteral("http://127.0.%1.%2:9/sitio-%3/acceso").arg(n / 250 % 256).arg(1 + n % 250).arg(numero);
     e->notas = notas[s.siguiente() % notas.size()];
     return e;
 }

@@ -11,7 +11,8 @@
 
 namespace datos_bench {
 
-// The entry number "n" of a generated document: its fields add up to about 200 bytes of UTF-8.
+// The entry number "n" of a generated document: its fields add up to about 200 bytes of UTF-8. Its URL
+// is on a loopback address (127.0.B.C, port 9, 64,000 sites), never a host name.
 std::shared_ptr<Entrada> entrada(int n, const QString& rutaDeDirectorioDeIconos);
 
 // The compact UTF-8 JSON text of a document of "cantidad" generated entries.

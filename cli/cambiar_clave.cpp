@@ -3,8 +3,8 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
-#include "estado.h"
 #include "base/memoria.h"
+#include "estado.h"
 #include "validacion_de_entrada.h"
 
 #include <QScopeGuard>

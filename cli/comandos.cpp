@@ -4,9 +4,9 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
-#include "estado.h"
-#include "base/plegado.h"
 #include "base/memoria.h"
+#include "base/plegado.h"
+#include "estado.h"
 #include "servicios/totp.h"
 #include "validacion_de_entrada.h"
 

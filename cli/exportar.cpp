@@ -3,10 +3,10 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
-#include "estado.h"
 #include "base/fallo.h"
-#include "intercambio/intercambio.h"
 #include "base/memoria.h"
+#include "estado.h"
+#include "intercambio/intercambio.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

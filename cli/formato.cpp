@@ -4,9 +4,9 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
-#include "estado.h"
 #include "base/fallo.h"
 #include "base/registro.h"
+#include "estado.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "sesion.h"
 #include "terminal.h"
 
-#include "basededatos.h"
-#include "estado.h"
 #include "base/memoria.h"
 #include "base/registro.h"
+#include "basededatos.h"
+#include "estado.h"
 #include "servicios/cifrado.h"
 #include "servicios/filtraciones.h"
 

@@ -9,10 +9,10 @@
 // fail with Fallo; a loaded document must write back to JSON that loads to the same document. The
 // load's fast path, fed the decrypted pieces 32 bytes at a time, must give that same document or give
 // up, and give up wherever the general path fails.
-#include "basededatos.h"
-#include "clave_fuzz.h"
 #include "base/fallo.h"
 #include "base/json.h"
+#include "basededatos.h"
+#include "clave_fuzz.h"
 #include "lector_de_elementos.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"

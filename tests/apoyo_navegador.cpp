@@ -3,9 +3,9 @@
 #include "entrada.h"
 #include "estado.h"
 #include "navegador/servidor.h"
-#include "ui/tema.h"
 #include "navegador/ventana/enlace_con_el_navegador.h"
 #include "navegador/ventana/preguntas.h"
+#include "ui/tema.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "apoyo.h"
-#include "basededatos.h"
 #include "base/fallo.h"
+#include "basededatos.h"
 #include "servicios/cifrado.h"
 
 #include <QDir>
@@ -104,7 +104,7 @@ TEST_F(BaseDeDatosPrueba, IdaYVueltaDeTodosLosCamposConTextoNoAscii) {
     e->nombreDeUsuario = QStringLiteral("   ");
     e->clave = QStringLiteral("p\"a\\s\ts 🐧");
     e->correoElectronico = QStringLiteral("ñ@ü.es");
-    e->url = QStringLiteral("https://例え.jp/ruta?q=1");
+    e->url = QStringLiteral("http://127.0.0.1:9/例え/ruta?q=1");
     e->notas = QStringLiteral("línea 1\nlínea 2\r\n\u0001");
     bd.guardarEntrada(iconos, e);
     EXPECT_TRUE(textoDelArchivo().contains(QStringLiteral("Café ☕")));

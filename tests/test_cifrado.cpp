@@ -1,8 +1,8 @@
 #include "apoyo.h"
-#include "basededatos.h"
-#include "estado.h"
 #include "base/fallo.h"
 #include "base/memoria.h"
+#include "basededatos.h"
+#include "estado.h"
 #include "servicios/cifrado.h"
 
 #include <openssl/evp.h>

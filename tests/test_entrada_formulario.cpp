@@ -2,12 +2,12 @@
 #include "hojas/entrada_formulario.h"
 
 #include "apoyo.h"
-#include "hojas/entrada_formulario_generador.h"
+#include "base/fallo.h"
+#include "base/json.h"
 #include "basededatos.h"
 #include "entrada.h"
 #include "estado.h"
-#include "base/fallo.h"
-#include "base/json.h"
+#include "hojas/entrada_formulario_generador.h"
 #include "servicios/cifrado.h"
 #include "servicios/totp.h"
 #include "ui/barra_mensajes.h"
@@ -154,7 +154,7 @@ protected:
         entrada->nombreDeUsuario = titulo + QStringLiteral(" usuario");
         entrada->clave = titulo + QStringLiteral(" clave");
         entrada->correoElectronico = QStringLiteral("ana@ejemplo.es");
-        entrada->url = QStringLiteral("https://ejemplo.es");
+        entrada->url = QStringLiteral("http://127.0.0.1:9/ejemplo");
         entrada->notas = QStringLiteral("primera línea\nsegunda línea");
         EXPECT_FALSE(_estado->guardarEntrada(entrada).has_value());
         return entrada;
@@ -567,7 +567,7 @@ TEST_F(FormularioPrueba, NuevaEntradaSeAgregaAlFinalYElArchivoLaContiene) {
     escribir("clave", QStringLiteral("s3creta!"));
     escribir("confirmacion", QStringLiteral("s3creta!"));
     escribir("correoElectronico", QStringLiteral("ana@banco.es"));
-    escribir("url", QStringLiteral("https://banco.es"));
+    escribir("url", QStringLiteral("http://127.0.0.1:9/banco"));
     escribir("notas", QStringLiteral("pin 1234"));
     QTest::keyClick(campo("notas")->editor(), Qt::Key_Return);
     escribir("notas", QStringLiteral("tarjeta"));
@@ -585,7 +585,7 @@ TEST_F(FormularioPrueba, NuevaEntradaSeAgregaAlFinalYElArchivoLaContiene) {
                            {"nombreDeUsuario", "ana"},
                            {"clave", "s3creta!"},
                            {"correoElectronico", "ana@banco.es"},
-                           {"url", "https://banco.es"},
+                           {"url", "http://127.0.0.1:9/banco"},
                            {"notas", "pin 1234\ntarjeta ñ"}};
     EXPECT_EQ(entrada->toJson(), esperado);
     EXPECT_EQ(documentoEnDisco(), _estado->baseDeDatosActual().toJson());
@@ -608,7 +608,7 @@ TEST_F(FormularioPrueba, EditarEmpiezaConLosValoresYGuardarSinCambiosReescribeLa
     EXPECT_EQ(campo("clave")->texto(), QStringLiteral("Dos clave"));
     EXPECT_EQ(campo("confirmacion")->texto(), QStringLiteral("Dos clave"));
     EXPECT_EQ(campo("correoElectronico")->texto(), QStringLiteral("ana@ejemplo.es"));
-    EXPECT_EQ(campo("url")->texto(), QStringLiteral("https://ejemplo.es"));
+    EXPECT_EQ(campo("url")->texto(), QStringLiteral("http://127.0.0.1:9/ejemplo"));
     EXPECT_EQ(campo("notas")->texto(), QStringLiteral("primera línea\nsegunda línea"));
     for (const char* nombre : campos)
         EXPECT_EQ(campo(nombre)->mensaje(), QString()) << nombre << ": opening validates nothing";
@@ -738,7 +738,7 @@ TEST_F(FormularioPrueba, TextosDeMasDe32767CaracteresSobrevivenAAbrirYGuardar) {
     editada->nombreDeUsuario = largo(QStringLiteral("usuario"));
     editada->clave = largo(QStringLiteral("clave"));
     editada->correoElectronico = largo(QStringLiteral("ana@banco.es"));
-    editada->url = largo(QStringLiteral("https://banco.es/?q="));
+    editada->url = largo(QStringLiteral("http://127.0.0.1:9/banco/?q="));
     editada->notas = largo(QStringLiteral("uno\r\ndos\r\n"));
     ASSERT_FALSE(_estado->guardarEntrada(editada).has_value());
     const Json antes = editada->toJson();

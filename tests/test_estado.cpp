@@ -1,7 +1,7 @@
 #include "apoyo.h"
 #include "base/archivo.h"
-#include "estado.h"
 #include "base/fallo.h"
+#include "estado.h"
 #include "servicios/cifrado.h"
 
 #include <QDir>

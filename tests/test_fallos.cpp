@@ -4,11 +4,11 @@
 // the inputs that fuzzing found mishandled.
 #include "apoyo.h"
 #include "base/archivo.h"
-#include "estado.h"
 #include "base/fallo.h"
+#include "estado.h"
+#include "pantallas/vista_inicial_inicializar.h"
 #include "servicios/cifrado.h"
 #include "ui/campo_texto.h"
-#include "pantallas/vista_inicial_inicializar.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "entrada.h"
 #include "base/fallo.h"
+#include "entrada.h"
 #include "servicios/cache_de_iconos.h"
 #include "servicios/descarga_de_favicon.h"
 #include "servicios/icono_entrada.h"
@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <ostream>
@@ -1158,14 +1159,14 @@ TEST_F(IconoEntradaTest, LaPresentacionCambiaUnaSolaVezAlTerminar) {
 // and one that is gone before the batch starts is not looked up at all.
 TEST_F(IconoEntradaTest, CadaPresentacionDeUnLoteRecibeLoSuyo) {
     servidor.responder("/favicon.ico", Respuesta::con(200, "icono"));
-    const QString cacheado = QStringLiteral("https://cacheado.example");
+    const QString cacheado = QStringLiteral("http://127.0.0.2:9");
     sembrarCache(cacheado, QByteArray("guardado"), QByteArray::number(ahora));
     const auto buscarEnLote = [&](const QString& url) {
         return obtenerIconoDesdeURL(carpeta(), url, ajustesDePrueba());
     };
 
     const auto deLaRed = buscarEnLote(servidor.origen() + QStringLiteral("/a"));
-    const auto deLaCache = buscarEnLote(QStringLiteral("CACHEADO.example/entrar"));
+    const auto deLaCache = buscarEnLote(QStringLiteral("HTTP://127.0.0.2:9/entrar"));
     buscarEnLote(QStringLiteral("olvidada con blancos.example")); // dropped at once, and malformed
     const auto blancos = buscarEnLote(QStringLiteral("   "));
     const auto malformada = buscarEnLote(QStringLiteral("mi sitio.com"));
@@ -1184,6 +1185,65 @@ TEST_F(IconoEntradaTest, CadaPresentacionDeUnLoteRecibeLoSuyo) {
     EXPECT_EQ(servidor.peticiones(), 1);
     ASSERT_EQ(registro.lineas().size(), 1) << registro.lineas().join('\n').toStdString();
     EXPECT_TRUE(registro.lineas().first().startsWith(QStringLiteral("No se pudo asegurar la URL: Error: ")));
+}
+
+// --- The end of the service -----------------------------------------------------------------------------
+
+// The names of this process's threads (Linux).
+QStringList nombresDeHilos() {
+    QStringList nombres;
+    for (const QString& hilo : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        nombres << QString::fromUtf8(leerArchivo(QStringLiteral("/proc/self/task/") + hilo + QStringLiteral("/comm")))
+                       .trimmed();
+    return nombres;
+}
+
+// The service ends with six fetches held by silent sites, a seventh waiting for a place and a batch not
+// started yet: the network thread is gone and no worker runs when it returns, the cancelled lookups give
+// the key, the batch never starts, and the leak check at exit finds nothing left of any of them. In a
+// process of its own, since the service ends for good.
+TEST_F(IconoEntradaTest, AlDetenerseCancelaYEsperaLoQueEstabaEnCurso) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto comprobar = [this] {
+        QStringList fallos;
+        std::vector<std::unique_ptr<ServidorHttpPrueba>> mudos;
+        std::vector<std::shared_ptr<IconoEntrada>> enCurso;
+        for (int i = 0; i <= icono_entrada::descargasALaVez; ++i) {
+            mudos.push_back(std::make_unique<ServidorHttpPrueba>());
+            mudos.back()->responder("/favicon.ico", Respuesta::muda());
+            enCurso.push_back(obtenerIconoDesdeURL(carpeta(), mudos.back()->origen(), ajustesDePrueba()));
+        }
+        const auto enviadas = [&] {
+            int total = 0;
+            for (const auto& mudo : mudos)
+                total += mudo->peticiones();
+            return total;
+        };
+        if (!QTest::qWaitFor([&] { return enviadas() == icono_entrada::descargasALaVez; }, esperaMaxima))
+            fallos << QStringLiteral("the silent sites got %1 requests").arg(enviadas());
+        servidor.responder("/favicon.ico", Respuesta::con(200, "icono"));
+        const auto sinEmpezar = obtenerIconoDesdeURL(carpeta(), servidor.origen(), ajustesDePrueba());
+
+        icono_entrada::detenerBusquedas();
+
+        if (QThreadPool::globalInstance()->activeThreadCount() != 0)
+            fallos << QStringLiteral("a worker still runs");
+        QCoreApplication::sendPostedEvents();
+        for (std::size_t i = 0; i < enCurso.size(); ++i)
+            if (enCurso[i]->estado() != Estado::llave)
+                fallos << QStringLiteral("lookup %1 did not end with the key").arg(i);
+        if (sinEmpezar->estado() != Estado::pendiente || QThreadPool::globalInstance()->activeThreadCount() != 0)
+            fallos << QStringLiteral("a lookup started after the end");
+        icono_entrada::detenerBusquedas();
+        // Joined, the network thread may take a moment more to leave the system's list.
+        if (!QTest::qWaitFor([] { return !nombresDeHilos().contains(QStringLiteral("Red de iconos")); }, esperaMaxima))
+            fallos << QStringLiteral("the network thread still runs: ") + nombresDeHilos().join(QStringLiteral(", "));
+        temporal.remove();
+        std::fputs(qPrintable(fallos.join(QLatin1Char('\n'))), stderr);
+        // Exits here, the servers and displays still held, for the leak check to look at the rest.
+        std::exit(fallos.isEmpty() ? 0 : 1);
+    };
+    EXPECT_EXIT(comprobar(), ::testing::ExitedWithCode(0), "");
 }
 
 // --- Drawing ---------------------------------------------------------------------------------------------
@@ -1218,7 +1278,7 @@ protected:
     // A display of the file at "ruta": the file becomes the fresh cached icon of a site, which is then
     // looked up.
     std::shared_ptr<IconoEntrada> imagen(const QString& ruta) const {
-        const QString origen = QStringLiteral("https://dibujo.example");
+        const QString origen = QStringLiteral("http://127.0.0.3:9");
         const QString enCache = carpeta() + QStringLiteral("/") + md5(origen);
         escribirArchivo(enCache, leerArchivo(ruta));
         escribirArchivo(enCache + QStringLiteral("f"), QByteArray::number(ahora));

@@ -2,8 +2,8 @@
 // either gives the same elements as the full parse or gives up; and it never gives up on what the
 // store writes. Plus the piecewise decryption it is fed by, and the wiping of what it read.
 #include "apoyo.h"
-#include "basededatos.h"
 #include "base/fallo.h"
+#include "basededatos.h"
 #include "lector_de_elementos.h"
 #include "servicios/cifrado.h"
 

@@ -8,17 +8,17 @@
 #include "estado.h"
 #include "navegador/coincidencia.h"
 #include "navegador/compartido/enlace.h"
-#include "navegador/servidor.h"
 #include "navegador/compartido/marco.h"
-#include "navegador/sesion.h"
 #include "navegador/conectados.h"
+#include "navegador/servidor.h"
+#include "navegador/sesion.h"
+#include "navegador/ventana/enlace_con_el_navegador.h"
+#include "navegador/ventana/navegadores_conectados.h"
+#include "navegador/ventana/preguntas.h"
 #include "servicios/totp.h"
 #include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
 #include "ui/tema.h"
-#include "navegador/ventana/enlace_con_el_navegador.h"
-#include "navegador/ventana/preguntas.h"
-#include "navegador/ventana/navegadores_conectados.h"
 
 #include <QApplication>
 #include <QCoreApplication>

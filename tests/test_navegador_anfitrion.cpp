@@ -5,10 +5,10 @@
 
 #include "base/json.h"
 #include "navegador/compartido/enlace.h"
-#include "navegador/servidor.h"
 #include "navegador/compartido/instalacion.h"
 #include "navegador/compartido/marco.h"
 #include "navegador/protocolo.h"
+#include "navegador/servidor.h"
 
 #include <QDir>
 #include <QFile>

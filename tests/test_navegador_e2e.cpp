@@ -5,12 +5,12 @@
 #include "apoyo.h"
 #include "entrada.h"
 #include "estado.h"
+#include "navegador/ventana/enlace_con_el_navegador.h"
+#include "pantallas/vista_inicial.h"
 #include "ui/campo_texto.h"
 #include "ui/contenido_de_hoja.h"
 #include "ui/hoja_inferior.h"
 #include "ui/tema.h"
-#include "pantallas/vista_inicial.h"
-#include "navegador/ventana/enlace_con_el_navegador.h"
 
 #include <QApplication>
 #include <QFile>

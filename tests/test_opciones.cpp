@@ -69,13 +69,13 @@ TEST(TextoParaCopiar, CadaCampoTalCualSeGuardo) {
     e->nombreDeUsuario = QStringLiteral("   ");
     e->clave = QStringLiteral(" clave\t");
     e->correoElectronico = QStringLiteral("a@b.es");
-    e->url = QStringLiteral("HTTPS://x.es ");
+    e->url = QStringLiteral("HTTP://127.0.0.1:9/x ");
     e->notas = QStringLiteral("uno\ndos");
     const Elemento el(e);
     EXPECT_EQ(el.textoParaCopiar(V::copiarUsuario), QStringLiteral("   "));
     EXPECT_EQ(el.textoParaCopiar(V::copiarClave), QStringLiteral(" clave\t"));
     EXPECT_EQ(el.textoParaCopiar(V::copiarCorreo), QStringLiteral("a@b.es"));
-    EXPECT_EQ(el.textoParaCopiar(V::copiarURL), QStringLiteral("HTTPS://x.es "));
+    EXPECT_EQ(el.textoParaCopiar(V::copiarURL), QStringLiteral("HTTP://127.0.0.1:9/x "));
     EXPECT_EQ(el.textoParaCopiar(V::copiarNotas), QStringLiteral("uno\ndos"));
 
     CapturaDeRegistro captura;

@@ -1,6 +1,6 @@
 #include "apoyo.h"
-#include "elemento.h"
 #include "base/fallo.h"
+#include "elemento.h"
 #include "utilidades.h"
 
 #include <QRegularExpression>
@@ -16,7 +16,7 @@ using Json = boost::json::value;
 
 boost::json::object entradaJson() {
     return boost::json::parse(R"({"identificador":"Ab3dE9","grupo":"g1","titulo":"Banco ñ","nombreDeUsuario":"ana",
-        "clave":"s3cr€t","correoElectronico":"a@b.es","url":"https://banco.es","notas":"l1\nl2"})")
+        "clave":"s3cr€t","correoElectronico":"a@b.es","url":"http://127.0.0.1:9/banco","notas":"l1\nl2"})")
         .as_object();
 }
 

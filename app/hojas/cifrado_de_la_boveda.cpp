@@ -1,7 +1,7 @@
 #include "hojas/cifrado_de_la_boveda.h"
 
-#include "estado.h"
 #include "base/memoria.h"
+#include "estado.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"

@@ -1,10 +1,10 @@
 #include "hojas/entrada_formulario.h"
 
+#include "base/fallo.h"
+#include "base/registro.h"
 #include "entrada.h"
 #include "estado.h"
-#include "base/fallo.h"
 #include "hojas/entrada_formulario_generador.h"
-#include "base/registro.h"
 #include "servicios/generador_de_claves.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton.h"

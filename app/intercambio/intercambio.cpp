@@ -1,10 +1,10 @@
 #include "intercambio/intercambio.h"
 
 #include "base/archivo.h"
-#include "basededatos.h"
 #include "base/fallo.h"
-#include "base/registro.h"
 #include "base/memoria.h"
+#include "base/registro.h"
+#include "basededatos.h"
 #include "intercambio/texto_csv.h"
 
 #include <QScopeGuard>

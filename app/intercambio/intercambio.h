@@ -8,8 +8,8 @@
 // its holder when it lets go.
 #pragma once
 
-#include "intercambio/formatos_csv.h"
 #include "base/sistema_de_archivos.h"
+#include "intercambio/formatos_csv.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "navegador/coincidencia.h"
 
-#include "servicios/direccion_web.h"
 #include "base/fallo.h"
+#include "servicios/direccion_web.h"
 
 #include <QUrl>
 

@@ -1,14 +1,14 @@
 #include "navegador/protocolo.h"
 
-#include "entrada.h"
 #include "base/fallo.h"
 #include "base/json.h"
+#include "base/memoria.h"
+#include "base/registro.h"
+#include "entrada.h"
 #include "navegador/coincidencia.h"
 #include "navegador/compartido/errores.h"
 #include "navegador/compartido/marco.h"
 #include "navegador/conectados.h"
-#include "base/registro.h"
-#include "base/memoria.h"
 #include "servicios/totp.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "pantallas/vista_inicial_bloqueo.h"
 
-#include "hojas/entrada_formulario.h"
 #include "estado.h"
+#include "hojas/entrada_formulario.h"
 #include "ui/barra_mensajes.h"
 #include "ui/hoja_inferior.h"
 #include "ui/portapapeles.h"

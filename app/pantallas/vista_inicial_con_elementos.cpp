@@ -1,19 +1,19 @@
 #include "pantallas/vista_inicial_con_elementos.h"
 
-#include "servicios/direccion_web.h"
-#include "estado.h"
 #include "base/fallo.h"
 #include "base/registro.h"
+#include "estado.h"
+#include "pantallas/vista_inicial_con_elementos_filtro.h"
+#include "pantallas/vista_inicial_con_elementos_lista.h"
+#include "pantallas/vista_inicial_con_elementos_modelo.h"
+#include "pantallas/vista_inicial_sin_elementos.h"
+#include "servicios/direccion_web.h"
 #include "servicios/totp.h"
 #include "ui/aspecto_de_opcion.h"
 #include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
 #include "ui/portapapeles.h"
 #include "ui/tema.h"
-#include "pantallas/vista_inicial_con_elementos_filtro.h"
-#include "pantallas/vista_inicial_con_elementos_lista.h"
-#include "pantallas/vista_inicial_con_elementos_modelo.h"
-#include "pantallas/vista_inicial_sin_elementos.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

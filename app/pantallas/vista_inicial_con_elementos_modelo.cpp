@@ -1,13 +1,13 @@
 #include "pantallas/vista_inicial_con_elementos_modelo.h"
 
-#include "basededatos.h"
 #include "base/memoria.h"
+#include "base/plegado.h"
+#include "basededatos.h"
 #include "servicios/icono_entrada.h"
 #include "ui/boton_flotante.h"
 #include "ui/decodificador_de_iconos.h"
 #include "ui/dibujo_icono.h"
 #include "ui/iconos.h"
-#include "base/plegado.h"
 #include "ui/tema.h"
 
 #include <QAbstractItemView>

@@ -1,8 +1,8 @@
 #include "pantallas/vista_inicial_primer_uso.h"
 
-#include "estado.h"
 #include "base/fallo.h"
 #include "base/registro.h"
+#include "estado.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
 #include "ui/columna_centrada.h"

@@ -2,7 +2,6 @@
 
 #include "base/registro.h"
 
-#include <QCoreApplication>
 #include <QHostAddress>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -290,8 +289,8 @@ private:
     int _enCurso = 0;
 };
 
-// The thread that runs every request. Started on first use; stopped, dropping the requests still in
-// flight or waiting, when the application object is destroyed.
+// The thread that runs every request. Started on first use; stopped for good by detener(), which drops
+// the requests still in flight or waiting.
 class HiloDeRed {
 public:
     static HiloDeRed& unico() {
@@ -312,14 +311,14 @@ public:
             // Deferred deletions still run after the loop ends, on the thread itself.
             QObject::connect(_hilo, &QThread::finished, _cola, &QObject::deleteLater);
             _hilo->start();
-            qAddPostRoutine([] { unico()._detener(); });
         }
         QMetaObject::invokeMethod(
             _cola, [cola = _cola, pedido = std::move(pedido)] { cola->agregar(pedido); }, Qt::QueuedConnection);
     }
 
-private:
-    void _detener() {
+    // Ends the thread and waits for it. Deleting the queue deletes every fetch and every request still
+    // posted to it, and the last owner of a promise that is not finished cancels its future.
+    void detener() {
         QMutexLocker bloqueo(&_cerrojo);
         _detenido = true;
         if (!_hilo)
@@ -331,6 +330,7 @@ private:
         _cola = nullptr;
     }
 
+private:
     QMutex _cerrojo;
     QThread* _hilo = nullptr;
     Cola* _cola = nullptr;
@@ -345,6 +345,10 @@ QFuture<std::optional<QByteArray>> _obtenerIconoDesdeSitioWeb(const QString& ori
     promesa->start();
     HiloDeRed::unico().publicar(Pedido{origen, ajustes, promesa});
     return futuro;
+}
+
+void _detenerDescargas() {
+    HiloDeRed::unico().detener();
 }
 
 } // namespace icono_entrada

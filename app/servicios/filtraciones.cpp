@@ -2,8 +2,8 @@
 
 #include "base/archivo.h"
 #include "base/fallo.h"
-#include "base/registro.h"
 #include "base/memoria.h"
+#include "base/registro.h"
 
 #include <QScopeGuard>
 

@@ -5,6 +5,7 @@
 #include "servicios/cache_de_iconos.h"
 #include "servicios/descarga_de_favicon.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -13,12 +14,16 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace icono_entrada {
 namespace {
+
+// Set once by detenerBusquedas: from then on no batch of lookups starts.
+std::atomic<bool> detenidas = false;
 
 // Called with the outcome of a lookup: the image file to show, or nothing. Any thread.
 using Aviso = std::function<void(const std::optional<QString>&)>;
@@ -108,6 +113,16 @@ private:
 }
 
 } // namespace
+
+void detenerBusquedas() {
+    if (detenidas.exchange(true))
+        return;
+    // A worker that began before may still hand a fetch to the network thread; the network thread's end
+    // cancels every fetch, and a fetch that ended just before may have started its save on a worker.
+    QThreadPool::globalInstance()->waitForDone();
+    _detenerDescargas();
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 QString _sinInformacionDeUsuario(const QString& url) {
     const qsizetype separador = url.indexOf(QStringLiteral("://"));
@@ -263,9 +278,12 @@ private:
 
     Hilo() = default;
 
-    // On this thread: the URLs of the displays still alive, then one worker for all of them.
+    // On this thread: the URLs of the displays still alive, then one worker for all of them, unless the
+    // service has ended.
     void _lanzar() {
         std::vector<Tramo> lote = std::exchange(_lote, {});
+        if (icono_entrada::detenidas)
+            return;
         bool vacio = true;
         for (Tramo& tramo : lote) {
             std::erase_if(tramo.pedidos, [](const Pedido& pedido) { return pedido.icono.expired(); });
@@ -349,6 +367,9 @@ void IconoEntrada::_terminar(const std::optional<QString>& ruta) {
 
 std::shared_ptr<IconoEntrada> obtenerIconoDesdeURL(const QString& rutaDeDirectorioDeIconos, const QString& url,
                                                    const AjustesDeIconos& ajustes) {
+    // Without an earlier call, the lookups end as the application object is destroyed, before it waits
+    // for the global thread pool.
+    [[maybe_unused]] static const bool alTerminar = (qAddPostRoutine(&icono_entrada::detenerBusquedas), true);
     auto icono = std::make_shared<IconoEntrada>(IconoEntrada::Estado::pendiente, IconoEntrada::Paso{});
     IconoEntrada::Hilo::actual().agregar(rutaDeDirectorioDeIconos, url, ajustes, icono);
     return icono;

@@ -4,7 +4,8 @@
 // thread), which must run an event loop: new displays are gathered there and, once control is back
 // in the loop, their URLs are normalised and the whole batch goes to one pool worker. Everything
 // else runs on pool workers and the network thread, on plain values; results come back to the
-// display's thread as queued calls that skip displays already destroyed.
+// display's thread as queued calls that skip displays already destroyed. The service ends once, with
+// icono_entrada::detenerBusquedas, before the application object goes.
 #pragma once
 
 #include "servicios/ajustes_de_iconos.h"
@@ -21,7 +22,7 @@ class IconoEntrada;
 // Returns a new pending display for "url" as typed and queues its lookup in "rutaDeDirectorioDeIconos";
 // the lookup starts when the calling thread's event loop next runs. Lookups of one origin that overlap
 // share one fetch. The caller owns the display: a display destroyed before its result arrives is
-// simply forgotten. UI thread.
+// simply forgotten. After icono_entrada::detenerBusquedas the display stays pending. UI thread.
 std::shared_ptr<IconoEntrada> obtenerIconoDesdeURL(const QString& rutaDeDirectorioDeIconos, const QString& url,
                                                    const AjustesDeIconos& ajustes = {});
 
@@ -68,6 +69,14 @@ private:
 };
 
 namespace icono_entrada {
+
+// Ends the service for good, while the application object still exists: a lookup not started yet never
+// starts, the fetches in flight or waiting are cancelled, and it returns once the network thread has
+// ended and the global thread pool, whose workers run the lookups, is idle. A cancelled lookup gives no
+// icon (its displays show the key if the event loop runs again); a display whose lookup had not started
+// stays pending. The app calls it when its event loop quits and the tests' main after the last test;
+// failing that, it runs as the application object is destroyed. UI thread; later calls do nothing.
+void detenerBusquedas();
 
 // "url" without the user information of its authority ("usuario:clave@"), found on the text as typed
 // (after "esquema://", or from the start): a lookup never copies a password. The same text, shared,

@@ -1,7 +1,7 @@
 #include "servicios/salud.h"
 
-#include "basededatos.h"
 #include "base/memoria.h"
+#include "basededatos.h"
 
 #include <QHash>
 #include <QScopeGuard>

@@ -1,7 +1,7 @@
 #include "servicios/totp.h"
 
-#include "base/registro.h"
 #include "base/memoria.h"
+#include "base/registro.h"
 
 #include <QScopeGuard>
 #include <QUrl>

@@ -1,10 +1,10 @@
 #include "navegador/ventana/enlace_con_el_navegador.h"
 
 #include "estado.h"
-#include "navegador/servidor.h"
 #include "navegador/conectados.h"
-#include "ui/hoja_inferior.h"
+#include "navegador/servidor.h"
 #include "navegador/ventana/preguntas.h"
+#include "ui/hoja_inferior.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,17 +1,17 @@
 #include "navegador/ventana/navegadores_conectados.h"
 
+#include "base/fallo.h"
 #include "basededatos.h"
 #include "elemento.h"
 #include "entrada.h"
 #include "estado.h"
-#include "base/fallo.h"
 #include "navegador/compartido/instalacion.h"
 #include "navegador/conectados.h"
+#include "navegador/ventana/enlace_con_el_navegador.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton.h"
 #include "ui/hoja_inferior.h"
 #include "ui/textos.h"
-#include "navegador/ventana/enlace_con_el_navegador.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
