@@ -1,10 +1,11 @@
 #include "basededatos.h"
 
-#include "archivo.h"
+#include "base/archivo.h"
+#include "base/fallo.h"
+#include "base/memoria.h"
+#include "base/registro.h"
 #include "copias.h"
-#include "fallo.h"
 #include "lector_de_elementos.h"
-#include "registro.h"
 #include "servicios/cifrado.h"
 
 #include <QDateTime>
@@ -22,7 +23,7 @@ QString& claveMaestra() {
 
 void borrarClaveMaestra() {
     QString& clave = claveMaestra();
-    cifrado::borrar(clave);
+    memoria::borrar(clave);
     clave = QString();
 }
 
@@ -36,7 +37,7 @@ void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos) {
     std::unique_ptr<reforzado::Clave> clave;
     if (archivo.derivacion) {
         QByteArray utf8 = cifrado::bytesDeClave(claveMaestra());
-        const auto borrarUtf8 = qScopeGuard([&] { cifrado::borrar(utf8); });
+        const auto borrarUtf8 = qScopeGuard([&] { memoria::borrar(utf8); });
         clave = std::make_unique<reforzado::Clave>(utf8, *archivo.derivacion);
     }
     inicializar(rutaDeDirectorioDeIconos, std::move(archivo), std::move(clave));
@@ -124,7 +125,7 @@ std::vector<std::unique_ptr<Elemento>> BaseDeDatos::_leerDesdeArchivoPrincipal(c
         archivo.abierto.reset();
     }
     QByteArray texto;
-    const auto borrarTexto = qScopeGuard([&] { cifrado::borrar(texto); });
+    const auto borrarTexto = qScopeGuard([&] { memoria::borrar(texto); });
     try {
         // The ciphertext goes once decrypted: the parse then holds one copy of the text fewer.
         texto = clave ? reforzado::descifrar(*clave, std::exchange(archivo.datos, QByteArray()))
@@ -141,13 +142,13 @@ std::vector<std::unique_ptr<Elemento>> BaseDeDatos::_leerDesdeArchivoPrincipal(c
     // Malformed UTF-8 is read with each bad sequence replaced by U+FFFD.
     if (!texto.isValidUtf8()) {
         QString reemplazado = QString::fromUtf8(texto);
-        cifrado::borrar(texto);
+        memoria::borrar(texto);
         texto = reemplazado.toUtf8();
-        cifrado::borrar(reemplazado);
+        memoria::borrar(reemplazado);
     }
     const json::Documento documento(texto);
     _tamanoDelTexto = texto.size();
-    cifrado::borrar(texto);
+    memoria::borrar(texto);
     texto = QByteArray();
     return leerElementos(rutaDeDirectorioDeIconos, documento.raiz());
 }
@@ -233,7 +234,7 @@ void BaseDeDatos::guardarEnDisco() {
     QByteArray datosCifrados;
     {
         QByteArray claro = serializar();
-        const auto borrarClaro = qScopeGuard([&] { cifrado::borrar(claro); });
+        const auto borrarClaro = qScopeGuard([&] { memoria::borrar(claro); });
         datosCifrados = _clave ? reforzado::cifrar(*_clave, claro) : cifrado::cifrarBytes(claveMaestra(), claro);
     }
     // The plaintext is gone before the write: the atomic write's own read-back comparison of the

@@ -1,11 +1,12 @@
 // The database document and its encrypted file. UI thread only; every operation is synchronous.
 #pragma once
 
-#include "archivo.h"
+#include "base/archivo.h"
+#include "base/json.h"
+#include "base/memoria.h"
+#include "base/sistema_de_archivos.h"
 #include "elemento.h"
-#include "json.h"
 #include "servicios/cifrado_reforzado.h"
-#include "sistema_de_archivos.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +19,7 @@
 QString& claveMaestra();
 
 // Overwrites every character of claveMaestra, then empties it and releases its buffer. A copy that
-// still shares the buffer elsewhere keeps its characters (see cifrado::borrar).
+// still shares the buffer elsewhere keeps its characters (see memoria::borrar).
 void borrarClaveMaestra();
 
 // How a database file is encrypted: as specified, under claveMaestra itself, or in the reinforced

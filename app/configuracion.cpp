@@ -1,9 +1,9 @@
 #include "configuracion.h"
 
-#include "archivo.h"
+#include "base/archivo.h"
+#include "base/fallo.h"
+#include "base/registro.h"
 #include "basededatos.h"
-#include "fallo.h"
-#include "registro.h"
 
 #include <QDateTime>
 

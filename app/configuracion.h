@@ -1,8 +1,8 @@
 // The configuration file "norvalia.nrvcf": the databases that have been created. UI thread only.
 #pragma once
 
-#include "json.h"
-#include "sistema_de_archivos.h"
+#include "base/json.h"
+#include "base/sistema_de_archivos.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "copias.h"
 
-#include "archivo.h"
-#include "fallo.h"
-#include "registro.h"
+#include "base/archivo.h"
+#include "base/fallo.h"
+#include "base/registro.h"
+#include "base/sistema_de_archivos.h"
 #include "servicios/cifrado_reforzado.h"
-#include "sistema_de_archivos.h"
 
 #include <QDateTime>
 #include <QFileInfo>

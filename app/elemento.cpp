@@ -1,7 +1,7 @@
 #include "elemento.h"
 
-#include "fallo.h"
-#include "registro.h"
+#include "base/fallo.h"
+#include "base/registro.h"
 
 #include <boost/json/value.hpp>
 

@@ -1,9 +1,9 @@
 // One item of the database document: an entry or a group of entries.
 #pragma once
 
+#include "base/json.h"
 #include "entrada.h"
 #include "grupodeentradas.h"
-#include "json.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "entrada.h"
 
-#include "servicios/cifrado.h"
+#include "base/memoria.h"
+#include "base/registro.h"
 #include "servicios/icono_entrada.h"
-#include "registro.h"
 #include "utilidades.h"
 
 #include <QHash>
@@ -64,7 +64,7 @@ std::shared_ptr<IconoEntrada> Entrada::icono() const {
 void Entrada::borrarTextos() {
     for (const CampoDeEntrada& campo : camposDeEntrada) {
         QString& texto = this->*campo.miembro;
-        cifrado::borrar(texto);
+        memoria::borrar(texto);
         texto = QString();
     }
 }

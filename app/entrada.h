@@ -2,7 +2,8 @@
 // used on the UI thread only.
 #pragma once
 
-#include "json.h"
+#include "base/json.h"
+#include "base/memoria.h"
 #include "opcionmenucontextual.h"
 
 #include <QString>
@@ -44,7 +45,7 @@ public:
     std::shared_ptr<IconoEntrada> icono() const;
 
     // Overwrites every stored text, then empties it. A copy that still shares a text's buffer elsewhere
-    // keeps its characters (see cifrado::borrar).
+    // keeps its characters (see memoria::borrar).
     void borrarTextos();
 
     QString identificador;

@@ -1,9 +1,10 @@
 #include "estado.h"
 
-#include "archivo.h"
+#include "base/archivo.h"
+#include "base/fallo.h"
+#include "base/memoria.h"
+#include "base/registro.h"
 #include "copias.h"
-#include "fallo.h"
-#include "registro.h"
 #include "servicios/cifrado.h"
 #include "servicios/lista_de_palabras.h"
 
@@ -189,7 +190,7 @@ std::optional<QString> EstadoGeneral::abrirBaseDeDatos(QString clave) {
 void EstadoGeneral::abrirBaseDeDatosEnSegundoPlano(QString clave) {
     if (_abriendo)
         return;
-    const auto borrarClave = qScopeGuard([&] { cifrado::borrar(clave); });
+    const auto borrarClave = qScopeGuard([&] { memoria::borrar(clave); });
     BaseDeDatos::ArchivoLeido archivo;
     try {
         archivo = _baseDeDatosActual->leerArchivo();
@@ -207,7 +208,7 @@ void EstadoGeneral::abrirBaseDeDatosEnSegundoPlano(QString clave) {
     // The worker gets plain values that it alone holds, and wipes the password's bytes itself.
     auto derivar = [utf8 = cifrado::bytesDeClave(clave),
                     derivacion = *archivo.derivacion]() mutable -> std::shared_ptr<reforzado::Clave> {
-        const auto borrarUtf8 = qScopeGuard([&] { cifrado::borrar(utf8); });
+        const auto borrarUtf8 = qScopeGuard([&] { memoria::borrar(utf8); });
         try {
             return std::make_shared<reforzado::Clave>(utf8, std::move(derivacion));
         } catch (const std::exception&) {
@@ -298,13 +299,13 @@ bool EstadoGeneral::abreLaBoveda(const QString& clave) const {
     if (!enUso)
         return cifrado::mismaClave(clave, claveMaestra());
     QByteArray utf8 = cifrado::bytesDeClave(clave);
-    const auto borrarUtf8 = qScopeGuard([&] { cifrado::borrar(utf8); });
+    const auto borrarUtf8 = qScopeGuard([&] { memoria::borrar(utf8); });
     return reforzado::Clave(utf8, enUso->derivacion()).igual(*enUso);
 }
 
 std::unique_ptr<reforzado::Clave> EstadoGeneral::_claveNueva(const QString& clave) const {
     QByteArray utf8 = cifrado::bytesDeClave(clave);
-    const auto borrarUtf8 = qScopeGuard([&] { cifrado::borrar(utf8); });
+    const auto borrarUtf8 = qScopeGuard([&] { memoria::borrar(utf8); });
     return std::make_unique<reforzado::Clave>(utf8, reforzado::derivacionNueva(_parametrosReforzados));
 }
 
@@ -363,11 +364,11 @@ std::optional<QString> EstadoGeneral::cambiarClaveMaestra(const QString& actual,
             _baseDeDatosActual->guardarEnDisco();
         } catch (const std::exception& e) {
             REGISTRO(QStringLiteral("[6302958417] Error cambiando la contraseña maestra: ") + textoDeError(e));
-            cifrado::borrar(claveMaestra());
+            memoria::borrar(claveMaestra());
             claveMaestra() = std::move(anterior);
             return claveSinCambiar;
         }
-        cifrado::borrar(anterior);
+        memoria::borrar(anterior);
     }
     // The backups open with the old password, which may be why it was changed.
     try {

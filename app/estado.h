@@ -2,10 +2,10 @@
 // "notificacion", which is emitted synchronously, in order of connection, by notificar().
 #pragma once
 
+#include "base/sistema_de_archivos.h"
 #include "basededatos.h"
 #include "configuracion.h"
 #include "servicios/generador_de_claves.h"
-#include "sistema_de_archivos.h"
 
 #include <QFutureWatcher>
 #include <QObject>

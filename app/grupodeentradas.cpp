@@ -1,6 +1,6 @@
 #include "grupodeentradas.h"
 
-#include "servicios/cifrado.h"
+#include "base/memoria.h"
 
 #include <boost/json/value.hpp>
 
@@ -28,7 +28,7 @@ void GrupoDeEntradas::escribirJson(json::Escritor& escritor) const {
 
 void GrupoDeEntradas::borrarTextos() {
     for (QString* texto : {&identificador, &titulo}) {
-        cifrado::borrar(*texto);
+        memoria::borrar(*texto);
         *texto = QString();
     }
 }

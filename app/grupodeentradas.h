@@ -1,7 +1,7 @@
 // A group of entries. Groups come only from the database file and are written back unchanged.
 #pragma once
 
-#include "json.h"
+#include "base/json.h"
 #include "opcionmenucontextual.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "lector_de_elementos.h"
 
-#include "json.h"
-#include "servicios/cifrado.h"
+#include "base/json.h"
+#include "base/memoria.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value.hpp>
@@ -31,7 +31,7 @@ public:
         if (_usado + parte.size() > _datos.size()) {
             std::string mayor(std::max(2 * _datos.size(), _usado + parte.size()), '\0');
             std::memcpy(mayor.data(), _datos.data(), _usado);
-            cifrado::borrar(_datos.data(), _datos.size());
+            memoria::borrar(_datos.data(), _datos.size());
             _datos = std::move(mayor);
         }
         std::memcpy(_datos.data() + _usado, parte.data(), parte.size());
@@ -39,7 +39,7 @@ public:
     }
 
     void vaciar() {
-        cifrado::borrar(_datos.data(), _usado);
+        memoria::borrar(_datos.data(), _usado);
         _usado = 0;
     }
 
@@ -209,8 +209,7 @@ struct Manejador {
 
     bool texto(std::string_view valor) {
         if (lugar == Lugar::registro && destino) {
-            *std::exchange(destino, nullptr) =
-                QString::fromUtf8(valor.data(), static_cast<qsizetype>(valor.size()));
+            *std::exchange(destino, nullptr) = QString::fromUtf8(valor.data(), static_cast<qsizetype>(valor.size()));
             return true;
         }
         if (lugar != Lugar::elemento || std::exchange(pendiente, ClaveDeElemento::ninguna) != ClaveDeElemento::tipo)

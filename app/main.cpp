@@ -1,12 +1,12 @@
 #include "main.h"
 
+#include "base/memoria.h"
 #include "estado.h"
-#include "memoria.h"
+#include "navegador/ventana/enlace_con_el_navegador.h"
+#include "pantallas/vista_inicial.h"
 #include "servicios/icono_entrada.h"
 #include "ui/tema.h"
 #include "ui/traduccion.h"
-#include "vista_inicial.h"
-#include "vista_navegador.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -37,7 +37,7 @@ Inicial::Inicial(QWidget* parent) : QWidget(parent) {
     capa->setContentsMargins(0, 0, 0, 0);
     capa->addWidget(publicador);
 
-    new EnlaceConElNavegador(publicador->estado(), this);
+    new EnlaceConElNavegador(publicador->estado(), this, [pagina] { return pagina->bloquear(); });
 
     // The icon lookups end with the event loop, while the application object still exists.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &icono_entrada::detenerBusquedas);

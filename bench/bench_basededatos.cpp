@@ -7,11 +7,11 @@
 // simdjson's DOM parser alone; the serialise step against Boost.JSON's serialize of the same document
 // already held as a tree. After the runs the program prints the goals as ratios measured in this
 // same run.
-#include "archivo.h"
+#include "base/archivo.h"
+#include "base/memoria.h"
 #include "basededatos.h"
 #include "datos_bench.h"
 #include "lector_de_elementos.h"
-#include "memoria.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
 
@@ -52,7 +52,7 @@ const reforzado::Derivacion derivacionDeBench = reforzado::derivacionNueva({1, r
 std::unique_ptr<reforzado::Clave> claveReforzada() {
     QByteArray utf8 = cifrado::bytesDeClave(clave);
     auto resultado = std::make_unique<reforzado::Clave>(utf8, derivacionDeBench);
-    cifrado::borrar(utf8);
+    memoria::borrar(utf8);
     return resultado;
 }
 
@@ -234,7 +234,7 @@ void ClaveDerivada(benchmark::State& estado) {
     QByteArray utf8 = cifrado::bytesDeClave(clave);
     for (auto _ : estado)
         benchmark::DoNotOptimize(reforzado::Clave(utf8, derivacion));
-    cifrado::borrar(utf8);
+    memoria::borrar(utf8);
 }
 
 // Save: guardarEntrada of one new entry on a loaded document. The document is put back to its

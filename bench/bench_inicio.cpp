@@ -3,14 +3,14 @@
 // 10,000 entries whose icons are already cached; and from Enter on the unlock screen to the list's
 // first frame, beside the companion's whole-process `ls` of the same vault.
 
+#include "base/memoria.h"
 #include "basededatos.h"
 #include "datos_bench.h"
 #include "estado.h"
-#include "memoria.h"
+#include "pantallas/vista_inicial.h"
+#include "pantallas/vista_inicial_con_elementos.h"
 #include "servicios/cifrado.h"
 #include "ui/campo_texto.h"
-#include "vista_inicial.h"
-#include "vista_inicial_con_elementos.h"
 
 #include <QApplication>
 #include <QBuffer>

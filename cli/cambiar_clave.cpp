@@ -3,8 +3,8 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
+#include "base/memoria.h"
 #include "estado.h"
-#include "servicios/cifrado.h"
 #include "validacion_de_entrada.h"
 
 #include <QScopeGuard>
@@ -27,8 +27,8 @@ void cambiarClave(EstadoGeneral& estado, const QString& actual) {
     QString nueva;
     QString repeticion;
     const auto borrar = qScopeGuard([&] {
-        cifrado::borrar(nueva);
-        cifrado::borrar(repeticion);
+        memoria::borrar(nueva);
+        memoria::borrar(repeticion);
     });
     nueva = pedirSecreto(QStringLiteral("Nueva contraseña maestra: "));
     repeticion = pedirSecreto(QStringLiteral("Escriba nuevamente la nueva contraseña: "));

@@ -4,9 +4,9 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
+#include "base/memoria.h"
+#include "base/plegado.h"
 #include "estado.h"
-#include "plegado.h"
-#include "servicios/cifrado.h"
 #include "servicios/totp.h"
 #include "validacion_de_entrada.h"
 
@@ -80,7 +80,7 @@ void mostrar(const EstadoGeneral& estado, const Invocacion& invocacion) {
         return;
     }
     QString salida;
-    const auto borrarSalida = qScopeGuard([&] { cifrado::borrar(salida); });
+    const auto borrarSalida = qScopeGuard([&] { memoria::borrar(salida); });
     for (const auto& [nombre, valor] : campos(entrada)) {
         if (!invocacion.campo.isEmpty()) {
             if (nombre == invocacion.campo)
@@ -106,7 +106,7 @@ void agregar(EstadoGeneral& estado) {
     entrada->nombreDeUsuario = pedir(QStringLiteral("Nombre de usuario"), false);
     entrada->clave = pedir(QStringLiteral("Contraseña"), true);
     QString confirmacion = pedir(QStringLiteral("Confirmación de contraseña"), true);
-    const auto borrarConfirmacion = qScopeGuard([&] { cifrado::borrar(confirmacion); });
+    const auto borrarConfirmacion = qScopeGuard([&] { memoria::borrar(confirmacion); });
     entrada->correoElectronico = pedir(QStringLiteral("Dirección de correo electrónico"), false);
     entrada->url = pedir(QStringLiteral("Dirección URL"), false);
     entrada->notas = pedir(QStringLiteral("Notas"), false);

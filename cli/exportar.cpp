@@ -3,10 +3,10 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
+#include "base/fallo.h"
+#include "base/memoria.h"
 #include "estado.h"
-#include "fallo.h"
-#include "intercambio.h"
-#include "servicios/cifrado.h"
+#include "intercambio/intercambio.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -19,7 +19,7 @@ void prepararExportacion(const QString& ruta) {
 
 void exportar(const EstadoGeneral& estado, const QString& ruta) {
     intercambio::Exportacion exportacion = intercambio::exportar(estado.baseDeDatosActual());
-    const auto borrarTexto = qScopeGuard([&] { cifrado::borrar(exportacion.texto); });
+    const auto borrarTexto = qScopeGuard([&] { memoria::borrar(exportacion.texto); });
     try {
         intercambio::escribirArchivoNuevo(ruta, exportacion.texto);
     } catch (const Fallo& f) {

@@ -4,9 +4,9 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
+#include "base/fallo.h"
+#include "base/registro.h"
 #include "estado.h"
-#include "fallo.h"
-#include "registro.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
+#include "base/fallo.h"
 #include "entrada.h"
 #include "estado.h"
-#include "fallo.h"
 
 intercambio::ArchivoAImportar leerArchivoAImportar(const QString& ruta) {
     try {

@@ -2,7 +2,7 @@
 // the vault with one save. Main thread only.
 #pragma once
 
-#include "intercambio.h"
+#include "intercambio/intercambio.h"
 
 #include <QString>
 

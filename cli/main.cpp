@@ -12,10 +12,10 @@
 #include "sesion.h"
 #include "terminal.h"
 
+#include "base/memoria.h"
+#include "base/registro.h"
 #include "basededatos.h"
 #include "estado.h"
-#include "memoria.h"
-#include "registro.h"
 #include "servicios/cifrado.h"
 #include "servicios/filtraciones.h"
 
@@ -66,7 +66,7 @@ void ejecutar(const Invocacion& invocacion) {
     }
     // Only the commands that check the password again keep a copy of it; a reinforced vault keeps none.
     QString clave;
-    const auto borrarClave = qScopeGuard([&] { cifrado::borrar(clave); });
+    const auto borrarClave = qScopeGuard([&] { memoria::borrar(clave); });
     const bool guardarClave = invocacion.orden == Orden::cambiarClave || invocacion.orden == Orden::formato;
     desbloquear(*estado, guardarClave ? &clave : nullptr);
     // However the command ends, the decrypted entries and the master password are wiped.

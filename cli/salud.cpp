@@ -3,8 +3,8 @@
 #include "fallo_de_orden.h"
 #include "terminal.h"
 
+#include "base/fallo.h"
 #include "estado.h"
-#include "fallo.h"
 #include "servicios/filtraciones.h"
 #include "servicios/salud.h"
 

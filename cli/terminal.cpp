@@ -3,7 +3,7 @@
 #include "caracteres_de_control.h"
 #include "fallo_de_orden.h"
 
-#include "servicios/cifrado.h"
+#include "base/memoria.h"
 
 #include <QByteArray>
 #include <QScopeGuard>
@@ -179,7 +179,7 @@ void agregar(QByteArray& linea, char c) {
         QByteArray mayor;
         mayor.reserve(2 * linea.capacity() + 64);
         mayor.append(linea);
-        cifrado::borrar(linea);
+        memoria::borrar(linea);
         linea = std::move(mayor);
     }
     linea.append(c);
@@ -224,7 +224,7 @@ std::optional<QString> leerLinea(const QString& indicacion, bool secreta) {
     if (algoLeido)
         texto = QString::fromUtf8(linea);
     if (secreta)
-        cifrado::borrar(linea);
+        memoria::borrar(linea);
     return texto;
 }
 
@@ -235,8 +235,8 @@ void escribir(const QString& texto, bool aError) {
     QString visible = enTerminal ? escaparControles(texto) : QString();
     QByteArray utf8 = (enTerminal ? visible : texto).toUtf8();
     const auto borrar = qScopeGuard([&] {
-        cifrado::borrar(visible);
-        cifrado::borrar(utf8);
+        memoria::borrar(visible);
+        memoria::borrar(utf8);
     });
     const bool escrito = std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), destino) ==
                              static_cast<std::size_t>(utf8.size()) &&

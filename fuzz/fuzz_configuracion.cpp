@@ -1,8 +1,8 @@
 // libFuzzer target for the configuration file: the input is written to a file and a Configuracion
 // is constructed on it, as at start-up. Construction must never throw; a configuration read
 // without error must list non-empty paths and write back to a file that reads the same.
+#include "base/json.h"
 #include "configuracion.h"
-#include "json.h"
 
 #include <QDir>
 #include <QFile>

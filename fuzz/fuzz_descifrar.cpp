@@ -9,10 +9,10 @@
 // fail with Fallo; a loaded document must write back to JSON that loads to the same document. The
 // load's fast path, fed the decrypted pieces 32 bytes at a time, must give that same document or give
 // up, and give up wherever the general path fails.
+#include "base/fallo.h"
+#include "base/json.h"
 #include "basededatos.h"
 #include "clave_fuzz.h"
-#include "fallo.h"
-#include "json.h"
 #include "lector_de_elementos.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
@@ -42,7 +42,8 @@ QByteArray escribir(const Elementos& elementos) {
 }
 
 // The document written back from the fast path's elements, or nothing when it gave up.
-std::optional<QByteArray> porLaViaRapida(const std::function<bool(const std::function<bool(std::string_view)>&)>& texto) {
+std::optional<QByteArray>
+porLaViaRapida(const std::function<bool(const std::function<bool(std::string_view)>&)>& texto) {
     LectorDeElementos lector(iconos);
     const bool leido = texto([&](std::string_view trozo) { return lector.leer(trozo); });
     std::optional<Elementos> elementos = lector.terminar();

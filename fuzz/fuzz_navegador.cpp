@@ -6,10 +6,10 @@
 //    the session first proves to be a connected browser (test-associate), so that every action is served.
 // The protocol serves an open vault without entries whose questions are refused at once; its file goes
 // to a temporary folder. Nothing may crash, and every reply must name an action.
-#include "navegador_marco.h"
-#include "navegadores_conectados.h"
-#include "servicios/protocolo_navegador.h"
-#include "sistema_de_archivos.h"
+#include "base/sistema_de_archivos.h"
+#include "navegador/compartido/marco.h"
+#include "navegador/conectados.h"
+#include "navegador/protocolo.h"
 
 #include <QDir>
 #include <QJsonDocument>

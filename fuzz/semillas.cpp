@@ -3,7 +3,7 @@
 // fuzz_descifrar.cpp), "configuracion" and "navegador" (first byte odd: a request's plain content; even: a
 // framed stream; see fuzz_navegador.cpp). Safe to run again; it rewrites the same files.
 #include "clave_fuzz.h"
-#include "navegador_marco.h"
+#include "navegador/compartido/marco.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
 

@@ -6,9 +6,9 @@
 //
 // Started by a browser (with the manifest's path or the extension's origin as arguments), it relays.
 
-#include "navegador_instalacion.h"
+#include "base/sistema_de_archivos.h"
+#include "navegador/compartido/instalacion.h"
 #include "relevo.h"
-#include "sistema_de_archivos.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "relevo.h"
 
-#include "json.h"
-#include "navegador_enlace.h"
-#include "navegador_marco.h"
-#include "servicios/protocolo_navegador.h"
-#include "sistema_de_archivos.h"
+#include "base/json.h"
+#include "base/sistema_de_archivos.h"
+#include "navegador/compartido/enlace.h"
+#include "navegador/compartido/errores.h"
+#include "navegador/compartido/marco.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,9 +72,8 @@ struct Lado {
                      "norvalia-navegador: [8613541121] %s envió un mensaje de %lld bytes, más de 1 MiB: no se "
                      "entrega y el navegador recibe el error 7 en su lugar\n",
                      quien, static_cast<long long>(pieza.longitud));
-        const QByteArray error =
-            ProtocoloDelNavegador::error(saltado->texto("action").value_or(QString()), saltado->texto("requestID"),
-                                         ProtocoloDelNavegador::mensajeDemasiadoLargo);
+        const QByteArray error = errores::respuesta(saltado->texto("action").value_or(QString()),
+                                                    saltado->texto("requestID"), errores::mensajeDemasiadoLargo);
         saltado.reset();
         return escribirTodo(salida, marco::enmarcar(error));
     }
@@ -148,8 +147,8 @@ int relevar(int entrada, int salida, const Conectar& conectar) {
                 cerrar(aplicacion);
                 deLaAplicacion.reiniciar();
             }
-            if (aplicacion < 0 && !escribirTodo(salida, marco::enmarcar(ProtocoloDelNavegador::error(
-                                                            pieza->bytes, ProtocoloDelNavegador::baseDeDatosCerrada))))
+            if (aplicacion < 0 &&
+                !escribirTodo(salida, marco::enmarcar(errores::respuesta(pieza->bytes, errores::baseDeDatosCerrada))))
                 return 1;
         }
     }

@@ -1,6 +1,6 @@
 #include "apoyo.h"
 
-#include "fallo.h"
+#include "base/fallo.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // fails on purpose and a program run on a pseudo-terminal.
 #pragma once
 
-#include "registro.h"
-#include "sistema_de_archivos.h"
+#include "base/registro.h"
+#include "base/sistema_de_archivos.h"
 
 #include <QByteArray>
 #include <QMutex>

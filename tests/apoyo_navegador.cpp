@@ -2,10 +2,10 @@
 
 #include "entrada.h"
 #include "estado.h"
-#include "navegador_enlace.h"
+#include "navegador/servidor.h"
+#include "navegador/ventana/enlace_con_el_navegador.h"
+#include "navegador/ventana/preguntas.h"
 #include "ui/tema.h"
-#include "vista_navegador.h"
-#include "vista_navegador_hojas.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -169,7 +169,10 @@ void NavegadorPrueba::SetUp() {
     _estado = std::make_unique<EstadoGeneral>();
     _estado->crearBaseDeDatosPrincipal(claveMaestra);
     _ventana.resize(900, 700);
-    _enlace = new EnlaceConElNavegador(*_estado, &_ventana);
+    _enlace = new EnlaceConElNavegador(*_estado, &_ventana, [this] {
+        _estado->bloquear();
+        return true;
+    });
     _ventana.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
     QApplication::setActiveWindow(&_ventana);

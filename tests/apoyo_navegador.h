@@ -4,7 +4,7 @@
 #pragma once
 
 #include "apoyo.h"
-#include "navegador_marco.h"
+#include "navegador/compartido/marco.h"
 
 #include <QApplication>
 #include <QByteArray>

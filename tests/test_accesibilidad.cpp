@@ -2,8 +2,9 @@
 // QAccessible as an assistive technology reads them.
 #include "apoyo.h"
 #include "entrada.h"
-#include "entrada_formulario.h"
 #include "estado.h"
+#include "hojas/entrada_formulario.h"
+#include "pantallas/vista_inicial_con_elementos_modelo.h"
 #include "servicios/cifrado.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton.h"
@@ -11,7 +12,6 @@
 #include "ui/campo_texto.h"
 #include "ui/hoja_inferior.h"
 #include "ui/tema.h"
-#include "vista_inicial_con_elementos_modelo.h"
 
 #include <QAccessible>
 #include <QApplication>

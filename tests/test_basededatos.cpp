@@ -1,6 +1,6 @@
 #include "apoyo.h"
+#include "base/fallo.h"
 #include "basededatos.h"
-#include "fallo.h"
 #include "servicios/cifrado.h"
 
 #include <QDir>

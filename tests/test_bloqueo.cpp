@@ -1,10 +1,18 @@
 #include "apoyo.h"
+#include "base/fallo.h"
+#include "base/memoria.h"
 #include "basededatos.h"
-#include "entrada_formulario.h"
 #include "estado.h"
-#include "fallo.h"
-#include "intercambio.h"
-#include "servicios/cifrado.h"
+#include "hojas/confirmacion.h"
+#include "hojas/entrada_formulario.h"
+#include "intercambio/intercambio.h"
+#include "pantallas/vista_inicial.h"
+#include "pantallas/vista_inicial_bloqueo.h"
+#include "pantallas/vista_inicial_con_elementos.h"
+#include "pantallas/vista_inicial_con_elementos_filtro.h"
+#include "pantallas/vista_inicial_con_elementos_modelo.h"
+#include "pantallas/vista_inicial_inicializado.h"
+#include "pantallas/vista_inicial_inicializar.h"
 #include "servicios/icono_entrada.h"
 #include "servidor_http_prueba.h"
 #include "ui/barra_mensajes.h"
@@ -12,14 +20,6 @@
 #include "ui/hoja_inferior.h"
 #include "ui/portapapeles.h"
 #include "ui/tema.h"
-#include "vista_confirmacion.h"
-#include "vista_inicial.h"
-#include "vista_inicial_bloqueo.h"
-#include "vista_inicial_con_elementos.h"
-#include "vista_inicial_con_elementos_filtro.h"
-#include "vista_inicial_con_elementos_modelo.h"
-#include "vista_inicial_inicializado.h"
-#include "vista_inicial_inicializar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -366,7 +366,7 @@ TEST_P(ImportacionAbandonada, NoDejaNadaDelArchivoEnMemoria) {
             texto += "Root,Sitio " + n + ",ana,clave-canario-" + n + ",,nota " + n + ",totp-canario-" + n + "\n";
         }
         escribirArchivo(csv, texto);
-        cifrado::borrar(texto);
+        memoria::borrar(texto);
     }
     abrir();
     inicio()->establecerSelectorDeArchivos({[csv](QWidget*) { return csv; }, [](QWidget*) { return QString(); }});

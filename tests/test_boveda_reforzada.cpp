@@ -2,8 +2,8 @@
 // the key held instead of the password, password change, and files made by another implementation.
 #include "apoyo.h"
 
+#include "base/fallo.h"
 #include "estado.h"
-#include "fallo.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
 

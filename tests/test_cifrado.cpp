@@ -1,7 +1,8 @@
 #include "apoyo.h"
+#include "base/fallo.h"
+#include "base/memoria.h"
 #include "basededatos.h"
 #include "estado.h"
-#include "fallo.h"
 #include "servicios/cifrado.h"
 
 #include <openssl/evp.h>
@@ -204,7 +205,7 @@ TEST(Borrado, NadaLiberadoGuardaLaClaveNiElTextoEnClaro) {
         const QByteArray datos = cifrado::cifrar(clave, texto);
         QString descifrado = cifrado::descifrar(clave, datos);
         EXPECT_EQ(descifrado, texto);
-        cifrado::borrar(descifrado);
+        memoria::borrar(descifrado);
     }
     EXPECT_EQ(vigilancia.terminar(), 0);
 }
@@ -241,8 +242,7 @@ TEST(Borrado, CerrarBorraCadaTextoDeEntradasYGrupos) {
     const DirectorioDeTrabajo dir;
     const QString ruta = dir.datos(QStringLiteral("principal.nrvbd"));
     claveMaestra() = QStringLiteral("clave");
-    escribirArchivo(
-        ruta, cifrado::cifrar(claveMaestra(), QStringLiteral(R"({"elementos":[{"tipo":"entrada","entrada":{
+    escribirArchivo(ruta, cifrado::cifrar(claveMaestra(), QStringLiteral(R"({"elementos":[{"tipo":"entrada","entrada":{
 "identificador":"canario-i","grupo":"canario-g","titulo":"canario-t","nombreDeUsuario":"canario-u",
 "clave":"canario-c","correoElectronico":"canario-e","url":"canario-l","notas":"canario-n"},"grupoDeEntradas":null},
 {"tipo":"grupoDeEntradas","entrada":null,"grupoDeEntradas":{"identificador":"canario-j","titulo":"canario-k"}}]})")));

@@ -2,7 +2,8 @@
 // byte, the refusal of headers it does not read, and interchange with an independent implementation.
 #include "apoyo.h"
 
-#include "fallo.h"
+#include "base/fallo.h"
+#include "base/memoria.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
 
@@ -22,7 +23,7 @@ const QByteArray documento = QByteArrayLiteral(R"({"elementos":[]})");
 reforzado::Clave clave(const QString& texto, const reforzado::Derivacion& derivacion) {
     QByteArray utf8 = cifrado::bytesDeClave(texto);
     reforzado::Clave resultado(utf8, derivacion);
-    cifrado::borrar(utf8);
+    memoria::borrar(utf8);
     return resultado;
 }
 

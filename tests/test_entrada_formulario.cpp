@@ -1,13 +1,13 @@
 // The entry form, opened in a bottom sheet over a window and driven as a user would.
-#include "entrada_formulario.h"
+#include "hojas/entrada_formulario.h"
 
 #include "apoyo.h"
-#include "entrada_formulario_generador.h"
+#include "base/fallo.h"
+#include "base/json.h"
 #include "basededatos.h"
 #include "entrada.h"
 #include "estado.h"
-#include "fallo.h"
-#include "json.h"
+#include "hojas/entrada_formulario_generador.h"
 #include "servicios/cifrado.h"
 #include "servicios/totp.h"
 #include "ui/barra_mensajes.h"

@@ -1,7 +1,7 @@
 #include "apoyo.h"
-#include "archivo.h"
+#include "base/archivo.h"
+#include "base/fallo.h"
 #include "estado.h"
-#include "fallo.h"
 #include "servicios/cifrado.h"
 
 #include <QDir>
@@ -436,7 +436,8 @@ TEST_F(EstadoPrueba, CambiarLaClaveMaestraReescribeElArchivoOLoDejaTodo) {
     EXPECT_EQ(estado.cambiarClaveMaestra(QStringLiteral("la antigua"), QStringLiteral("la nueva 1")), std::nullopt);
     EXPECT_EQ(claveMaestra(), QStringLiteral("la nueva 1"));
     EXPECT_THROW(cifrado::descifrar(QStringLiteral("la antigua"), leerArchivo(principal())), Fallo);
-    EXPECT_TRUE(cifrado::descifrar(QStringLiteral("la nueva 1"), leerArchivo(principal())).contains(QStringLiteral("uno")));
+    EXPECT_TRUE(
+        cifrado::descifrar(QStringLiteral("la nueva 1"), leerArchivo(principal())).contains(QStringLiteral("uno")));
     // A copy made before the change still opens with the old password.
     EXPECT_TRUE(cifrado::descifrar(QStringLiteral("la antigua"), antes).contains(QStringLiteral("uno")));
     borrarClaveMaestra();
@@ -488,7 +489,8 @@ TEST_F(SegundaInstancia, UnArchivoDeBloqueoQueNoSePuedeEscribirDetieneElArranque
         usuario = nadie;
     }
     EXPECT_EQ(arrancarEnOtroProceso(usuario),
-              QStringLiteral("[4170592836] No se puede bloquear la carpeta de datos: no puede escribir en «") + bloqueo +
+              QStringLiteral("[4170592836] No se puede bloquear la carpeta de datos: no puede escribir en «") +
+                  bloqueo +
                   QStringLiteral("». Haga que el archivo sea suyo (chown) y pueda escribirlo (chmod u+w), o bórrelo."));
     EXPECT_FALSE(QFileInfo::exists(configuracion()));
 }
@@ -577,18 +579,17 @@ TEST_P(CarpetaDeConfianza, SoloLaPropiaQueNadieMasEscribe) {
     EXPECT_FALSE(QFileInfo::exists(_dir.datos(QStringLiteral(".norvalia.bloqueo"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, CarpetaDeConfianza,
-    ::testing::Values(CasoDeCarpeta{"propia", 0700, false, false, true},
-                      CasoDeCarpeta{"legibleParaTodos", 0755, false, false, true},
-                      CasoDeCarpeta{"grupoEscribe", 0770, false, false, false},
-                      CasoDeCarpeta{"otrosEscriben", 0703, false, false, false},
-                      CasoDeCarpeta{"comoTmp", 01777, false, false, false},
-                      CasoDeCarpeta{"ajena", 0700, true, false, false},
-                      CasoDeCarpeta{"destinoPropio", 0700, false, true, true},
-                      CasoDeCarpeta{"destinoQueOtrosEscriben", 0777, false, true, false},
-                      CasoDeCarpeta{"destinoAjeno", 0755, true, true, false}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Casos, CarpetaDeConfianza,
+                         ::testing::Values(CasoDeCarpeta{"propia", 0700, false, false, true},
+                                           CasoDeCarpeta{"legibleParaTodos", 0755, false, false, true},
+                                           CasoDeCarpeta{"grupoEscribe", 0770, false, false, false},
+                                           CasoDeCarpeta{"otrosEscriben", 0703, false, false, false},
+                                           CasoDeCarpeta{"comoTmp", 01777, false, false, false},
+                                           CasoDeCarpeta{"ajena", 0700, true, false, false},
+                                           CasoDeCarpeta{"destinoPropio", 0700, false, true, true},
+                                           CasoDeCarpeta{"destinoQueOtrosEscriben", 0777, false, true, false},
+                                           CasoDeCarpeta{"destinoAjeno", 0755, true, true, false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 // The folders Norvalia makes are owner-only whatever the umask, so they pass its own check.
 TEST_F(EstadoPrueba, LasCarpetasCreadasSonPropiasConCualquierUmask) {

@@ -3,12 +3,12 @@
 // that the application goes on working. Then files that are not regular, as the seam reads them, and
 // the inputs that fuzzing found mishandled.
 #include "apoyo.h"
-#include "archivo.h"
+#include "base/archivo.h"
+#include "base/fallo.h"
 #include "estado.h"
-#include "fallo.h"
+#include "pantallas/vista_inicial_inicializar.h"
 #include "servicios/cifrado.h"
 #include "ui/campo_texto.h"
-#include "vista_inicial_inicializar.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Offline lookups in a sorted "HASH:VECES" file: lines at either end and in the middle, absent hashes,
 // both line endings, and files that are not of the form or not sorted.
 #include "apoyo.h"
-#include "fallo.h"
+#include "base/fallo.h"
 #include "servicios/filtraciones.h"
 
 #include <QCryptographicHash>

@@ -4,7 +4,7 @@
 #include "apoyo.h"
 #include "servicios/generador_de_claves.h"
 
-#include "fallo.h"
+#include "base/fallo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "base/fallo.h"
 #include "entrada.h"
-#include "fallo.h"
 #include "servicios/cache_de_iconos.h"
 #include "servicios/descarga_de_favicon.h"
 #include "servicios/icono_entrada.h"
@@ -203,16 +203,16 @@ TEST_P(SinInformacionDeUsuario, SeQuitaSoloDeLaAutoridad) {
               QString::fromUtf8(GetParam().second));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tabla, SinInformacionDeUsuario,
-    ::testing::Values(std::pair{"https://ana:secreto@example.com/x", "https://example.com/x"},
-                      std::pair{"ana:secreto@example.com", "example.com"},
-                      std::pair{"HTTP://ana@Example.com:8080?q", "HTTP://Example.com:8080?q"},
-                      std::pair{"https://a@b:c@example.com#f", "https://example.com#f"},
-                      std::pair{"https://example.com/a@b", "https://example.com/a@b"},
-                      std::pair{"https://example.com?de=a@b", "https://example.com?de=a@b"},
-                      std::pair{"example.com/ir?a=https://ana:x@otro", "example.com/ir?a=https://ana:x@otro"},
-                      std::pair{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Tabla, SinInformacionDeUsuario,
+                         ::testing::Values(std::pair{"https://ana:secreto@example.com/x", "https://example.com/x"},
+                                           std::pair{"ana:secreto@example.com", "example.com"},
+                                           std::pair{"HTTP://ana@Example.com:8080?q", "HTTP://Example.com:8080?q"},
+                                           std::pair{"https://a@b:c@example.com#f", "https://example.com#f"},
+                                           std::pair{"https://example.com/a@b", "https://example.com/a@b"},
+                                           std::pair{"https://example.com?de=a@b", "https://example.com?de=a@b"},
+                                           std::pair{"example.com/ir?a=https://ana:x@otro",
+                                                     "example.com/ir?a=https://ana:x@otro"},
+                                           std::pair{"", ""}));
 
 TEST(NombreDeArchivo, EsElMd5DelOrigenEnHexadecimalMinuscula) {
     const auto local = icono_entrada::_obtenerIconoDesdeLocal(QStringLiteral("icn"),
@@ -620,9 +620,8 @@ TEST_P(CredencialesEnLaUrl, LaClaveNoApareceEnElRegistro) {
 INSTANTIATE_TEST_SUITE_P(
     Tabla, CredencialesEnLaUrl,
     ::testing::Values(
-        FilaDeCredenciales{
-            "clave_con_blanco",
-            [](ServidorHttpPrueba&) { return QStringLiteral("http://ana:mi secreto@127.0.0.1:9/x"); }},
+        FilaDeCredenciales{"clave_con_blanco",
+                           [](ServidorHttpPrueba&) { return QStringLiteral("http://ana:mi secreto@127.0.0.1:9/x"); }},
         FilaDeCredenciales{"clave_con_caracter_prohibido",
                            [](ServidorHttpPrueba&) { return QStringLiteral("http://ana:secreto{}@127.0.0.1:9/x"); }},
         FilaDeCredenciales{

@@ -2,8 +2,8 @@
 // either gives the same elements as the full parse or gives up; and it never gives up on what the
 // store writes. Plus the piecewise decryption it is fed by, and the wiping of what it read.
 #include "apoyo.h"
+#include "base/fallo.h"
 #include "basededatos.h"
-#include "fallo.h"
 #include "lector_de_elementos.h"
 #include "servicios/cifrado.h"
 
@@ -61,7 +61,8 @@ std::shared_ptr<Entrada> entrada(const QString& titulo, const QString& notas) {
 // character, an entry with empty texts, and a group.
 QByteArray comoLoEscribeElAlmacen() {
     Elementos elementos;
-    elementos.push_back(std::make_unique<Elemento>(entrada(QStringLiteral("¿Qué?"), QStringLiteral("a\nb\t\u0001 → 😀"))));
+    elementos.push_back(
+        std::make_unique<Elemento>(entrada(QStringLiteral("¿Qué?"), QStringLiteral("a\nb\t\u0001 → 😀"))));
     elementos.push_back(std::make_unique<Elemento>(std::make_shared<Entrada>(iconos)));
     auto grupo = std::make_unique<GrupoDeEntradas>();
     grupo->identificador = QStringLiteral("g1");
@@ -103,8 +104,7 @@ std::vector<Caso> casos() {
         {"campoNumerico", conEntrada(campos + R"(,"titulo":1)"), false},
         {"campoNulo", conEntrada(R"("identificador":null)"), false},
         {"registroNulo", R"({"elementos":[{"tipo":"entrada","entrada":null,"grupoDeEntradas":null}]})", false},
-        {"otroRegistroNoNulo", conEntrada(campos, R"(,"grupoDeEntradas":{"identificador":"g","titulo":"t"})"),
-         false},
+        {"otroRegistroNoNulo", conEntrada(campos, R"(,"grupoDeEntradas":{"identificador":"g","titulo":"t"})"), false},
         {"tipoDesconocido", R"({"elementos":[{"tipo":"otro"}]})", false},
         {"tipoNumerico", R"({"elementos":[{"tipo":1}]})", false},
         {"elementoQueNoEsObjeto", R"({"elementos":[1]})", false},
@@ -113,10 +113,16 @@ std::vector<Caso> casos() {
         {"claveDeMasEnLaRaiz", R"({"elementos":[],"otra":[]})", false},
         {"listaRepetida", R"({"elementos":[],"elementos":[]})", false},
         {"raizQueEsLista", "[]", false},
-        {"utf8MalFormado", conEntrada(campos + R"(,"clave":"a)" + QByteArray("\xC3\x28\xED\xA0\x80", 5) + "\""),
+        {"utf8MalFormado", conEntrada(campos + R"(,"clave":"a)" + QByteArray("\xC3\x28\xED\xA0\x80", 5) + "\""), false},
+        {"marcaDeOrden",
+         "\xEF\xBB\xBF"
+         R"({"elementos":[]})",
          false},
-        {"marcaDeOrden", "\xEF\xBB\xBF" R"({"elementos":[]})", false},
-        {"nulTrasElDocumento", QByteArray(R"({"elementos":[]})" "\0basura", 23), false},
+        {"nulTrasElDocumento",
+         QByteArray(R"({"elementos":[]})"
+                    "\0basura",
+                    23),
+         false},
         {"basuraDetras", R"({"elementos":[]} x)", false},
         {"cortado", conEntrada(campos).chopped(3), false},
         {"vacioDelTodo", "", false},
@@ -179,7 +185,8 @@ TEST_P(DescifradoPorTrozos, DaElMismoTextoQueDeUnaVez) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, DescifradoPorTrozos,
-                         ::testing::Combine(::testing::Values(0, 15, 16, 17, 47, 48, 1000), ::testing::Values(16, 32, 64)));
+                         ::testing::Combine(::testing::Values(0, 15, 16, 17, 47, 48, 1000),
+                                            ::testing::Values(16, 32, 64)));
 
 // Where descifrarBytes would throw, nothing of the last piece is handed over; a consumer's refusal stops it.
 TEST(DescifradoIncorrectoPorTrozos, FallaSinEntregarElUltimoTrozo) {
@@ -193,8 +200,8 @@ TEST(DescifradoIncorrectoPorTrozos, FallaSinEntregarElUltimoTrozo) {
         EXPECT_FALSE(cifrado::descifrarPorTrozos(QStringLiteral("buena"), mal.size(), lectorDe(mal), contar, 32));
         EXPECT_EQ(trozos, 0);
     }
-    EXPECT_FALSE(cifrado::descifrarPorTrozos(QStringLiteral("buena"), datos.size(), lectorDe(datos),
-                                             [](std::string_view) { return false; }, 16));
+    EXPECT_FALSE(cifrado::descifrarPorTrozos(
+        QStringLiteral("buena"), datos.size(), lectorDe(datos), [](std::string_view) { return false; }, 16));
 }
 
 // Nothing the fast path frees holds a text it read: the pieces, a text split across pieces, and the
@@ -216,8 +223,8 @@ TEST(CargaPorTrozos, NadaLiberadoGuardaLoLeido) {
         for (const QByteArray& texto : {aceptado, abandonado}) {
             const QByteArray datos = cifrado::cifrarBytes(clave, texto);
             LectorDeElementos lector(iconos);
-            static_cast<void>(cifrado::descifrarPorTrozos(clave, datos.size(), lectorDe(datos),
-                                                          [&](std::string_view t) { return lector.leer(t); }, 16));
+            static_cast<void>(cifrado::descifrarPorTrozos(
+                clave, datos.size(), lectorDe(datos), [&](std::string_view t) { return lector.leer(t); }, 16));
             std::optional<Elementos> leidos = lector.terminar();
             EXPECT_EQ(leidos.has_value(), texto == aceptado);
             if (leidos)

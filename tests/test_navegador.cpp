@@ -6,18 +6,19 @@
 
 #include "entrada.h"
 #include "estado.h"
-#include "navegador_coincidencia.h"
-#include "navegador_enlace.h"
-#include "navegador_marco.h"
-#include "navegador_sesion.h"
-#include "navegadores_conectados.h"
+#include "navegador/coincidencia.h"
+#include "navegador/compartido/enlace.h"
+#include "navegador/compartido/marco.h"
+#include "navegador/conectados.h"
+#include "navegador/servidor.h"
+#include "navegador/sesion.h"
+#include "navegador/ventana/enlace_con_el_navegador.h"
+#include "navegador/ventana/navegadores_conectados.h"
+#include "navegador/ventana/preguntas.h"
 #include "servicios/totp.h"
 #include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
 #include "ui/tema.h"
-#include "vista_navegador.h"
-#include "vista_navegador_hojas.h"
-#include "vista_navegadores_conectados.h"
 
 #include <QApplication>
 #include <QCoreApplication>

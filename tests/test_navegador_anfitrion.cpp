@@ -3,11 +3,12 @@
 #include "apoyo.h"
 #include "apoyo_navegador.h"
 
-#include "json.h"
-#include "navegador_enlace.h"
-#include "navegador_instalacion.h"
-#include "navegador_marco.h"
-#include "servicios/protocolo_navegador.h"
+#include "base/json.h"
+#include "navegador/compartido/enlace.h"
+#include "navegador/compartido/instalacion.h"
+#include "navegador/compartido/marco.h"
+#include "navegador/protocolo.h"
+#include "navegador/servidor.h"
 
 #include <QDir>
 #include <QFile>

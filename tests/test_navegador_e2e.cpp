@@ -5,12 +5,12 @@
 #include "apoyo.h"
 #include "entrada.h"
 #include "estado.h"
+#include "navegador/ventana/enlace_con_el_navegador.h"
+#include "pantallas/vista_inicial.h"
 #include "ui/campo_texto.h"
 #include "ui/contenido_de_hoja.h"
 #include "ui/hoja_inferior.h"
 #include "ui/tema.h"
-#include "vista_inicial.h"
-#include "vista_navegador.h"
 
 #include <QApplication>
 #include <QFile>
@@ -152,7 +152,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
         QApplication::setActiveWindow(&_ventana);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
-        _enlace = std::make_unique<EnlaceConElNavegador>(*_estado, &_ventana);
+        _enlace = std::make_unique<EnlaceConElNavegador>(*_estado, &_ventana, [pagina] { return pagina->bloquear(); });
         ASSERT_EQ(pagina->pantalla(), PaginaInicial::Pantalla::inicializar);
         auto* campo = pagina->vista()->findChild<CampoDeTexto*>(QStringLiteral("clave"));
         ASSERT_NE(campo, nullptr);

@@ -6,15 +6,15 @@
 #include "apoyo.h"
 #include "apoyo_navegador.h"
 
+#include "base/fallo.h"
 #include "entrada.h"
 #include "estado.h"
-#include "fallo.h"
-#include "navegador_enlace.h"
-#include "navegadores_conectados.h"
+#include "navegador/conectados.h"
+#include "navegador/servidor.h"
+#include "navegador/ventana/enlace_con_el_navegador.h"
+#include "navegador/ventana/navegadores_conectados.h"
+#include "navegador/ventana/preguntas.h"
 #include "ui/hoja_inferior.h"
-#include "vista_navegador.h"
-#include "vista_navegador_hojas.h"
-#include "vista_navegadores_conectados.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "apoyo.h"
+#include "base/fallo.h"
 #include "elemento.h"
-#include "fallo.h"
 #include "utilidades.h"
 
 #include <QRegularExpression>

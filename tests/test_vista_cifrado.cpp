@@ -4,14 +4,14 @@
 #include "apoyo.h"
 
 #include "estado.h"
+#include "hojas/cambio_de_clave.h"
+#include "hojas/cifrado_de_la_boveda.h"
+#include "pantallas/vista_inicial_inicializado.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
 #include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
 #include "ui/hoja_inferior.h"
-#include "vista_cambio_de_clave.h"
-#include "vista_cifrado.h"
-#include "vista_inicial_inicializado.h"
 
 #include <QAction>
 #include <QApplication>

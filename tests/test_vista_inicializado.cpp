@@ -1,26 +1,26 @@
 #include "apoyo.h"
+#include "base/fallo.h"
+#include "base/plegado.h"
 #include "basededatos.h"
-#include "direccion_web.h"
-#include "fallo.h"
-#include "entrada_formulario.h"
 #include "estado.h"
+#include "hojas/cambio_de_clave.h"
+#include "hojas/confirmacion.h"
+#include "hojas/entrada_formulario.h"
+#include "hojas/informe_de_claves.h"
+#include "pantallas/vista_inicial_con_elementos.h"
+#include "pantallas/vista_inicial_con_elementos_filtro.h"
+#include "pantallas/vista_inicial_con_elementos_lista.h"
+#include "pantallas/vista_inicial_con_elementos_modelo.h"
+#include "pantallas/vista_inicial_inicializado.h"
 #include "servicios/cifrado.h"
+#include "servicios/direccion_web.h"
 #include "servicios/totp.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton_flotante.h"
+#include "ui/campo_texto.h"
 #include "ui/hoja_inferior.h"
 #include "ui/linea_de_fuerza.h"
 #include "ui/portapapeles.h"
-#include "ui/campo_texto.h"
-#include "plegado.h"
-#include "vista_inicial_con_elementos.h"
-#include "vista_inicial_con_elementos_filtro.h"
-#include "vista_inicial_con_elementos_lista.h"
-#include "vista_inicial_con_elementos_modelo.h"
-#include "vista_cambio_de_clave.h"
-#include "vista_confirmacion.h"
-#include "vista_informe_de_claves.h"
-#include "vista_inicial_inicializado.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -203,15 +203,16 @@ TEST_F(InicioPrueba, ElMenuOfreceLasOpcionesEnOrdenYSeAnclaEnElPuntero) {
     abrir();
     QMenu* menu = menuConClicSecundario(0);
     // The record's options in their order, then, set apart, the removal.
-    EXPECT_EQ(etiquetas(menu), (QStringList{QStringLiteral("Copiar nombre de usuario"),
-                                            QStringLiteral("Copiar contraseña"), QStringLiteral("Copiar dirección URL"),
-                                            QStringLiteral("Copiar notas"), QStringLiteral("Editar entrada"), QString(),
-                                            QStringLiteral("Abrir dirección URL"), QStringLiteral("Eliminar entrada")}));
+    EXPECT_EQ(etiquetas(menu),
+              (QStringList{QStringLiteral("Copiar nombre de usuario"), QStringLiteral("Copiar contraseña"),
+                           QStringLiteral("Copiar dirección URL"), QStringLiteral("Copiar notas"),
+                           QStringLiteral("Editar entrada"), QString(), QStringLiteral("Abrir dirección URL"),
+                           QStringLiteral("Eliminar entrada")}));
     EXPECT_TRUE(menu->actions()[5]->isSeparator());
     // The list's keys, beside the items that have one.
     EXPECT_EQ(atajos(menu), (QStringList{QStringLiteral("Ctrl+B"), QStringLiteral("Ctrl+C"), QStringLiteral("Ctrl+U"),
-                                         QString(), QStringLiteral("Ctrl+E"), QString(),
-                                         QStringLiteral("Ctrl+Shift+U"), QStringLiteral("Del")}));
+                                         QString(), QStringLiteral("Ctrl+E"), QString(), QStringLiteral("Ctrl+Shift+U"),
+                                         QStringLiteral("Del")}));
     const QPointF esperado = viewport()->mapTo(&_ventana, QPointF(centroDeFila(0)));
     EXPECT_EQ(_inicio->conElementos()->ultimaPosicion(), esperado);
     EXPECT_EQ(menu->pos(), _ventana.mapToGlobal(esperado.toPoint()));
@@ -379,8 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeBusqueda{"PÚBLICO", {"Baño público"}}, CasoDeBusqueda{"ñandu", {"Correo Ñandú"}},
                       CasoDeBusqueda{"benito", {"Correo Ñandú"}}, CasoDeBusqueda{"@correo.es", {"Baño público"}},
                       CasoDeBusqueda{"agua.example", {"Baño público"}}, CasoDeBusqueda{"entrar", {"Correo Ñandú"}},
-                      CasoDeBusqueda{"HOGAR", {"Correo Ñandú"}},
-                      CasoDeBusqueda{"trabajo", {"Trabajo"}},
+                      CasoDeBusqueda{"HOGAR", {"Correo Ñandú"}}, CasoDeBusqueda{"trabajo", {"Trabajo"}},
                       CasoDeBusqueda{"a", {"Baño público", "Trabajo", "Correo Ñandú"}}, CasoDeBusqueda{"secreto", {}},
                       CasoDeBusqueda{"oculta", {}}, CasoDeBusqueda{"ana agua", {}}));
 
@@ -907,8 +907,8 @@ TEST_F(InicioPrueba, ImportarMuestraLoQueAgregariaYEnterLoAgrega) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return (confirmacion = _ventana.findChild<Confirmacion*>()) != nullptr; }));
     const QString texto = confirmacion->findChild<QLabel*>(QStringLiteral("texto"))->text();
     EXPECT_TRUE(texto.contains(QStringLiteral("• Correo\n• Intranet\n"))) << texto.toStdString();
-    EXPECT_TRUE(texto.endsWith(QStringLiteral(
-        "Se importarían: 2. Omitidas por duplicadas: 0. Omitidas por tipo no admitido: 0.")));
+    EXPECT_TRUE(texto.endsWith(
+        QStringLiteral("Se importarían: 2. Omitidas por duplicadas: 0. Omitidas por tipo no admitido: 0.")));
     EXPECT_EQ(_estado->baseDeDatosActual().cantidad(), 1);
 
     QTest::keyClick(confirmacion->findChild<QPushButton*>(QStringLiteral("aceptar")), Qt::Key_Return);
@@ -943,7 +943,8 @@ TEST_F(InicioPrueba, ExportarAvisaYCreaUnArchivoNuevoSoloDelPropietario) {
     agregar(QStringLiteral("Banco"));
     const QString destino = _dir.ruta() + QStringLiteral("/salida.csv");
     abrir();
-    _inicio->establecerSelectorDeArchivos({[](QWidget*) { return QString(); }, [destino](QWidget*) { return destino; }});
+    _inicio->establecerSelectorDeArchivos(
+        {[](QWidget*) { return QString(); }, [destino](QWidget*) { return destino; }});
     for (int vez = 0; vez < 2; ++vez) {
         _inicio->exportar();
         Confirmacion* aviso = nullptr;
@@ -957,11 +958,12 @@ TEST_F(InicioPrueba, ExportarAvisaYCreaUnArchivoNuevoSoloDelPropietario) {
     }
     EXPECT_TRUE(leerArchivo(destino).startsWith("titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo\n"));
     EXPECT_TRUE(leerArchivo(destino).contains("p4ss ñ"));
-    EXPECT_EQ(QFileInfo(destino).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
-                                                  QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(destino).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFileDevice::Permissions());
     ASSERT_NE(barra(), nullptr);
-    EXPECT_EQ(barra()->texto(), QStringLiteral("El archivo ") + destino + QStringLiteral(" ya existe: no se sustituye."));
+    EXPECT_EQ(barra()->texto(),
+              QStringLiteral("El archivo ") + destino + QStringLiteral(" ya existe: no se sustituye."));
 }
 
 // Two-factor codes from the list.

@@ -1,6 +1,9 @@
 #include "apoyo.h"
 #include "basededatos.h"
 #include "estado.h"
+#include "pantallas/vista_inicial.h"
+#include "pantallas/vista_inicial_inicializar.h"
+#include "pantallas/vista_inicial_primer_uso.h"
 #include "servicios/cifrado.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
@@ -8,9 +11,6 @@
 #include "ui/linea_error.h"
 #include "ui/tema.h"
 #include "ui/textos.h"
-#include "vista_inicial.h"
-#include "vista_inicial_inicializar.h"
-#include "vista_inicial_primer_uso.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // values, copied to the workers.
 #pragma once
 
-#include "sistema_de_archivos.h"
+#include "base/sistema_de_archivos.h"
 
 #include <QList>
 #include <QtGlobal>

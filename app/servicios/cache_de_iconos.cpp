@@ -1,7 +1,7 @@
 #include "servicios/cache_de_iconos.h"
 
-#include "archivo.h"
-#include "fallo.h"
+#include "base/archivo.h"
+#include "base/fallo.h"
 
 #include <QCryptographicHash>
 #include <QStringDecoder>

@@ -1,6 +1,7 @@
 #include "servicios/cifrado.h"
 
-#include "fallo.h"
+#include "base/fallo.h"
+#include "base/memoria.h"
 
 #include <QScopeGuard>
 
@@ -10,6 +11,8 @@
 #include <algorithm>
 
 namespace cifrado {
+
+using memoria::borrar;
 namespace {
 
 bool esEspacio(char16_t c) {
@@ -35,21 +38,6 @@ QByteArray copiaPropia(const QByteArray& datos) {
 }
 
 } // namespace
-
-void borrar(void* datos, std::size_t longitud) {
-    if (longitud > 0)
-        OPENSSL_cleanse(datos, longitud);
-}
-
-void borrar(QByteArray& datos) {
-    if (!datos.isEmpty())
-        borrar(datos.data(), static_cast<std::size_t>(datos.size()));
-}
-
-void borrar(QString& texto) {
-    if (!texto.isEmpty())
-        borrar(texto.data(), static_cast<std::size_t>(texto.size()) * sizeof(QChar));
-}
 
 ClaveYVector::~ClaveYVector() {
     borrar(clave);

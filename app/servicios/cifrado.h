@@ -17,13 +17,6 @@ inline constexpr int tamanoDeClave = 32;
 inline constexpr int tamanoDeVector = 16;
 inline constexpr int tamanoDeBloque = 16;
 
-// Overwrite memory that held secrets before it is freed, in a way the compiler keeps. A buffer shared
-// with another QByteArray or QString is detached first, so only a buffer that the caller holds alone
-// is really wiped.
-void borrar(void* datos, std::size_t longitud);
-void borrar(QByteArray& datos);
-void borrar(QString& texto);
-
 // The password without its leading and trailing white space, as UTF-8: what every derivation starts
 // from. The caller wipes it.
 QByteArray bytesDeClave(const QString& clave);
@@ -99,7 +92,6 @@ using LectorDeCifrado = std::function<void(qint64 desde, qsizetype cuantos, QByt
 // checked before the last piece); the caller that wants the failure then calls descifrarBytes. What
 // "leer" throws goes through. "trozo" is a positive multiple of tamanoDeBloque.
 bool descifrarPorTrozos(const QString& clave, qint64 longitud, const LectorDeCifrado& leer,
-                        const std::function<bool(std::string_view)>& consumidor,
-                        qsizetype trozo = trozoDeDescifrado);
+                        const std::function<bool(std::string_view)>& consumidor, qsizetype trozo = trozoDeDescifrado);
 
 } // namespace cifrado

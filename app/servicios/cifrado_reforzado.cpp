@@ -1,6 +1,6 @@
 #include "servicios/cifrado_reforzado.h"
 
-#include "fallo.h"
+#include "base/fallo.h"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
 #include "servicios/descarga_de_favicon.h"
 
-#include "registro.h"
+#include "base/registro.h"
 
 #include <QHostAddress>
 #include <QMutex>

@@ -1,9 +1,9 @@
 #include "servicios/filtraciones.h"
 
-#include "archivo.h"
-#include "fallo.h"
-#include "registro.h"
-#include "servicios/cifrado.h"
+#include "base/archivo.h"
+#include "base/fallo.h"
+#include "base/memoria.h"
+#include "base/registro.h"
 
 #include <QScopeGuard>
 
@@ -131,9 +131,9 @@ qint64 ListaDeFiltraciones::veces(const QString& clave) {
     unsigned int longitud = 0;
     QByteArray huella;
     const auto borrar = qScopeGuard([&] {
-        cifrado::borrar(utf8);
-        cifrado::borrar(resumen.data(), resumen.size());
-        cifrado::borrar(huella);
+        memoria::borrar(utf8);
+        memoria::borrar(resumen.data(), resumen.size());
+        memoria::borrar(huella);
     });
     EVP_Digest(utf8.constData(), static_cast<std::size_t>(utf8.size()), resumen.data(), &longitud, EVP_sha1(), nullptr);
     huella = QByteArray::fromRawData(reinterpret_cast<const char*>(resumen.data()), longitud).toHex().toUpper();

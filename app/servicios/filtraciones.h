@@ -9,7 +9,7 @@
 // unnoticed.
 #pragma once
 
-#include "sistema_de_archivos.h"
+#include "base/sistema_de_archivos.h"
 
 #include <QByteArray>
 #include <QString>

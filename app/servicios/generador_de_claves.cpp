@@ -1,7 +1,7 @@
 #include "servicios/generador_de_claves.h"
 
-#include "fallo.h"
-#include "servicios/cifrado.h"
+#include "base/fallo.h"
+#include "base/memoria.h"
 
 #include <openssl/err.h>
 #include <openssl/rand.h>
@@ -36,7 +36,7 @@ std::vector<std::string_view> tiposElegidos(const OpcionesDeClave& opciones) {
 class Bytes {
 public:
     explicit Bytes(const FuenteDeBytes& fuente) : _fuente(fuente) {}
-    ~Bytes() { cifrado::borrar(_bloque.data(), _bloque.size()); }
+    ~Bytes() { memoria::borrar(_bloque.data(), _bloque.size()); }
     Bytes(const Bytes&) = delete;
     Bytes& operator=(const Bytes&) = delete;
 
@@ -59,7 +59,7 @@ private:
 class BorradoAlSalir {
 public:
     explicit BorradoAlSalir(QString& texto) : _texto(texto) {}
-    ~BorradoAlSalir() { cifrado::borrar(_texto); }
+    ~BorradoAlSalir() { memoria::borrar(_texto); }
     BorradoAlSalir(const BorradoAlSalir&) = delete;
     BorradoAlSalir& operator=(const BorradoAlSalir&) = delete;
 

@@ -1,7 +1,7 @@
 #include "servicios/icono_entrada.h"
 
-#include "fallo.h"
-#include "registro.h"
+#include "base/fallo.h"
+#include "base/registro.h"
 #include "servicios/cache_de_iconos.h"
 #include "servicios/descarga_de_favicon.h"
 

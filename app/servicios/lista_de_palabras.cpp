@@ -1,8 +1,8 @@
 #include "servicios/lista_de_palabras.h"
 
-#include "archivo.h"
-#include "fallo.h"
-#include "registro.h"
+#include "base/archivo.h"
+#include "base/fallo.h"
+#include "base/registro.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "servicios/salud.h"
 
+#include "base/memoria.h"
 #include "basededatos.h"
-#include "servicios/cifrado.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -29,7 +29,7 @@ double bits(const QString& clave) {
     if (longitud > 0 && longitud < clave.size() && clave.at(longitud - 1).isHighSurrogate())
         --longitud;
     QByteArray utf8 = QStringView(clave).left(longitud).toUtf8();
-    const auto borrarUtf8 = qScopeGuard([&] { cifrado::borrar(utf8); });
+    const auto borrarUtf8 = qScopeGuard([&] { memoria::borrar(utf8); });
     return ZxcvbnMatch(utf8.constData(), nullptr, nullptr);
 }
 
@@ -57,7 +57,7 @@ Cuenta::Cuenta(const QString& identificador, const QString& titulo, const QStrin
     : identificador(identificador), titulo(titulo), clave(copiaPropia(clave)), url(url) {}
 
 Cuenta::~Cuenta() {
-    cifrado::borrar(clave);
+    memoria::borrar(clave);
 }
 
 std::vector<Cuenta> cuentasDe(const BaseDeDatos& baseDeDatos) {

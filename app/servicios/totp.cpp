@@ -1,7 +1,7 @@
 #include "servicios/totp.h"
 
-#include "registro.h"
-#include "servicios/cifrado.h"
+#include "base/memoria.h"
+#include "base/registro.h"
 
 #include <QScopeGuard>
 #include <QUrl>
@@ -35,7 +35,7 @@ void iniciarLiboath() {
 // The bytes of a Base32 text, or nothing when it does not decode or decodes to no byte.
 std::optional<QByteArray> decodificarBase32(QStringView texto) {
     QByteArray ascii;
-    const auto borrarAscii = qScopeGuard([&] { cifrado::borrar(ascii); });
+    const auto borrarAscii = qScopeGuard([&] { memoria::borrar(ascii); });
     ascii.reserve(texto.size());
     for (const QChar c : texto) {
         if (c.isSpace())
@@ -53,7 +53,7 @@ std::optional<QByteArray> decodificarBase32(QStringView texto) {
         oath_base32_decode(ascii.constData(), static_cast<std::size_t>(ascii.size()), &salida, &longitud);
     const auto liberar = qScopeGuard([&] {
         if (salida) {
-            cifrado::borrar(salida, longitud);
+            memoria::borrar(salida, longitud);
             std::free(salida);
         }
     });
@@ -81,13 +81,13 @@ std::optional<Parametros> leerURI(QStringView texto) {
     bool haySecreto = false;
     for (auto& parametro : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
         QString& valor = parametro.second;
-        const auto borrarValor = qScopeGuard([&] { cifrado::borrar(valor); });
+        const auto borrarValor = qScopeGuard([&] { memoria::borrar(valor); });
         const QString nombre = parametro.first.toLower();
         if (nombre == QLatin1String("secret")) {
             std::optional<QByteArray> secreto = decodificarBase32(valor);
             if (!secreto)
                 return std::nullopt;
-            cifrado::borrar(p.secreto);
+            memoria::borrar(p.secreto);
             p.secreto = std::move(*secreto);
             haySecreto = true;
         } else if (nombre == QLatin1String("algorithm")) {
@@ -142,7 +142,7 @@ quint32 valorTruncado(const Parametros& p, quint64 contador) {
     }
     std::array<unsigned char, EVP_MAX_MD_SIZE> hmac{};
     unsigned int longitud = 0;
-    const auto borrarHmac = qScopeGuard([&] { cifrado::borrar(hmac.data(), hmac.size()); });
+    const auto borrarHmac = qScopeGuard([&] { memoria::borrar(hmac.data(), hmac.size()); });
     HMAC(resumen(p.algoritmo), p.secreto.constData(), static_cast<int>(p.secreto.size()), mensaje.data(),
          mensaje.size(), hmac.data(), &longitud);
     const unsigned desplazamiento = hmac[longitud - 1] & 0x0F;
@@ -171,7 +171,7 @@ std::optional<QString> codigoDeLiboath(const Parametros& p, qint64 segundosUnix)
 } // namespace
 
 Parametros::~Parametros() {
-    cifrado::borrar(secreto);
+    memoria::borrar(secreto);
 }
 
 std::optional<Parametros> leerLinea(QStringView linea) {

@@ -1,6 +1,6 @@
 #include "ui/aspecto_de_opcion.h"
 
-#include "registro.h"
+#include "base/registro.h"
 #include "ui/iconos.h"
 #include "ui/tema.h"
 

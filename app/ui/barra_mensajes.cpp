@@ -1,7 +1,7 @@
 #include "ui/barra_mensajes.h"
 
-#include "ui/iconos.h"
 #include "ui/accesibilidad.h"
+#include "ui/iconos.h"
 #include "ui/tema.h"
 
 #include <QAccessible>

@@ -1,6 +1,6 @@
 #include "ui/linea_de_codigo.h"
 
-#include "servicios/cifrado.h"
+#include "base/memoria.h"
 #include "servicios/totp.h"
 
 #include <QDateTime>
@@ -20,7 +20,7 @@ void LineaDeCodigo::actualizar() {
     // Just after the next whole second, when the count goes down.
     _temporizador->start(static_cast<int>(1000 - ahora % 1000));
     QString notas = _notas();
-    const auto borrarNotas = qScopeGuard([&] { cifrado::borrar(notas); });
+    const auto borrarNotas = qScopeGuard([&] { memoria::borrar(notas); });
     const std::optional<totp::Codigo> codigo = totp::codigoDeNotas(notas, ahora / 1000);
     setVisible(codigo.has_value());
     if (!codigo) {

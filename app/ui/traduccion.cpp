@@ -1,6 +1,6 @@
 #include "ui/traduccion.h"
 
-#include "registro.h"
+#include "base/registro.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -7,10 +7,10 @@
 // argv[5] and a count argv[6] (from 1), it stops right after that stage is reached for that time,
 // announces "parado" and waits to be killed. It is meant to be killed; it never ends by itself except on
 // a failure, a developer-log line included, with a message and exit status 1.
+#include "base/fallo.h"
+#include "base/registro.h"
 #include "estado.h"
 #include "etapas.h"
-#include "fallo.h"
-#include "registro.h"
 
 #include <QFile>
 #include <QHash>

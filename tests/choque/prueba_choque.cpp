@@ -23,10 +23,11 @@
 // Usage: prueba_choque --auxiliar RUTA [--muertes N] [--segundos S] [--semilla X]
 // Fails when S seconds pass before N kills, or when fewer than half of the kills landed inside an
 // operation. Exit status 0 when every check held.
+#include "base/fallo.h"
+#include "base/memoria.h"
 #include "basededatos.h"
 #include "copias.h"
 #include "etapas.h"
-#include "fallo.h"
 #include "servicios/cifrado.h"
 
 #include <QDateTime>
@@ -385,7 +386,7 @@ int comprobarCarpeta(const QString& ruta, const Estado& boveda, CopiasVistas& vi
 std::unique_ptr<reforzado::Clave> claveNueva(int clave) {
     QByteArray utf8 = cifrado::bytesDeClave(claves[static_cast<std::size_t>(clave)]);
     auto nueva = std::make_unique<reforzado::Clave>(utf8, reforzado::derivacionNueva(choque::parametrosRapidos));
-    cifrado::borrar(utf8);
+    memoria::borrar(utf8);
     return nueva;
 }
 
@@ -414,7 +415,7 @@ void sembrarCopias(const QString& ruta, const Estado& estado, int cuantas, int& 
     bd.inicializar(iconos);
     QByteArray claro = bd.serializar();
     const QByteArray cifrados = reforzado::cifrar(*claveNueva(estado.clave), claro);
-    cifrado::borrar(claro);
+    memoria::borrar(claro);
     QDir().mkpath(copias::carpeta(ruta));
     QFile::setPermissions(copias::carpeta(ruta), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QDateTime base(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);

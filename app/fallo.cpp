@@ -1,9 +1,0 @@
-#include "fallo.h"
-
-Fallo::Fallo(Tipo tipo, QString texto) : _tipo(tipo), _texto(std::move(texto)), _utf8(_texto.toUtf8()) {}
-
-QString textoDeError(const std::exception& e) {
-    if (const auto* f = dynamic_cast<const Fallo*>(&e))
-        return f->texto();
-    return QString::fromUtf8(e.what());
-}

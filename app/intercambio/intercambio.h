@@ -1,0 +1,104 @@
+// Moving entries in and out of the vault as CSV files, for the app and the companion alike: the rows
+// of another password manager's export (or of our own) turned into new entries, and every entry
+// written to a new file in the clear. Files are read and written whole, through the file-system seam;
+// main thread only.
+//
+// What an import reads is wiped however it ends: the file's bytes (one buffer), the parsed rows, the
+// mapped fields (ArchivoAImportar) and the prepared entries that were not added (Importacion), each by
+// its holder when it lets go.
+#pragma once
+
+#include "base/sistema_de_archivos.h"
+#include "intercambio/formatos_csv.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class BaseDeDatos;
+class Entrada;
+
+namespace intercambio {
+
+// A CSV file read and mapped to entries' fields, before the vault is touched. Wipes the fields when it
+// goes; a moved-from one holds none.
+struct ArchivoAImportar {
+    ArchivoAImportar() = default;
+    ArchivoAImportar(ArchivoAImportar&& otro) noexcept;
+    ArchivoAImportar& operator=(ArchivoAImportar&& otro) noexcept;
+    ~ArchivoAImportar();
+
+    QString formato;
+    // One per row of a supported kind, in file order.
+    std::vector<CamposDeEntrada> entradas;
+    // Rows of a kind without an entry (a Bitwarden card, identity or note).
+    int noAdmitidas = 0;
+};
+
+// The text for a file the user named that is no regular file, but a folder, a named pipe, a socket or
+// a device: it is never read, so that nothing waits on it.
+QString textoDeNoRegular(const QString& ruta);
+
+// Reads the file at "ruta" through "sistema" and maps its rows after its header. Throws Fallo, with the
+// text to show, for a file that cannot be read, that is no regular file (textoDeNoRegular, without
+// waiting on a named pipe or a device), that is not UTF-8 CSV or that has no header of a known format.
+// The file's bytes and the parsed rows are wiped, whatever happens.
+ArchivoAImportar leerArchivo(const QString& ruta, SistemaDeArchivos& sistema = *SistemaDeArchivos::real());
+
+// What an import adds: the new entries, made for the icon folder given, and what it leaves out. The
+// entries still in "nuevas" are wiped when it goes (descartar): once the vault holds them, clear
+// "nuevas" first. A moved-from one holds none.
+struct Importacion {
+    Importacion() = default;
+    Importacion(Importacion&& otra) noexcept;
+    Importacion& operator=(Importacion&& otra) noexcept;
+    ~Importacion();
+
+    // Wipes the texts of the entries in "nuevas" and drops them: an import given up.
+    void descartar();
+
+    QString formato;
+    std::vector<std::shared_ptr<Entrada>> nuevas;
+    // Rows whose title, user name, password and URL are those of a stored entry or of an earlier row.
+    int duplicadas = 0;
+    int noAdmitidas = 0;
+};
+
+// The entries of "archivo" that "baseDeDatos" does not hold yet, in file order.
+Importacion preparar(const BaseDeDatos& baseDeDatos, const QString& rutaDeDirectorioDeIconos,
+                     const ArchivoAImportar& archivo);
+
+// The counts line: "Importadas: N. Omitidas por duplicadas: D. Omitidas por tipo no admitido: T.", or
+// with "prueba", before anything is written, "Se importarían: N. …".
+QString recuento(const Importacion& importacion, bool prueba);
+
+// The text of an export: the header titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo and
+// one row per entry, in order, every field exactly as stored (groups have no row); the caller wipes it.
+struct Exportacion {
+    QByteArray texto;
+    int entradas = 0;
+    // Fields that begin with =, +, - or @, which a spreadsheet takes for formulas that may read the
+    // passwords.
+    int formulas = 0;
+};
+Exportacion exportar(const BaseDeDatos& baseDeDatos);
+
+// The warning for "cantidad" (at least one) fields that a spreadsheet would take for formulas.
+QString avisoDeFormulas(int cantidad);
+
+// The warning shown before an export: "ruta" will hold every password in the clear.
+QString avisoDeTextoEnClaro(const QString& ruta);
+
+// The text for a destination "ruta" that exists already: nothing is replaced.
+QString textoDeYaExiste(const QString& ruta);
+
+// Creates "ruta" exclusively, owner-only (0600), through "sistema", and writes "datos" to it, flushed
+// to the device. Throws Fallo::Tipo::yaExiste when something is there already, a symbolic link or a
+// named pipe included (nothing is replaced, followed or opened), and Fallo when the file cannot be made
+// or written; a file that was created is removed again then. Both with the text to show.
+void escribirArchivoNuevo(const QString& ruta, const QByteArray& datos,
+                          SistemaDeArchivos& sistema = *SistemaDeArchivos::real());
+
+} // namespace intercambio

@@ -1,0 +1,352 @@
+#include "pantallas/vista_inicial_inicializado.h"
+
+#include "base/fallo.h"
+#include "base/memoria.h"
+#include "entrada.h"
+#include "estado.h"
+#include "hojas/cambio_de_clave.h"
+#include "hojas/cifrado_de_la_boveda.h"
+#include "hojas/confirmacion.h"
+#include "hojas/entrada_formulario.h"
+#include "hojas/informe_de_claves.h"
+#include "intercambio/intercambio.h"
+#include "navegador/ventana/navegadores_conectados.h"
+#include "pantallas/vista_inicial_bloqueo.h"
+#include "pantallas/vista_inicial_con_elementos.h"
+#include "pantallas/vista_inicial_sin_elementos.h"
+#include "ui/barra_mensajes.h"
+#include "ui/boton_flotante.h"
+#include "ui/hoja_inferior.h"
+#include "ui/iconos.h"
+#include "ui/tema.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QScopeGuard>
+#include <QListView>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// How long "Deshacer" is offered after a removal.
+constexpr auto ofertaDeDeshacer = 10s;
+constexpr int ladoDelBotonDeMenu = 40;
+constexpr int ladoDelIconoDeMenu = 24;
+// Titles listed before an import; the counts say how many more.
+constexpr int titulosDeMuestra = 10;
+
+PaginaInicialInicializado::SelectorDeArchivos selectorDelSistema() {
+    return {[](QWidget* padre) {
+                return QFileDialog::getOpenFileName(padre, QStringLiteral("Importar"), QDir::homePath(),
+                                                    QStringLiteral("CSV (*.csv);;Todos los archivos (*)"));
+            },
+            [](QWidget* padre) {
+                // Nothing is ever replaced: a name that exists is refused after the dialog.
+                return QFileDialog::getSaveFileName(
+                    padre, QStringLiteral("Exportar"), QDir::homePath() + QStringLiteral("/norvalia.csv"),
+                    QStringLiteral("CSV (*.csv)"), nullptr, QFileDialog::DontConfirmOverwrite);
+            }};
+}
+
+} // namespace
+
+PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWidget* parent)
+    : QWidget(parent), _estado(estado), _selector(selectorDelSistema()) {
+    setObjectName(QStringLiteral("PaginaInicialInicializado"));
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    _agregar = new BotonFlotante(iconos::Icono::mas, QStringLiteral("Agregar nueva entrada"), this);
+    _agregar->setObjectName(QStringLiteral("agregar"));
+    connect(_agregar, &QAbstractButton::clicked, this, [this] { abrirDialogo(); });
+    auto* nueva = new QShortcut(QKeySequence::New, this);
+    nueva->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(nueva, &QShortcut::activated, this, [this] { abrirDialogo(); });
+    _bloqueo = new BloqueoDeSesion(_estado, this);
+
+    // The app menu: a small button in a strip of its own above the list, so that it covers no title.
+    _menu = new QToolButton(this);
+    _menu->setObjectName(QStringLiteral("masOpciones"));
+    _menu->setIcon(
+        iconos::icono(iconos::Icono::masOpciones, tema::esquema().sobreVarianteSuperficie, ladoDelIconoDeMenu));
+    _menu->setIconSize(QSize(ladoDelIconoDeMenu, ladoDelIconoDeMenu));
+    _menu->setFixedSize(ladoDelBotonDeMenu, ladoDelBotonDeMenu);
+    _menu->setAutoRaise(true);
+    _menu->setToolTip(QStringLiteral("Más opciones"));
+    _menu->setAccessibleName(QStringLiteral("Más opciones"));
+    _menu->setFocusPolicy(Qt::TabFocus);
+    auto* menu = _menuDeLaAplicacion = new QMenu(_menu);
+    menu->setObjectName(QStringLiteral("menuDeLaAplicacion"));
+    menu->setStyleSheet(tema::estiloDeMenu());
+    QAction* cambiarClave = menu->addAction(QStringLiteral("Cambiar contraseña maestra…"));
+    cambiarClave->setObjectName(QStringLiteral("cambiarClaveMaestra"));
+    connect(cambiarClave, &QAction::triggered, this, &PaginaInicialInicializado::_cambiarClaveMaestra);
+    QAction* importar = menu->addAction(QStringLiteral("Importar…"));
+    importar->setObjectName(QStringLiteral("importar"));
+    connect(importar, &QAction::triggered, this, &PaginaInicialInicializado::importar);
+    QAction* exportar = menu->addAction(QStringLiteral("Exportar…"));
+    exportar->setObjectName(QStringLiteral("exportar"));
+    connect(exportar, &QAction::triggered, this, &PaginaInicialInicializado::exportar);
+    QAction* informe = menu->addAction(QStringLiteral("Informe de contraseñas…"));
+    informe->setObjectName(QStringLiteral("informeDeClaves"));
+    connect(informe, &QAction::triggered, this, [this] { abrirInformeDeClaves(); });
+    QAction* cifrado = menu->addAction(QStringLiteral("Cifrado de la base de datos…"));
+    cifrado->setObjectName(QStringLiteral("cifrado"));
+    connect(cifrado, &QAction::triggered, this, [this] { CifradoDeLaBaseDeDatos::abrir(_estado, this); });
+    QAction* navegadores = menu->addAction(QStringLiteral("Navegadores conectados…"));
+    navegadores->setObjectName(QStringLiteral("navegadoresConectados"));
+    connect(navegadores, &QAction::triggered, this, [this] { VistaNavegadoresConectados::abrir(_estado, this); });
+    QAction* bloquear = menu->addAction(QStringLiteral("Bloquear"));
+    bloquear->setObjectName(QStringLiteral("bloquear"));
+    // Shown beside the item; Ctrl+L itself is the lock's own shortcut, so this one acts only in the menu.
+    bloquear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    bloquear->setShortcutContext(Qt::WidgetShortcut);
+    connect(bloquear, &QAction::triggered, this, [this] { _bloqueo->bloquear(); });
+    connect(_menu, &QToolButton::clicked, this, &PaginaInicialInicializado::_mostrarMenu);
+    // Anywhere in the window, as Ctrl+L, also when nothing on the home screen has the focus.
+    auto* abrirMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    abrirMenu->setContext(Qt::WindowShortcut);
+    connect(abrirMenu, &QShortcut::activated, this, &PaginaInicialInicializado::_mostrarMenu);
+    auto* cabecera = new QHBoxLayout;
+    cabecera->setContentsMargins(0, 4, 8, 0);
+    cabecera->addStretch(1);
+    cabecera->addWidget(_menu);
+    capa->addLayout(cabecera);
+
+    auto* deshacer = new QShortcut(QKeySequence::Undo, this);
+    deshacer->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(deshacer, &QShortcut::activated, this, [this] {
+        if (_barraDeDeshacer && !_barraDeDeshacer->cerrandose()) {
+            _barraDeDeshacer->cerrar();
+            _deshacerEliminacion();
+        }
+    });
+    connect(&_estado, &EstadoGeneral::notificacion, this, &PaginaInicialInicializado::_construir);
+    _construir();
+}
+
+void PaginaInicialInicializado::_construir() {
+    // Locked: the page selector is replacing this screen; the list let go of the dropped elements already.
+    if (!_estado.baseDeDatosActual().cargada())
+        return;
+    const bool hayElementos = _estado.baseDeDatosActual().cantidad() > 0;
+    if (hayElementos && _conElementos) {
+        _conElementos->actualizar();
+        return;
+    }
+    if (!hayElementos && _sinElementos)
+        return;
+    QWidget* anterior = hayElementos ? static_cast<QWidget*>(_sinElementos) : _conElementos;
+    if (anterior) {
+        layout()->removeWidget(anterior);
+        anterior->deleteLater();
+    }
+    _sinElementos = nullptr;
+    _conElementos = nullptr;
+    QWidget* vista = nullptr;
+    if (hayElementos)
+        vista = _conElementos = new PaginaInicialConElementos(
+            _estado, [this](int indice) { editarEntrada(indice); }, [this](int indice) { eliminarEntrada(indice); },
+            this);
+    else
+        vista = _sinElementos = new PaginaInicialSinElementos(this);
+    layout()->addWidget(vista);
+    vista->show();
+    _agregar->raise();
+    if (_conElementos)
+        setTabOrder(_conElementos->lista(), _agregar);
+    setTabOrder(_agregar, _menu);
+    // Focus given to the screen goes to the list, where search, copy and the menu keys act.
+    setFocusProxy(_conElementos ? _conElementos->lista() : nullptr);
+}
+
+bool PaginaInicialInicializado::focusNextPrevChild(bool siguiente) {
+    // This screen sits in the focus chain with the list as its proxy, and would take Tab from the add
+    // button straight back to the list.
+    if (siguiente && _agregar->hasFocus()) {
+        _menu->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!siguiente && _menu->hasFocus()) {
+        _agregar->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(siguiente);
+}
+
+HojaInferior* PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
+    const bool nueva = !entrada;
+    auto* formulario = new EntradaFormulario(_estado, std::move(entrada));
+    connect(formulario, &EntradaFormulario::eliminacionPedida, this, [this, formulario] {
+        const int fila = _estado.baseDeDatosActual().filaDeEntrada(formulario->entrada()->identificador);
+        if (HojaInferior* hoja = HojaInferior::de(formulario))
+            hoja->cerrar();
+        eliminarEntrada(fila);
+    });
+    HojaInferior* hoja = HojaInferior::abrir(window(), formulario);
+    // A new entry, once saved, is found at once: its row becomes the current one, in view.
+    if (nueva) {
+        const QString identificador = formulario->entrada()->identificador;
+        connect(hoja, &HojaInferior::cerrada, this, [this, identificador] {
+            const int fila = _estado.baseDeDatosActual().filaDeEntrada(identificador);
+            if (fila >= 0 && _conElementos)
+                _conElementos->mostrarElemento(fila);
+        });
+    }
+    return hoja;
+}
+
+void PaginaInicialInicializado::eliminarEntrada(int indice) {
+    const BaseDeDatos& baseDeDatos = _estado.baseDeDatosActual();
+    if (indice < 0 || indice >= baseDeDatos.cantidad() || !baseDeDatos.elemento(indice).entrada)
+        return;
+    // The bar of an earlier removal goes now, and must not take the entry removed next with it.
+    if (_ofertaVigente)
+        *_ofertaVigente = false;
+    if (const std::optional<QString> fallo =
+            _estado.eliminarEntrada(baseDeDatos.elemento(indice).entrada->identificador)) {
+        BarraDeMensajes::mostrar(this, *fallo, BarraDeMensajes::Tipo::alerta);
+        return;
+    }
+    BarraDeMensajes* barra =
+        BarraDeMensajes::mostrar(this, QStringLiteral("Entrada eliminada."), BarraDeMensajes::Tipo::informacion);
+    barra->establecerPermanencia(ofertaDeDeshacer);
+    barra->agregarAccion(QStringLiteral("Deshacer"), [this] { _deshacerEliminacion(); });
+    _barraDeDeshacer = barra;
+    // When the offer goes unused, the removed entry goes too, wiped; a later removal has an offer of its own.
+    EstadoGeneral* estado = &_estado;
+    const auto vigente = std::make_shared<bool>(true);
+    _ofertaVigente = vigente;
+    connect(barra, &QObject::destroyed, estado, [estado, vigente] {
+        if (*vigente)
+            estado->olvidarEliminada();
+    });
+}
+
+void PaginaInicialInicializado::_deshacerEliminacion() {
+    if (const std::optional<QString> fallo = _estado.deshacerEliminacion())
+        BarraDeMensajes::mostrar(this, *fallo, BarraDeMensajes::Tipo::alerta);
+}
+
+void PaginaInicialInicializado::importar() {
+    const QString ruta = _selector.abrir(window());
+    if (ruta.isEmpty())
+        return;
+    // The sheet's one holder of what would be added: wiped when the sheet goes without adding it, on
+    // "Cancelar", Escape or the lock, which deletes the sheet.
+    std::shared_ptr<intercambio::Importacion> importacion;
+    try {
+        const intercambio::ArchivoAImportar archivo = intercambio::leerArchivo(ruta);
+        importacion = std::make_shared<intercambio::Importacion>(
+            intercambio::preparar(_estado.baseDeDatosActual(), _estado.rutaDeDirectorioDeIconos(), archivo));
+    } catch (const Fallo& f) {
+        BarraDeMensajes::mostrar(this, f.texto(), BarraDeMensajes::Tipo::alerta);
+        return;
+    }
+    QString texto = QStringLiteral("Formato: ") + importacion->formato + QLatin1Char('\n');
+    for (std::size_t i = 0; i < importacion->nuevas.size() && i < titulosDeMuestra; ++i)
+        texto += QStringLiteral("• ") + importacion->nuevas[i]->titulo + QLatin1Char('\n');
+    if (importacion->nuevas.size() > titulosDeMuestra)
+        texto += QStringLiteral("…\n");
+    texto += intercambio::recuento(*importacion, true);
+    auto* confirmacion = new Confirmacion(QStringLiteral("Importar"), texto, QStringLiteral("Importar"));
+    connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion, importacion] {
+        const QString recuento = intercambio::recuento(*importacion, false);
+        // The entries stay here until the vault holds them: a failed save can be tried again.
+        if (!importacion->nuevas.empty()) {
+            if (const std::optional<QString> fallo = _estado.agregarEntradas(importacion->nuevas)) {
+                confirmacion->mostrarError(*fallo);
+                return;
+            }
+        }
+        importacion->nuevas.clear();
+        if (HojaInferior* hoja = HojaInferior::de(confirmacion))
+            hoja->cerrar();
+        BarraDeMensajes::mostrar(this, recuento, BarraDeMensajes::Tipo::informacion);
+    });
+    HojaInferior* hoja = HojaInferior::abrir(window(), confirmacion);
+    connect(hoja, &HojaInferior::cerrada, this, [importacion] { importacion->descartar(); });
+}
+
+void PaginaInicialInicializado::exportar() {
+    auto* confirmacion = new Confirmacion(
+        QStringLiteral("Exportar"),
+        QStringLiteral("El archivo tendrá todas las contraseñas sin cifrar. Guárdelo en un lugar seguro y bórrelo "
+                       "cuando ya no lo necesite."),
+        QStringLiteral("Continuar"));
+    connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion] {
+        if (HojaInferior* hoja = HojaInferior::de(confirmacion))
+            hoja->cerrar();
+        const QString ruta = _selector.guardar(window());
+        if (ruta.isEmpty())
+            return;
+        intercambio::Exportacion exportacion = intercambio::exportar(_estado.baseDeDatosActual());
+        const auto borrarTexto = qScopeGuard([&] { memoria::borrar(exportacion.texto); });
+        try {
+            intercambio::escribirArchivoNuevo(ruta, exportacion.texto);
+        } catch (const Fallo& f) {
+            BarraDeMensajes::mostrar(this, f.texto(), BarraDeMensajes::Tipo::alerta);
+            return;
+        }
+        const QString exportadas =
+            QStringLiteral("Exportadas: ") + QString::number(exportacion.entradas) + QLatin1Char('.');
+        if (exportacion.formulas > 0)
+            BarraDeMensajes::mostrar(this,
+                                     exportadas + QLatin1Char(' ') + intercambio::avisoDeFormulas(exportacion.formulas),
+                                     BarraDeMensajes::Tipo::alerta);
+        else
+            BarraDeMensajes::mostrar(this, exportadas, BarraDeMensajes::Tipo::informacion);
+    });
+    HojaInferior::abrir(window(), confirmacion);
+}
+
+void PaginaInicialInicializado::_mostrarMenu() {
+    // Not over a sheet: its content has the user's attention, and the window's shortcuts still reach here.
+    for (const HojaInferior* hoja : window()->findChildren<HojaInferior*>())
+        if (hoja->isVisible())
+            return;
+    // Under the button, its right edge on the button's: a pop-up that does not block, as the row menus.
+    const QPoint esquina(_menu->width() - _menuDeLaAplicacion->sizeHint().width(), _menu->height());
+    _menuDeLaAplicacion->popup(_menu->mapToGlobal(esquina));
+}
+
+void PaginaInicialInicializado::abrirInformeDeClaves(const QString& enfocar) {
+    auto* informe = new InformeDeClaves(_estado, enfocar);
+    connect(informe, &InformeDeClaves::entradaElegida, this, [this, informe](const QString& identificador) {
+        if (HojaInferior* hoja = HojaInferior::de(informe))
+            hoja->cerrar();
+        const int fila = _estado.baseDeDatosActual().filaDeEntrada(identificador);
+        if (fila < 0)
+            return;
+        HojaInferior* formulario = abrirDialogo(_estado.baseDeDatosActual().elemento(fila).entrada);
+        connect(formulario, &HojaInferior::cerrada, this, [this, identificador] {
+            if (_estado.baseDeDatosActual().cargada())
+                abrirInformeDeClaves(identificador);
+        });
+    });
+    HojaInferior::abrir(window(), informe);
+}
+
+void PaginaInicialInicializado::_cambiarClaveMaestra() {
+    auto* cambio = new CambioDeClave(_estado);
+    connect(cambio, &CambioDeClave::cambiada, this, [this] {
+        BarraDeMensajes::mostrar(this, QStringLiteral("Contraseña maestra cambiada."),
+                                 BarraDeMensajes::Tipo::informacion);
+    });
+    HojaInferior::abrir(window(), cambio);
+}
+
+void PaginaInicialInicializado::editarEntrada(int indice) {
+    const BaseDeDatos& baseDeDatos = _estado.baseDeDatosActual();
+    if (indice < 0 || indice >= baseDeDatos.cantidad() || !baseDeDatos.elemento(indice).entrada)
+        return;
+    abrirDialogo(baseDeDatos.elemento(indice).entrada);
+}
