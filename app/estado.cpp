@@ -198,6 +198,7 @@ void EstadoGeneral::abrirBaseDeDatosEnSegundoPlano(QString clave) {
             claveMaestra() = QString(clave.constData(), clave.size());
             _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos, std::move(archivo), nullptr);
             Q_EMIT aperturaTerminada(std::nullopt);
+            notificar();
             return;
         }
     } catch (const std::exception& e) {
@@ -240,6 +241,7 @@ void EstadoGeneral::_terminarApertura() {
         return;
     }
     Q_EMIT aperturaTerminada(std::nullopt);
+    notificar();
 }
 
 std::optional<QString> EstadoGeneral::agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas) {

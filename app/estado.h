@@ -72,9 +72,9 @@ public:
 
     // The unlock screen's way: as abrirBaseDeDatos, but a reinforced vault's key is derived on a worker
     // thread, which gets the password's bytes and the file's derivation and gives back the key alone.
-    // aperturaTerminada then follows on this thread, with abrirBaseDeDatos's result; for a compatible
-    // vault, or a file that cannot be read, before this returns. While a derivation runs, abriendo()
-    // holds and a further call does nothing.
+    // aperturaTerminada then follows on this thread, with abrirBaseDeDatos's result, and on success a
+    // notification after it; for a compatible vault, or a file that cannot be read, before this returns.
+    // While a derivation runs, abriendo() holds and a further call does nothing.
     void abrirBaseDeDatosEnSegundoPlano(QString clave);
     bool abriendo() const { return _abriendo; }
 
@@ -147,7 +147,7 @@ public:
 Q_SIGNALS:
     void notificacion();
     // The end of abrirBaseDeDatosEnSegundoPlano: nothing once the vault is loaded, else the text to show.
-    // Not followed by a notification: the receiver notifies.
+    // On success the state notifies right after it; a failure is not notified.
     void aperturaTerminada(const std::optional<QString>& mensaje);
 
 private:
