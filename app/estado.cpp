@@ -74,7 +74,8 @@ RutasDeDatos rutasDeDatos(const QString& directorioActual, const QString& carpet
             datos + QStringLiteral("/.norvalia.bloqueo"),
             datos + QStringLiteral("/norvalia.nrvcf"),
             datos + QStringLiteral("/principal.nrvbd"),
-            datos + QStringLiteral("/icn")};
+            datos + QStringLiteral("/icn"),
+            datos + QStringLiteral("/navegador.json")};
 }
 
 void EstadoGeneral::_inicializarDirectorios() {

@@ -23,6 +23,8 @@ struct RutasDeDatos {
     QString archivoDeConfiguracion;
     QString baseDeDatosPrincipal;
     QString directorioDeIconos;
+    // The connected browsers' record (NavegadoresConectados).
+    QString archivoDeNavegadores;
 };
 // "carpetaDeDatos" names the data folder itself, wherever it is; empty, it is "datos" below the working directory.
 RutasDeDatos rutasDeDatos(const QString& directorioActual, const QString& carpetaDeDatos = {});
@@ -51,6 +53,10 @@ public:
     const QString& rutaDeDirectorioActual() const { return _rutaDeDirectorioActual; }
     // The data folder in use: the one given, or "datos" below the working directory.
     QString carpetaDeDatos() const { return rutasDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos).carpetaDeDatos; }
+    // The connected browsers' record in the data folder in use.
+    QString rutaDeNavegadores() const {
+        return rutasDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos).archivoDeNavegadores;
+    }
     const QString& rutaDeArchivoDeConfiguracion() const { return _rutaDeArchivoDeConfiguracion; }
     const QString& rutaDeBaseDeDatosPrincipal() const { return _rutaDeBaseDeDatosPrincipal; }
     const QString& rutaDeDirectorioDeIconos() const { return _rutaDeDirectorioDeIconos; }
