@@ -74,7 +74,8 @@ RutasDeDatos rutasDeDatos(const QString& directorioActual, const QString& carpet
             datos + QStringLiteral("/.norvalia.bloqueo"),
             datos + QStringLiteral("/norvalia.nrvcf"),
             datos + QStringLiteral("/principal.nrvbd"),
-            datos + QStringLiteral("/icn")};
+            datos + QStringLiteral("/icn"),
+            datos + QStringLiteral("/navegador.json")};
 }
 
 void EstadoGeneral::_inicializarDirectorios() {
@@ -198,6 +199,7 @@ void EstadoGeneral::abrirBaseDeDatosEnSegundoPlano(QString clave) {
             claveMaestra() = QString(clave.constData(), clave.size());
             _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos, std::move(archivo), nullptr);
             Q_EMIT aperturaTerminada(std::nullopt);
+            notificar();
             return;
         }
     } catch (const std::exception& e) {
@@ -240,6 +242,7 @@ void EstadoGeneral::_terminarApertura() {
         return;
     }
     Q_EMIT aperturaTerminada(std::nullopt);
+    notificar();
 }
 
 std::optional<QString> EstadoGeneral::agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas) {

@@ -23,6 +23,8 @@ struct RutasDeDatos {
     QString archivoDeConfiguracion;
     QString baseDeDatosPrincipal;
     QString directorioDeIconos;
+    // The connected browsers' record (NavegadoresConectados).
+    QString archivoDeNavegadores;
 };
 // "carpetaDeDatos" names the data folder itself, wherever it is; empty, it is "datos" below the working directory.
 RutasDeDatos rutasDeDatos(const QString& directorioActual, const QString& carpetaDeDatos = {});
@@ -51,6 +53,10 @@ public:
     const QString& rutaDeDirectorioActual() const { return _rutaDeDirectorioActual; }
     // The data folder in use: the one given, or "datos" below the working directory.
     QString carpetaDeDatos() const { return rutasDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos).carpetaDeDatos; }
+    // The connected browsers' record in the data folder in use.
+    QString rutaDeNavegadores() const {
+        return rutasDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos).archivoDeNavegadores;
+    }
     const QString& rutaDeArchivoDeConfiguracion() const { return _rutaDeArchivoDeConfiguracion; }
     const QString& rutaDeBaseDeDatosPrincipal() const { return _rutaDeBaseDeDatosPrincipal; }
     const QString& rutaDeDirectorioDeIconos() const { return _rutaDeDirectorioDeIconos; }
@@ -72,9 +78,9 @@ public:
 
     // The unlock screen's way: as abrirBaseDeDatos, but a reinforced vault's key is derived on a worker
     // thread, which gets the password's bytes and the file's derivation and gives back the key alone.
-    // aperturaTerminada then follows on this thread, with abrirBaseDeDatos's result; for a compatible
-    // vault, or a file that cannot be read, before this returns. While a derivation runs, abriendo()
-    // holds and a further call does nothing.
+    // aperturaTerminada then follows on this thread, with abrirBaseDeDatos's result, and on success a
+    // notification after it; for a compatible vault, or a file that cannot be read, before this returns.
+    // While a derivation runs, abriendo() holds and a further call does nothing.
     void abrirBaseDeDatosEnSegundoPlano(QString clave);
     bool abriendo() const { return _abriendo; }
 
@@ -147,7 +153,7 @@ public:
 Q_SIGNALS:
     void notificacion();
     // The end of abrirBaseDeDatosEnSegundoPlano: nothing once the vault is loaded, else the text to show.
-    // Not followed by a notification: the receiver notifies.
+    // On success the state notifies right after it; a failure is not notified.
     void aperturaTerminada(const std::optional<QString>& mensaje);
 
 private:

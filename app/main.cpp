@@ -28,7 +28,8 @@ Inicial::Inicial(QWidget* parent) : QWidget(parent) {
     traduccion::instalarLaDeQt(*qApp);
 
     auto* publicador = new Publicador(this);
-    auto* pagina = new PaginaInicial(publicador->estado(), publicador);
+    auto* pagina =
+        new PaginaInicial(publicador->estado(), publicador, [this] { return _enlace ? _enlace->registro() : nullptr; });
     auto* capaPublicador = new QVBoxLayout(publicador);
     capaPublicador->setContentsMargins(0, 0, 0, 0);
     capaPublicador->addWidget(pagina);
@@ -37,7 +38,7 @@ Inicial::Inicial(QWidget* parent) : QWidget(parent) {
     capa->setContentsMargins(0, 0, 0, 0);
     capa->addWidget(publicador);
 
-    new EnlaceConElNavegador(publicador->estado(), this, [pagina] { return pagina->bloquear(); });
+    _enlace = new EnlaceConElNavegador(publicador->estado(), this, [pagina] { return pagina->bloquear(); });
 
     // The icon lookups end with the event loop, while the application object still exists.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &icono_entrada::detenerBusquedas);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class EnlaceConElNavegador;
 class EstadoGeneral;
 
 // Owns the one EstadoGeneral: creates it on the first request and hands the same object to every
@@ -30,6 +31,10 @@ class Inicial : public QWidget {
 
 public:
     explicit Inicial(QWidget* parent = nullptr);
+
+private:
+    // The browser link, a child of this object; the home screen shows its record.
+    EnlaceConElNavegador* _enlace = nullptr;
 };
 
 // Entry point that the host resolves at run time: the root widget, to be the whole content of the

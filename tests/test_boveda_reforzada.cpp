@@ -160,6 +160,31 @@ TEST_F(BovedaReforzada, CambiarLaClaveDerivaConSalNueva) {
     EXPECT_EQ(estado.abrirBaseDeDatos(QStringLiteral("la nueva clave")), std::nullopt);
 }
 
+// The background open tells everyone itself: a loaded vault is notified right after its end, a failed
+// attempt is not; for a compatible vault and a reinforced one alike.
+TEST_F(BovedaReforzada, LaAperturaEnSegundoPlanoNotificaSoloAlCargar) {
+    crear({QStringLiteral("uno")});
+    for (const bool reforzada : {false, true}) {
+        SCOPED_TRACE(reforzada);
+        if (reforzada) {
+            EstadoGeneral estado;
+            ASSERT_EQ(estado.abrirBaseDeDatos(clave), std::nullopt);
+            estado.ajustarParametrosReforzados(rapidos);
+            ASSERT_EQ(estado.usarCifradoReforzado(), std::nullopt);
+        }
+        EstadoGeneral estado;
+        QStringList sucesos;
+        QObject::connect(&estado, &EstadoGeneral::aperturaTerminada, [&](const std::optional<QString>& mensaje) {
+            sucesos << (mensaje ? *mensaje : QStringLiteral("abierta"));
+        });
+        QObject::connect(&estado, &EstadoGeneral::notificacion, [&] { sucesos << QStringLiteral("notificación"); });
+        EXPECT_EQ(abrirEnSegundoPlano(estado, QStringLiteral("otra")), EstadoGeneral::claveNoValida);
+        EXPECT_EQ(abrirEnSegundoPlano(estado, clave), std::nullopt);
+        EXPECT_EQ(sucesos, (QStringList{EstadoGeneral::claveNoValida, QStringLiteral("abierta"),
+                                        QStringLiteral("notificación")}));
+    }
+}
+
 // The unlock screen's way: the call returns while the worker derives, a second call meanwhile does
 // nothing, and the end comes back through this thread's event loop. A compatible vault, and a header that is refused
 // before any derivation, end before the call returns.

@@ -49,6 +49,7 @@ TEST(RutasDeDatos, SeUnenConBarraSinNormalizar) {
     EXPECT_EQ(raiz.archivoDeConfiguracion, QStringLiteral("//datos/norvalia.nrvcf"));
     EXPECT_EQ(raiz.baseDeDatosPrincipal, QStringLiteral("//datos/principal.nrvbd"));
     EXPECT_EQ(raiz.directorioDeIconos, QStringLiteral("//datos/icn"));
+    EXPECT_EQ(raiz.archivoDeNavegadores, QStringLiteral("//datos/navegador.json"));
     EXPECT_EQ(rutasDeDatos(QStringLiteral("/home/ana")).directorioDeIconos, QStringLiteral("/home/ana/datos/icn"));
 }
 

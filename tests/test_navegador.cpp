@@ -590,7 +590,7 @@ TEST_F(NavegadorPrueba, LaHojaDeNavegadoresConectadosLosListaDesconectaEInstalaF
     const QByteArray inicioAnterior = qgetenv("HOME");
     qputenv("HOME", inicio.path().toLocal8Bit());
 
-    VistaNavegadoresConectados::abrir(*_estado, &_ventana);
+    VistaNavegadoresConectados::abrir(*_estado, &_ventana, _enlace->registro());
     auto* vista = hoja<VistaNavegadoresConectados>();
     ASSERT_NE(vista, nullptr);
     const auto nombres = [vista] {

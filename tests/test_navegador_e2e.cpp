@@ -143,7 +143,7 @@ protected:
     void abrirAplicacion() {
         tema::aplicar(*qApp);
         _estado = std::make_unique<EstadoGeneral>();
-        auto* pagina = new PaginaInicial(*_estado, &_ventana);
+        auto* pagina = new PaginaInicial(*_estado, &_ventana, [this] { return _enlace->registro(); });
         auto* capa = new QVBoxLayout(&_ventana);
         capa->setContentsMargins(0, 0, 0, 0);
         capa->addWidget(pagina);

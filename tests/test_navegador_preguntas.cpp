@@ -441,7 +441,7 @@ TEST_F(PreguntasPrueba, LaHojaDeNavegadoresConectadosMuestraLasRespuestas_YOlvid
     ASSERT_EQ(_estado->eliminarEntrada(idBorrada), std::nullopt);
     _estado->olvidarEliminada();
 
-    VistaNavegadoresConectados::abrir(*_estado, &_ventana);
+    VistaNavegadoresConectados::abrir(*_estado, &_ventana, _enlace->registro());
     auto* vista = hoja<VistaNavegadoresConectados>();
     ASSERT_NE(vista, nullptr);
     const auto filas = [vista] {

@@ -7,6 +7,8 @@
 #include "hojas/confirmacion.h"
 #include "hojas/entrada_formulario.h"
 #include "hojas/informe_de_claves.h"
+#include "navegador/conectados.h"
+#include "navegador/ventana/navegadores_conectados.h"
 #include "pantallas/vista_inicial_con_elementos.h"
 #include "pantallas/vista_inicial_con_elementos_filtro.h"
 #include "pantallas/vista_inicial_con_elementos_lista.h"
@@ -74,9 +76,10 @@ protected:
         return e;
     }
 
-    void abrir() {
+    // "navegadores" is the browser link's record that the menu shows, as the page selector hands it down.
+    void abrir(std::function<std::shared_ptr<NavegadoresConectados>()> navegadores = {}) {
         _ventana.resize(800, 600);
-        _inicio = new PaginaInicialInicializado(*_estado, &_ventana);
+        _inicio = new PaginaInicialInicializado(*_estado, &_ventana, std::move(navegadores));
         _inicio->resize(_ventana.size());
         _ventana.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
@@ -788,6 +791,36 @@ TEST_F(InicioPrueba, F10AbreElMenuDeLaAplicacion) {
     EXPECT_LE(_inicio->botonDeMenu()->geometry().bottom(),
               lista()->mapTo(_inicio, lista()->visualRect(lista()->model()->index(0, 0)).topLeft()).y());
 }
+
+// "Navegadores conectados…" lists the record handed down to the home screen; without one it opens nothing.
+class NavegadoresDelMenu : public InicioPrueba, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NavegadoresDelMenu, MuestraElRegistroQueSeLeDa) {
+    const bool conRegistro = GetParam();
+    auto registro = std::make_shared<NavegadoresConectados>(SistemaDeArchivos::real(), _estado->rutaDeNavegadores());
+    const QString nombre = registro->conectar(QStringLiteral("Navegador"), QStringLiteral("AQID"));
+    agregar(QStringLiteral("Uno"));
+    abrir(conRegistro ? std::function([registro] { return registro; })
+                      : std::function<std::shared_ptr<NavegadoresConectados>()>());
+    enfocarLista();
+    QTest::keyClick(lista(), Qt::Key_F10);
+    QMenu* menu = menuAbierto();
+    ASSERT_NE(menu, nullptr);
+    QAction* accion = menu->findChild<QAction*>(QStringLiteral("navegadoresConectados"));
+    ASSERT_NE(accion, nullptr);
+    elegir(menu, static_cast<int>(menu->actions().indexOf(accion)));
+    auto* vista = _ventana.findChild<VistaNavegadoresConectados*>();
+    if (!conRegistro) {
+        EXPECT_EQ(vista, nullptr);
+        return;
+    }
+    ASSERT_NE(vista, nullptr);
+    auto* fila = vista->findChild<QWidget*>(QStringLiteral("navegador"));
+    ASSERT_NE(fila, nullptr);
+    EXPECT_EQ(fila->findChild<QLabel*>(QStringLiteral("nombre"))->text(), nombre);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConYSinRegistro, NavegadoresDelMenu, ::testing::Bool());
 
 TEST_F(InicioPrueba, UnTituloCortadoSeLeeEnteroEnElTooltip) {
     const QString largo = QStringLiteral("Un título muy largo ").repeated(12);

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
-PaginaInicial::PaginaInicial(EstadoGeneral& estado, QWidget* parent) : QWidget(parent), _estado(estado) {
+PaginaInicial::PaginaInicial(EstadoGeneral& estado, QWidget* parent,
+                             std::function<std::shared_ptr<NavegadoresConectados>()> navegadores)
+    : QWidget(parent), _estado(estado), _navegadores(std::move(navegadores)) {
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     connect(&_estado, &EstadoGeneral::notificacion, this, &PaginaInicial::_construir);
@@ -47,7 +49,7 @@ void PaginaInicial::_construir() {
         vista = new PaginaInicialPrimerUso(_estado, this);
         break;
     case Pantalla::inicializado:
-        vista = new PaginaInicialInicializado(_estado, this);
+        vista = new PaginaInicialInicializado(_estado, this, _navegadores);
         break;
     case Pantalla::inicializar:
     case Pantalla::ninguna:

@@ -4,7 +4,11 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class EstadoGeneral;
+class NavegadoresConectados;
 
 class PaginaInicial : public QWidget {
     Q_OBJECT
@@ -12,7 +16,10 @@ class PaginaInicial : public QWidget {
 public:
     enum class Pantalla { ninguna, error, primerUso, inicializado, inicializar };
 
-    PaginaInicial(EstadoGeneral& estado, QWidget* parent = nullptr);
+    // "navegadores" gives the record of the window's browser link, which the home screen's "Navegadores
+    // conectados…" shows; without it, or while it gives none, that item opens nothing.
+    PaginaInicial(EstadoGeneral& estado, QWidget* parent = nullptr,
+                  std::function<std::shared_ptr<NavegadoresConectados>()> navegadores = {});
 
     Pantalla pantalla() const { return _pantalla; }
     QWidget* vista() const { return _vista; }
@@ -29,6 +36,7 @@ private:
     void _construir();
 
     EstadoGeneral& _estado;
+    std::function<std::shared_ptr<NavegadoresConectados>()> _navegadores;
     Pantalla _pantalla = Pantalla::ninguna;
     QWidget* _vista = nullptr;
 };

@@ -59,8 +59,9 @@ PaginaInicialInicializado::SelectorDeArchivos selectorDelSistema() {
 
 } // namespace
 
-PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWidget* parent)
-    : QWidget(parent), _estado(estado), _selector(selectorDelSistema()) {
+PaginaInicialInicializado::PaginaInicialInicializado(
+    EstadoGeneral& estado, QWidget* parent, std::function<std::shared_ptr<NavegadoresConectados>()> navegadores)
+    : QWidget(parent), _estado(estado), _navegadores(std::move(navegadores)), _selector(selectorDelSistema()) {
     setObjectName(QStringLiteral("PaginaInicialInicializado"));
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
@@ -101,9 +102,10 @@ PaginaInicialInicializado::PaginaInicialInicializado(EstadoGeneral& estado, QWid
     QAction* cifrado = menu->addAction(QStringLiteral("Cifrado de la base de datos…"));
     cifrado->setObjectName(QStringLiteral("cifrado"));
     connect(cifrado, &QAction::triggered, this, [this] { CifradoDeLaBaseDeDatos::abrir(_estado, this); });
-    QAction* navegadores = menu->addAction(QStringLiteral("Navegadores conectados…"));
-    navegadores->setObjectName(QStringLiteral("navegadoresConectados"));
-    connect(navegadores, &QAction::triggered, this, [this] { VistaNavegadoresConectados::abrir(_estado, this); });
+    QAction* conectados = menu->addAction(QStringLiteral("Navegadores conectados…"));
+    conectados->setObjectName(QStringLiteral("navegadoresConectados"));
+    connect(conectados, &QAction::triggered, this,
+            [this] { VistaNavegadoresConectados::abrir(_estado, this, _navegadores ? _navegadores() : nullptr); });
     QAction* bloquear = menu->addAction(QStringLiteral("Bloquear"));
     bloquear->setObjectName(QStringLiteral("bloquear"));
     // Shown beside the item; Ctrl+L itself is the lock's own shortcut, so this one acts only in the menu.

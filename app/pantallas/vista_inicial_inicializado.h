@@ -14,6 +14,7 @@ class BotonFlotante;
 class EstadoGeneral;
 class Entrada;
 class HojaInferior;
+class NavegadoresConectados;
 class PaginaInicialConElementos;
 class PaginaInicialSinElementos;
 class QMenu;
@@ -24,7 +25,9 @@ class PaginaInicialInicializado : public QWidget {
     Q_OBJECT
 
 public:
-    PaginaInicialInicializado(EstadoGeneral& estado, QWidget* parent = nullptr);
+    // "navegadores" gives the record that the menu's "Navegadores conectados…" shows (see PaginaInicial).
+    PaginaInicialInicializado(EstadoGeneral& estado, QWidget* parent = nullptr,
+                              std::function<std::shared_ptr<NavegadoresConectados>()> navegadores = {});
 
     // Opens the entry form in a bottom sheet, for "entrada" or, when null, for a new entry, and returns the sheet.
     HojaInferior* abrirDialogo(std::shared_ptr<Entrada> entrada = nullptr);
@@ -75,6 +78,7 @@ private:
     void _cambiarClaveMaestra();
 
     EstadoGeneral& _estado;
+    std::function<std::shared_ptr<NavegadoresConectados>()> _navegadores;
     PaginaInicialConElementos* _conElementos = nullptr;
     PaginaInicialSinElementos* _sinElementos = nullptr;
     BotonFlotante* _agregar;

@@ -66,9 +66,7 @@ void PaginaInicialInicializar::_terminar(const std::optional<QString>& mensaje) 
             linea->selectAll();
             linea->setFocus(Qt::OtherFocusReason);
         }
-        return;
     }
-    _estado.notificar();
 }
 
 void PaginaInicialInicializar::_establecerMensaje(const QString& mensaje) {

@@ -44,8 +44,7 @@ struct EnlaceConElNavegador::Pregunta {
 
 EnlaceConElNavegador::EnlaceConElNavegador(EstadoGeneral& estado, QWidget* ventana, std::function<bool()> bloquear)
     : QObject(ventana), _estado(estado), _ventana(ventana), _bloquear(std::move(bloquear)),
-      _conectados(std::make_shared<NavegadoresConectados>(SistemaDeArchivos::real(),
-                                                          estado.carpetaDeDatos() + QStringLiteral("/navegador.json"))),
+      _conectados(std::make_shared<NavegadoresConectados>(SistemaDeArchivos::real(), estado.rutaDeNavegadores())),
       _servidor(new ServidorDelNavegador(*this, this)), _abierta(bovedaAbierta()) {
     if (!estado.mensajeDeError())
         _servidor->escuchar(*SistemaDeArchivos::real());
@@ -68,10 +67,6 @@ EnlaceConElNavegador::~EnlaceConElNavegador() {
         disconnect(_hoja, nullptr, this, nullptr);
         delete _hoja;
     }
-}
-
-EnlaceConElNavegador* EnlaceConElNavegador::de(const QWidget* pantalla) {
-    return pantalla->window()->findChild<EnlaceConElNavegador*>();
 }
 
 bool EnlaceConElNavegador::eventFilter(QObject* objeto, QEvent* evento) {

@@ -32,9 +32,6 @@ public:
     EnlaceConElNavegador(EstadoGeneral& estado, QWidget* ventana, std::function<bool()> bloquear);
     ~EnlaceConElNavegador() override;
 
-    // The link made for the window that holds "pantalla", or nullptr.
-    static EnlaceConElNavegador* de(const QWidget* pantalla);
-
     const ServidorDelNavegador& servidor() const { return *_servidor; }
     // The one record of the connected browsers, shared with whoever shows them.
     const std::shared_ptr<NavegadoresConectados>& registro() const { return _conectados; }

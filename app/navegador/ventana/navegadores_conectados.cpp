@@ -7,7 +7,6 @@
 #include "estado.h"
 #include "navegador/compartido/instalacion.h"
 #include "navegador/conectados.h"
-#include "navegador/ventana/enlace_con_el_navegador.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton.h"
 #include "ui/hoja_inferior.h"
@@ -27,9 +26,10 @@ constexpr int sangriaDeRespuesta = 16;
 
 } // namespace
 
-void VistaNavegadoresConectados::abrir(EstadoGeneral& estado, QWidget* pantalla) {
-    if (const EnlaceConElNavegador* enlace = EnlaceConElNavegador::de(pantalla))
-        HojaInferior::abrir(pantalla, new VistaNavegadoresConectados(estado, enlace->registro()));
+void VistaNavegadoresConectados::abrir(EstadoGeneral& estado, QWidget* pantalla,
+                                       std::shared_ptr<NavegadoresConectados> conectados) {
+    if (conectados)
+        HojaInferior::abrir(pantalla, new VistaNavegadoresConectados(estado, std::move(conectados)));
 }
 
 VistaNavegadoresConectados::VistaNavegadoresConectados(EstadoGeneral& estado,

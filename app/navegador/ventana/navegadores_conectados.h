@@ -18,9 +18,9 @@ class VistaNavegadoresConectados : public ContenidoDeHoja {
     Q_OBJECT
 
 public:
-    // Opens the sheet over the window of "pantalla", on the record of its browser link (see
-    // EnlaceConElNavegador::de); opens nothing in a window without one.
-    static void abrir(EstadoGeneral& estado, QWidget* pantalla);
+    // Opens the sheet over the window of "pantalla", on "conectados", the record of the window's browser
+    // link (EnlaceConElNavegador::registro); opens nothing without one.
+    static void abrir(EstadoGeneral& estado, QWidget* pantalla, std::shared_ptr<NavegadoresConectados> conectados);
 
     // Lists "conectados", with the titles of the entries of the vault open in "estado".
     VistaNavegadoresConectados(EstadoGeneral& estado, std::shared_ptr<NavegadoresConectados> conectados,
