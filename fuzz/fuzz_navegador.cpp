@@ -40,9 +40,11 @@ public:
     std::vector<std::shared_ptr<Entrada>> entradas() const override { return {}; }
     QString generarClave() override { return QStringLiteral("clave"); }
     NavegadoresConectados& conectados() override { return _conectados; }
-    void pedirConexion(std::function<void(std::optional<QString>)> respuesta) override { respuesta(std::nullopt); }
-    void pedirPermiso(const QString&, const QString&, std::function<void(std::optional<bool>)> respuesta) override {
-        respuesta(std::nullopt);
+    // Nobody answers: every question is refused at once.
+    bool pedirConexion(const QObject*, std::function<void(std::optional<QString>)>) override { return false; }
+    bool pedirPermiso(const QObject*, const QString&, const QString&,
+                      std::function<void(std::optional<bool>)>) override {
+        return false;
     }
 
 private:
