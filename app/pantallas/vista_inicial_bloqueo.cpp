@@ -92,12 +92,15 @@ bool BloqueoDeSesion::eventFilter(QObject* objeto, QEvent* evento) {
     }
 }
 
+void BloqueoDeSesion::vigilar(EntradaFormulario* formulario) {
+    _formulario = formulario;
+}
+
 EntradaFormulario* BloqueoDeSesion::_formularioAbierto() const {
-    for (const HojaInferior* hoja : _pantalla->window()->findChildren<HojaInferior*>())
-        if (hoja->isVisible())
-            if (auto* formulario = hoja->findChild<EntradaFormulario*>())
-                return formulario;
-    return nullptr;
+    if (!_formulario)
+        return nullptr;
+    const HojaInferior* hoja = HojaInferior::de(_formulario);
+    return hoja && hoja->isVisible() ? _formulario.data() : nullptr;
 }
 
 void BloqueoDeSesion::_reiniciarCuenta() {

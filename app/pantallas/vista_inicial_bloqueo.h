@@ -9,6 +9,7 @@
 #include "ui/reloj_monotono.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -34,6 +35,9 @@ public:
     // Locks once the idle time is up by the clock, or waits for the form as above; the timer calls this.
     void revisar();
 
+    // The entry form that the home screen has just opened in a sheet; the lock watches the last one handed.
+    void vigilar(EntradaFormulario* formulario);
+
     // For tests: the idle time and the clock it is measured on. The count starts again now.
     void ajustar(std::chrono::milliseconds inactividadMaxima, RelojMonotono reloj = relojMonotono);
 
@@ -41,13 +45,14 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
-    // The entry form in a sheet shown in the window, or null.
+    // The watched entry form while its sheet is shown, or null.
     EntradaFormulario* _formularioAbierto() const;
     void _reiniciarCuenta();
     void _cerrarYBloquear();
 
     EstadoGeneral& _estado;
     QWidget* _pantalla;
+    QPointer<EntradaFormulario> _formulario;
     QTimer _temporizador;
     std::chrono::milliseconds _inactividadMaxima = inactividadPredeterminada;
     RelojMonotono _reloj = relojMonotono;

@@ -194,6 +194,7 @@ HojaInferior* PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> e
         eliminarEntrada(fila);
     });
     HojaInferior* hoja = HojaInferior::abrir(window(), formulario);
+    _bloqueo->vigilar(formulario);
     // A new entry, once saved, is found at once: its row becomes the current one, in view.
     if (nueva) {
         const QString identificador = formulario->entrada()->identificador;
