@@ -6,7 +6,9 @@
 #include "hojas/cambio_de_clave.h"
 #include "hojas/confirmacion.h"
 #include "hojas/entrada_formulario.h"
+#include "hojas/importacion_exportacion.h"
 #include "hojas/informe_de_claves.h"
+#include "intercambio/intercambio.h"
 #include "navegador/conectados.h"
 #include "navegador/ventana/navegadores_conectados.h"
 #include "pantallas/vista_inicial_con_elementos.h"
@@ -998,6 +1000,65 @@ TEST_F(InicioPrueba, ExportarAvisaYCreaUnArchivoNuevoSoloDelPropietario) {
     EXPECT_EQ(barra()->texto(),
               QStringLiteral("El archivo ") + destino + QStringLiteral(" ya existe: no se sustituye."));
 }
+
+namespace {
+
+// The fields that an export writes as they are; "formulas" of them begin as a spreadsheet's formula.
+struct CasoDeExportacion {
+    const char* nombre;
+    const char* clave;
+    const char* notas;
+    int formulas;
+};
+
+void PrintTo(const CasoDeExportacion& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
+
+class ExportacionDeLaHoja : public InicioPrueba, public ::testing::WithParamInterface<CasoDeExportacion> {};
+
+} // namespace
+
+// Once written, an export says how many entries the file holds, in an alert that adds the warning when
+// fields would read as formulas, else in a plain message. The sheet hands the text and its kind to the
+// screen that shows it.
+TEST_P(ExportacionDeLaHoja, DiceCuantasEscribeYAvisaDeLasFormulas) {
+    auto banco = agregar(QStringLiteral("Banco"));
+    banco->clave = QString::fromUtf8(GetParam().clave);
+    banco->notas = QString::fromUtf8(GetParam().notas);
+    ASSERT_EQ(_estado->guardarEntrada(banco), std::nullopt);
+    agregar(QStringLiteral("Correo"));
+    abrir();
+    const QString destino = _dir.ruta() + QStringLiteral("/salida.csv");
+    auto* hoja = new ImportacionYExportacion(*_estado, &_ventana);
+    hoja->establecerSelectorDeArchivos({[](QWidget*) { return QString(); }, [destino](QWidget*) { return destino; }});
+    // Each text with whether it came as an alert.
+    std::vector<std::pair<QString, bool>> mensajes;
+    QObject::connect(hoja, &ImportacionYExportacion::mensaje, hoja,
+                     [&mensajes](const QString& texto, BarraDeMensajes::Tipo tipo) {
+                         mensajes.emplace_back(texto, tipo == BarraDeMensajes::Tipo::alerta);
+                     });
+    hoja->exportar();
+    Confirmacion* aviso = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        aviso = _ventana.findChild<Confirmacion*>();
+        return aviso && aviso->isVisible();
+    }));
+    QTest::mouseClick(aviso->findChild<QPushButton*>(QStringLiteral("aceptar")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _ventana.findChildren<Confirmacion*>().isEmpty(); }));
+    const int formulas = GetParam().formulas;
+    const std::pair<QString, bool> esperado =
+        formulas > 0 ? std::pair(QStringLiteral("Exportadas: 2. ") + intercambio::avisoDeFormulas(formulas), true)
+                     : std::pair(QStringLiteral("Exportadas: 2."), false);
+    EXPECT_EQ(mensajes, std::vector{esperado});
+    EXPECT_TRUE(leerArchivo(destino).contains(GetParam().clave));
+}
+
+INSTANTIATE_TEST_SUITE_P(Campos, ExportacionDeLaHoja,
+                         ::testing::Values(CasoDeExportacion{"SinFormulas", "p4ss ñ", "uno\ndos", 0},
+                                           CasoDeExportacion{"ClaveConIgual", "=1+1", "uno\ndos", 1},
+                                           CasoDeExportacion{"ClaveConMenosYNotasConArroba", "-x1", "@casa", 2}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 // Two-factor codes from the list.
 

@@ -1,15 +1,11 @@
 #include "pantallas/vista_inicial_inicializado.h"
 
-#include "base/fallo.h"
-#include "base/memoria.h"
 #include "entrada.h"
 #include "estado.h"
 #include "hojas/cambio_de_clave.h"
 #include "hojas/cifrado_de_la_boveda.h"
-#include "hojas/confirmacion.h"
 #include "hojas/entrada_formulario.h"
 #include "hojas/informe_de_claves.h"
-#include "intercambio/intercambio.h"
 #include "navegador/ventana/navegadores_conectados.h"
 #include "pantallas/vista_inicial_bloqueo.h"
 #include "pantallas/vista_inicial_con_elementos.h"
@@ -20,10 +16,7 @@
 #include "ui/iconos.h"
 #include "ui/tema.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
-#include <QScopeGuard>
 #include <QListView>
 #include <QMenu>
 #include <QShortcut>
@@ -41,27 +34,12 @@ namespace {
 constexpr auto ofertaDeDeshacer = 10s;
 constexpr int ladoDelBotonDeMenu = 40;
 constexpr int ladoDelIconoDeMenu = 24;
-// Titles listed before an import; the counts say how many more.
-constexpr int titulosDeMuestra = 10;
-
-PaginaInicialInicializado::SelectorDeArchivos selectorDelSistema() {
-    return {[](QWidget* padre) {
-                return QFileDialog::getOpenFileName(padre, QStringLiteral("Importar"), QDir::homePath(),
-                                                    QStringLiteral("CSV (*.csv);;Todos los archivos (*)"));
-            },
-            [](QWidget* padre) {
-                // Nothing is ever replaced: a name that exists is refused after the dialog.
-                return QFileDialog::getSaveFileName(
-                    padre, QStringLiteral("Exportar"), QDir::homePath() + QStringLiteral("/norvalia.csv"),
-                    QStringLiteral("CSV (*.csv)"), nullptr, QFileDialog::DontConfirmOverwrite);
-            }};
-}
 
 } // namespace
 
 PaginaInicialInicializado::PaginaInicialInicializado(
     EstadoGeneral& estado, QWidget* parent, std::function<std::shared_ptr<NavegadoresConectados>()> navegadores)
-    : QWidget(parent), _estado(estado), _navegadores(std::move(navegadores)), _selector(selectorDelSistema()) {
+    : QWidget(parent), _estado(estado), _navegadores(std::move(navegadores)) {
     setObjectName(QStringLiteral("PaginaInicialInicializado"));
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
@@ -72,6 +50,9 @@ PaginaInicialInicializado::PaginaInicialInicializado(
     nueva->setContext(Qt::WidgetWithChildrenShortcut);
     connect(nueva, &QShortcut::activated, this, [this] { abrirDialogo(); });
     _bloqueo = new BloqueoDeSesion(_estado, this);
+    _importacionYExportacion = new ImportacionYExportacion(_estado, this);
+    connect(_importacionYExportacion, &ImportacionYExportacion::mensaje, this,
+            [this](const QString& texto, BarraDeMensajes::Tipo tipo) { BarraDeMensajes::mostrar(this, texto, tipo); });
 
     // The app menu: a small button in a strip of its own above the list, so that it covers no title.
     _menu = new QToolButton(this);
@@ -239,76 +220,16 @@ void PaginaInicialInicializado::_deshacerEliminacion() {
         BarraDeMensajes::mostrar(this, *fallo, BarraDeMensajes::Tipo::alerta);
 }
 
+void PaginaInicialInicializado::establecerSelectorDeArchivos(ImportacionYExportacion::SelectorDeArchivos selector) {
+    _importacionYExportacion->establecerSelectorDeArchivos(std::move(selector));
+}
+
 void PaginaInicialInicializado::importar() {
-    const QString ruta = _selector.abrir(window());
-    if (ruta.isEmpty())
-        return;
-    // The sheet's one holder of what would be added: wiped when the sheet goes without adding it, on
-    // "Cancelar", Escape or the lock, which deletes the sheet.
-    std::shared_ptr<intercambio::Importacion> importacion;
-    try {
-        const intercambio::ArchivoAImportar archivo = intercambio::leerArchivo(ruta);
-        importacion = std::make_shared<intercambio::Importacion>(
-            intercambio::preparar(_estado.baseDeDatosActual(), _estado.rutaDeDirectorioDeIconos(), archivo));
-    } catch (const Fallo& f) {
-        BarraDeMensajes::mostrar(this, f.texto(), BarraDeMensajes::Tipo::alerta);
-        return;
-    }
-    QString texto = QStringLiteral("Formato: ") + importacion->formato + QLatin1Char('\n');
-    for (std::size_t i = 0; i < importacion->nuevas.size() && i < titulosDeMuestra; ++i)
-        texto += QStringLiteral("• ") + importacion->nuevas[i]->titulo + QLatin1Char('\n');
-    if (importacion->nuevas.size() > titulosDeMuestra)
-        texto += QStringLiteral("…\n");
-    texto += intercambio::recuento(*importacion, true);
-    auto* confirmacion = new Confirmacion(QStringLiteral("Importar"), texto, QStringLiteral("Importar"));
-    connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion, importacion] {
-        const QString recuento = intercambio::recuento(*importacion, false);
-        // The entries stay here until the vault holds them: a failed save can be tried again.
-        if (!importacion->nuevas.empty()) {
-            if (const std::optional<QString> fallo = _estado.agregarEntradas(importacion->nuevas)) {
-                confirmacion->mostrarError(*fallo);
-                return;
-            }
-        }
-        importacion->nuevas.clear();
-        if (HojaInferior* hoja = HojaInferior::de(confirmacion))
-            hoja->cerrar();
-        BarraDeMensajes::mostrar(this, recuento, BarraDeMensajes::Tipo::informacion);
-    });
-    HojaInferior* hoja = HojaInferior::abrir(window(), confirmacion);
-    connect(hoja, &HojaInferior::cerrada, this, [importacion] { importacion->descartar(); });
+    _importacionYExportacion->importar();
 }
 
 void PaginaInicialInicializado::exportar() {
-    auto* confirmacion = new Confirmacion(
-        QStringLiteral("Exportar"),
-        QStringLiteral("El archivo tendrá todas las contraseñas sin cifrar. Guárdelo en un lugar seguro y bórrelo "
-                       "cuando ya no lo necesite."),
-        QStringLiteral("Continuar"));
-    connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion] {
-        if (HojaInferior* hoja = HojaInferior::de(confirmacion))
-            hoja->cerrar();
-        const QString ruta = _selector.guardar(window());
-        if (ruta.isEmpty())
-            return;
-        intercambio::Exportacion exportacion = intercambio::exportar(_estado.baseDeDatosActual());
-        const auto borrarTexto = qScopeGuard([&] { memoria::borrar(exportacion.texto); });
-        try {
-            intercambio::escribirArchivoNuevo(ruta, exportacion.texto);
-        } catch (const Fallo& f) {
-            BarraDeMensajes::mostrar(this, f.texto(), BarraDeMensajes::Tipo::alerta);
-            return;
-        }
-        const QString exportadas =
-            QStringLiteral("Exportadas: ") + QString::number(exportacion.entradas) + QLatin1Char('.');
-        if (exportacion.formulas > 0)
-            BarraDeMensajes::mostrar(this,
-                                     exportadas + QLatin1Char(' ') + intercambio::avisoDeFormulas(exportacion.formulas),
-                                     BarraDeMensajes::Tipo::alerta);
-        else
-            BarraDeMensajes::mostrar(this, exportadas, BarraDeMensajes::Tipo::informacion);
-    });
-    HojaInferior::abrir(window(), confirmacion);
+    _importacionYExportacion->exportar();
 }
 
 void PaginaInicialInicializado::_mostrarMenu() {

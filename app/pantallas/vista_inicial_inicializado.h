@@ -3,6 +3,8 @@
 // the vault (see BloqueoDeSesion). UI thread.
 #pragma once
 
+#include "hojas/importacion_exportacion.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -44,16 +46,11 @@ public:
     QToolButton* botonDeMenu() const { return _menu; }
 
     // How the user picks the file to import from and the file to export to: the system's file dialogs
-    // unless replaced, as a test does. An empty path means the user gave up.
-    struct SelectorDeArchivos {
-        std::function<QString(QWidget* padre)> abrir;
-        std::function<QString(QWidget* padre)> guardar;
-    };
-    void establecerSelectorDeArchivos(SelectorDeArchivos selector) { _selector = std::move(selector); }
+    // unless replaced, as a test does (see ImportacionYExportacion).
+    void establecerSelectorDeArchivos(ImportacionYExportacion::SelectorDeArchivos selector);
 
-    // "Importar…": the chosen CSV file's new entries are listed (the counts and the first titles) in a
-    // sheet, and "Importar" adds them with one save. "Exportar…": a warning sheet, then the chosen new
-    // file gets every entry in the clear. Failures show their text.
+    // "Importar…" and "Exportar…" of the menu (see ImportacionYExportacion); their outcome shows in a
+    // message bar on this screen.
     void importar();
     void exportar();
 
@@ -89,5 +86,5 @@ private:
     QPointer<BarraDeMensajes> _barraDeDeshacer;
     // Whether the last removal's offer still stands: when its bar goes, the kept entry is wiped.
     std::shared_ptr<bool> _ofertaVigente;
-    SelectorDeArchivos _selector;
+    ImportacionYExportacion* _importacionYExportacion;
 };

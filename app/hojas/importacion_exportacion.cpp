@@ -1,0 +1,111 @@
+#include "hojas/importacion_exportacion.h"
+
+#include "base/fallo.h"
+#include "base/memoria.h"
+#include "entrada.h"
+#include "estado.h"
+#include "hojas/confirmacion.h"
+#include "intercambio/intercambio.h"
+#include "ui/hoja_inferior.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QScopeGuard>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// Titles listed before an import; the counts say how many more.
+constexpr int titulosDeMuestra = 10;
+
+ImportacionYExportacion::SelectorDeArchivos selectorDelSistema() {
+    return {[](QWidget* padre) {
+                return QFileDialog::getOpenFileName(padre, QStringLiteral("Importar"), QDir::homePath(),
+                                                    QStringLiteral("CSV (*.csv);;Todos los archivos (*)"));
+            },
+            [](QWidget* padre) {
+                // Nothing is ever replaced: a name that exists is refused after the dialog.
+                return QFileDialog::getSaveFileName(
+                    padre, QStringLiteral("Exportar"), QDir::homePath() + QStringLiteral("/norvalia.csv"),
+                    QStringLiteral("CSV (*.csv)"), nullptr, QFileDialog::DontConfirmOverwrite);
+            }};
+}
+
+} // namespace
+
+ImportacionYExportacion::ImportacionYExportacion(EstadoGeneral& estado, QWidget* pantalla)
+    : QObject(pantalla), _estado(estado), _pantalla(pantalla), _selector(selectorDelSistema()) {}
+
+void ImportacionYExportacion::importar() {
+    const QString ruta = _selector.abrir(_pantalla->window());
+    if (ruta.isEmpty())
+        return;
+    // The sheet's one holder of what would be added: wiped when the sheet goes without adding it, on
+    // "Cancelar", Escape or the lock, which deletes the sheet.
+    std::shared_ptr<intercambio::Importacion> importacion;
+    try {
+        const intercambio::ArchivoAImportar archivo = intercambio::leerArchivo(ruta);
+        importacion = std::make_shared<intercambio::Importacion>(
+            intercambio::preparar(_estado.baseDeDatosActual(), _estado.rutaDeDirectorioDeIconos(), archivo));
+    } catch (const Fallo& f) {
+        emit mensaje(f.texto(), BarraDeMensajes::Tipo::alerta);
+        return;
+    }
+    QString texto = QStringLiteral("Formato: ") + importacion->formato + QLatin1Char('\n');
+    for (std::size_t i = 0; i < importacion->nuevas.size() && i < titulosDeMuestra; ++i)
+        texto += QStringLiteral("• ") + importacion->nuevas[i]->titulo + QLatin1Char('\n');
+    if (importacion->nuevas.size() > titulosDeMuestra)
+        texto += QStringLiteral("…\n");
+    texto += intercambio::recuento(*importacion, true);
+    auto* confirmacion = new Confirmacion(QStringLiteral("Importar"), texto, QStringLiteral("Importar"));
+    connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion, importacion] {
+        const QString recuento = intercambio::recuento(*importacion, false);
+        // The entries stay here until the vault holds them: a failed save can be tried again.
+        if (!importacion->nuevas.empty()) {
+            if (const std::optional<QString> fallo = _estado.agregarEntradas(importacion->nuevas)) {
+                confirmacion->mostrarError(*fallo);
+                return;
+            }
+        }
+        importacion->nuevas.clear();
+        if (HojaInferior* hoja = HojaInferior::de(confirmacion))
+            hoja->cerrar();
+        emit mensaje(recuento, BarraDeMensajes::Tipo::informacion);
+    });
+    HojaInferior* hoja = HojaInferior::abrir(_pantalla->window(), confirmacion);
+    connect(hoja, &HojaInferior::cerrada, this, [importacion] { importacion->descartar(); });
+}
+
+void ImportacionYExportacion::exportar() {
+    auto* confirmacion = new Confirmacion(
+        QStringLiteral("Exportar"),
+        QStringLiteral("El archivo tendrá todas las contraseñas sin cifrar. Guárdelo en un lugar seguro y bórrelo "
+                       "cuando ya no lo necesite."),
+        QStringLiteral("Continuar"));
+    connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion] {
+        if (HojaInferior* hoja = HojaInferior::de(confirmacion))
+            hoja->cerrar();
+        const QString ruta = _selector.guardar(_pantalla->window());
+        if (ruta.isEmpty())
+            return;
+        intercambio::Exportacion exportacion = intercambio::exportar(_estado.baseDeDatosActual());
+        const auto borrarTexto = qScopeGuard([&] { memoria::borrar(exportacion.texto); });
+        try {
+            intercambio::escribirArchivoNuevo(ruta, exportacion.texto);
+        } catch (const Fallo& f) {
+            emit mensaje(f.texto(), BarraDeMensajes::Tipo::alerta);
+            return;
+        }
+        const QString exportadas =
+            QStringLiteral("Exportadas: ") + QString::number(exportacion.entradas) + QLatin1Char('.');
+        if (exportacion.formulas > 0)
+            emit mensaje(exportadas + QLatin1Char(' ') + intercambio::avisoDeFormulas(exportacion.formulas),
+                         BarraDeMensajes::Tipo::alerta);
+        else
+            emit mensaje(exportadas, BarraDeMensajes::Tipo::informacion);
+    });
+    HojaInferior::abrir(_pantalla->window(), confirmacion);
+}
