@@ -1194,8 +1194,9 @@ TEST_P(FalloDeAbajo, SeDaElTextoFijoYNuncaElDetalle) {
     EXPECT_TRUE(r.salida.isEmpty()) << r.salida.toStdString();
     EXPECT_EQ(ultimaLinea(r.errores), caso.mensaje);
     for (const QString& linea : r.errores.split(QLatin1Char('\n'))) {
-        if (linea.contains(caso.detalle))
+        if (linea.contains(caso.detalle)) {
             EXPECT_TRUE(registro::activo) << linea.toStdString();
+        }
     }
 }
 

@@ -633,8 +633,9 @@ TEST_P(TextoDelFallo, SoloElFijoEsParaElUsuario) {
         ADD_FAILURE() << "no failure";
     } catch (const Fallo& f) {
         EXPECT_EQ(f.textoParaElUsuario(), !paraElUsuario.isEmpty()) << f.texto().toStdString();
-        if (!paraElUsuario.isEmpty())
+        if (!paraElUsuario.isEmpty()) {
             EXPECT_EQ(f.texto(), paraElUsuario);
+        }
     }
 }
 
