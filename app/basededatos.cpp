@@ -132,7 +132,8 @@ std::vector<std::unique_ptr<Elemento>> BaseDeDatos::_leerDesdeArchivoPrincipal(c
                       : cifrado::descifrarBytes(claveMaestra(), std::exchange(archivo.datos, QByteArray()));
     } catch (const Fallo& f) {
         if (f.tipo() == Fallo::Tipo::relleno)
-            throw Fallo(Fallo::Tipo::claveIncorrecta, QStringLiteral("Contraseña no válida"));
+            throw Fallo(Fallo::Tipo::claveIncorrecta, QStringLiteral("Contraseña no válida"),
+                        Fallo::Texto::paraElUsuario);
         throw;
     }
     if (clave && leer({texto.constData(), static_cast<std::size_t>(texto.size())})) {

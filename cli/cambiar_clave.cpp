@@ -1,8 +1,8 @@
 #include "cambiar_clave.h"
 
-#include "fallo_de_orden.h"
 #include "terminal.h"
 
+#include "base/fallo.h"
 #include "base/memoria.h"
 #include "estado.h"
 #include "validacion_de_entrada.h"
@@ -17,7 +17,8 @@ namespace {
 QString pedirSecreto(const QString& indicacion) {
     std::optional<QString> texto = terminal::leerLinea(indicacion, true);
     if (!texto)
-        throw FalloDeOrden(QStringLiteral("No se ha recibido la nueva contraseña maestra."));
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("No se ha recibido la nueva contraseña maestra."),
+                    Fallo::Texto::paraElUsuario);
     return std::move(*texto);
 }
 
@@ -33,8 +34,8 @@ void cambiarClave(EstadoGeneral& estado, const QString& actual) {
     nueva = pedirSecreto(QStringLiteral("Nueva contraseña maestra: "));
     repeticion = pedirSecreto(QStringLiteral("Escriba nuevamente la nueva contraseña: "));
     if (const std::optional<QString> mensaje = validacion::validarClaveMaestra(nueva, repeticion))
-        throw FalloDeOrden(*mensaje);
+        throw Fallo(Fallo::Tipo::general, *mensaje, Fallo::Texto::paraElUsuario);
     if (const std::optional<QString> error = estado.cambiarClaveMaestra(actual, nueva))
-        throw FalloDeOrden(*error);
+        throw Fallo(Fallo::Tipo::general, *error, Fallo::Texto::paraElUsuario);
     terminal::escribir(QStringLiteral("Contraseña maestra cambiada.\n"));
 }

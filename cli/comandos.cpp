@@ -1,9 +1,9 @@
 #include "comandos.h"
 
 #include "argumentos.h"
-#include "fallo_de_orden.h"
 #include "terminal.h"
 
+#include "base/fallo.h"
 #include "base/memoria.h"
 #include "base/plegado.h"
 #include "estado.h"
@@ -29,7 +29,7 @@ std::vector<std::pair<QString, QString>> campos(const Entrada& entrada) {
     return lista;
 }
 
-// The entry that show and rm work on (see mostrar). Throws FalloDeOrden when none matches.
+// The entry that show and rm work on (see mostrar). Throws Fallo for the user when none matches.
 const Entrada& buscar(const EstadoGeneral& estado, const QString& texto) {
     const auto& elementos = estado.baseDeDatosActual().elementos();
     const auto primera = [&](const auto& coincide) -> const Entrada* {
@@ -45,7 +45,8 @@ const Entrada& buscar(const EstadoGeneral& estado, const QString& texto) {
         });
     }
     if (!entrada)
-        throw FalloDeOrden(QStringLiteral("Ninguna entrada coincide con el texto dado."));
+        throw Fallo(Fallo::Tipo::noExiste, QStringLiteral("Ninguna entrada coincide con el texto dado."),
+                    Fallo::Texto::paraElUsuario);
     return *entrada;
 }
 
@@ -53,7 +54,8 @@ const Entrada& buscar(const EstadoGeneral& estado, const QString& texto) {
 QString pedir(const QString& etiqueta, bool secreta) {
     std::optional<QString> texto = terminal::leerLinea(etiqueta + QStringLiteral(": "), secreta);
     if (!texto)
-        throw FalloDeOrden(QStringLiteral("La entrada estándar terminó antes de dar todos los campos."));
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("La entrada estándar terminó antes de dar todos los campos."),
+                    Fallo::Texto::paraElUsuario);
     return std::move(*texto);
 }
 
@@ -75,7 +77,8 @@ void mostrar(const EstadoGeneral& estado, const Invocacion& invocacion) {
     const std::optional<totp::Codigo> codigo = totp::codigoDeNotas(entrada.notas, QDateTime::currentSecsSinceEpoch());
     if (invocacion.campo == QLatin1String(campoDeCodigo)) {
         if (!codigo)
-            throw FalloDeOrden(QStringLiteral("La entrada no tiene código de verificación."));
+            throw Fallo(Fallo::Tipo::noExiste, QStringLiteral("La entrada no tiene código de verificación."),
+                        Fallo::Texto::paraElUsuario);
         terminal::escribir(codigo->texto + QLatin1Char('\n'));
         return;
     }
@@ -118,11 +121,11 @@ void agregar(EstadoGeneral& estado) {
     if (!mensaje)
         mensaje = validacion::validarCorreoElectronico(entrada->correoElectronico);
     if (mensaje)
-        throw FalloDeOrden(*mensaje);
+        throw Fallo(Fallo::Tipo::general, *mensaje, Fallo::Texto::paraElUsuario);
 
     const QString identificador = entrada->identificador;
     if (const std::optional<QString> error = estado.guardarEntrada(std::move(entrada)))
-        throw FalloDeOrden(*error);
+        throw Fallo(Fallo::Tipo::general, *error, Fallo::Texto::paraElUsuario);
     terminal::escribir(QStringLiteral("Entrada guardada: ") + identificador + QLatin1Char('\n'));
 }
 
@@ -134,10 +137,10 @@ void eliminar(EstadoGeneral& estado, const Invocacion& invocacion) {
             terminal::leerLinea(QStringLiteral("¿Eliminar «") + entrada.titulo + QStringLiteral("»? (s/N) "), false)
                 .value_or(QString());
         if (respuesta != QLatin1String("s") && respuesta != QLatin1String("S"))
-            throw FalloDeOrden(QStringLiteral("No se eliminó nada."));
+            throw Fallo(Fallo::Tipo::general, QStringLiteral("No se eliminó nada."), Fallo::Texto::paraElUsuario);
     }
     if (const std::optional<QString> error = estado.eliminarEntrada(identificador))
-        throw FalloDeOrden(*error);
+        throw Fallo(Fallo::Tipo::general, *error, Fallo::Texto::paraElUsuario);
     // The companion offers no undo: the removed entry is wiped now.
     estado.olvidarEliminada();
     terminal::escribir(identificador + QLatin1Char('\n'));

@@ -1,5 +1,6 @@
 // The commands that read the vault or add or remove one entry: ls, show, add and rm. Each runs on a
-// loaded database, writes its result to standard output and throws FalloDeOrden for a failure to report.
+// loaded database, writes its result to standard output and throws Fallo for the user
+// (Fallo::Texto::paraElUsuario) with the text to report.
 #pragma once
 
 #include <QString>

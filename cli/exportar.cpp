@@ -1,6 +1,5 @@
 #include "exportar.h"
 
-#include "fallo_de_orden.h"
 #include "terminal.h"
 
 #include "base/fallo.h"
@@ -13,18 +12,14 @@
 
 void prepararExportacion(const QString& ruta) {
     if (QFileInfo(ruta).exists() || QFileInfo(ruta).isSymLink())
-        throw FalloDeOrden(intercambio::textoDeYaExiste(ruta));
+        throw Fallo(Fallo::Tipo::yaExiste, intercambio::textoDeYaExiste(ruta), Fallo::Texto::paraElUsuario);
     terminal::escribir(intercambio::avisoDeTextoEnClaro(ruta) + QLatin1Char('\n'), true);
 }
 
 void exportar(const EstadoGeneral& estado, const QString& ruta) {
     intercambio::Exportacion exportacion = intercambio::exportar(estado.baseDeDatosActual());
     const auto borrarTexto = qScopeGuard([&] { memoria::borrar(exportacion.texto); });
-    try {
-        intercambio::escribirArchivoNuevo(ruta, exportacion.texto);
-    } catch (const Fallo& f) {
-        throw FalloDeOrden(f.texto());
-    }
+    intercambio::escribirArchivoNuevo(ruta, exportacion.texto);
     // The fields stay exact, so that the file imports back unchanged: the user is warned instead.
     if (exportacion.formulas > 0)
         terminal::escribir(intercambio::avisoDeFormulas(exportacion.formulas) + QLatin1Char('\n'), true);

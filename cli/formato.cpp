@@ -1,7 +1,6 @@
 #include "formato.h"
 
 #include "argumentos.h"
-#include "fallo_de_orden.h"
 #include "terminal.h"
 
 #include "base/fallo.h"
@@ -19,10 +18,13 @@ void mostrarFormato(const EstadoGeneral& estado) {
     try {
         archivo = estado.baseDeDatosActual().leerArchivo();
     } catch (const Fallo& f) {
+        // Only the unread header's text is about the format; a short file's "Contraseña no válida", for
+        // one, is not, with no password asked for.
         if (f.tipo() == Fallo::Tipo::formato)
-            throw FalloDeOrden(f.texto());
+            throw;
         REGISTRO(QStringLiteral("[2750394816] ") + f.texto());
-        throw FalloDeOrden(QStringLiteral("[2750394816] No se pudo leer la base de datos."));
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("[2750394816] No se pudo leer la base de datos."),
+                    Fallo::Texto::paraElUsuario);
     }
     if (!archivo.derivacion) {
         terminal::escribir(QStringLiteral("Formato: compatible\n"
@@ -54,12 +56,12 @@ void convertirFormato(EstadoGeneral& estado, const Invocacion& invocacion, const
                                 false)
                 .value_or(QString());
         if (respuesta != QLatin1String("s") && respuesta != QLatin1String("S"))
-            throw FalloDeOrden(QStringLiteral("No se cambió nada."));
+            throw Fallo(Fallo::Tipo::general, QStringLiteral("No se cambió nada."), Fallo::Texto::paraElUsuario);
     }
     const std::optional<QString> error =
         aReforzado ? estado.usarCifradoReforzado() : estado.volverAlFormatoCompatible(clave);
     if (error)
-        throw FalloDeOrden(*error);
+        throw Fallo(Fallo::Tipo::general, *error, Fallo::Texto::paraElUsuario);
     terminal::escribir(QStringLiteral("Base de datos convertida al formato ") + invocacion.argumento +
                        QStringLiteral(".\n"));
 }

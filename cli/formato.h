@@ -8,11 +8,11 @@ class EstadoGeneral;
 struct Invocacion;
 
 // Writes the format of the vault file, and for a reinforced one its parameters, from the file's header:
-// no password is needed. Throws FalloDeOrden when the file cannot be read or its header is not one this
-// version reads.
+// no password is needed. Throws Fallo for the user: the store's own text for a header that this version
+// does not read, a fixed tagged one (the cause to the developer log) for any other failure to read.
 void mostrarFormato(const EstadoGeneral& estado);
 
 // On a vault opened with "clave": converts it to the format invocacion.argumento names with one atomic
 // save, or says that it uses that format already. Back to the compatible format it first asks
-// "(s/N)" unless sinPreguntar, and goes on only on "s" or "S". Throws FalloDeOrden with the text to show.
+// "(s/N)" unless sinPreguntar, and goes on only on "s" or "S". Throws Fallo for the user with the text to show.
 void convertirFormato(EstadoGeneral& estado, const Invocacion& invocacion, const QString& clave);

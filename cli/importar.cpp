@@ -1,19 +1,10 @@
 #include "importar.h"
 
-#include "fallo_de_orden.h"
 #include "terminal.h"
 
 #include "base/fallo.h"
 #include "entrada.h"
 #include "estado.h"
-
-intercambio::ArchivoAImportar leerArchivoAImportar(const QString& ruta) {
-    try {
-        return intercambio::leerArchivo(ruta);
-    } catch (const Fallo& f) {
-        throw FalloDeOrden(f.texto());
-    }
-}
 
 void importar(EstadoGeneral& estado, const intercambio::ArchivoAImportar& archivo, bool prueba) {
     intercambio::Importacion importacion =
@@ -31,7 +22,7 @@ void importar(EstadoGeneral& estado, const intercambio::ArchivoAImportar& archiv
     // Until the vault holds them the entries are the import's, which wipes them however it ends.
     if (!importacion.nuevas.empty()) {
         if (const std::optional<QString> error = estado.agregarEntradas(importacion.nuevas))
-            throw FalloDeOrden(*error);
+            throw Fallo(Fallo::Tipo::general, *error, Fallo::Texto::paraElUsuario);
     }
     importacion.nuevas.clear();
     terminal::escribir(recuento + QLatin1Char('\n'));

@@ -8,12 +8,7 @@
 
 class EstadoGeneral;
 
-// Reads the file at "ruta" (see intercambio::leerArchivo) before the vault is opened: a file that is no
-// regular file is refused without waiting on it. The fields are wiped when the result goes. Throws
-// FalloDeOrden with the store's text.
-intercambio::ArchivoAImportar leerArchivoAImportar(const QString& ruta);
-
 // Adds to the loaded vault every entry of "archivo" that it does not hold yet, all with one save; with
 // "prueba" it writes nothing and lists the titles it would add. Ends with the counts line. Throws
-// FalloDeOrden when the save fails, the vault in memory and on disk as before.
+// Fallo for the user when the save fails, the vault in memory and on disk as before.
 void importar(EstadoGeneral& estado, const intercambio::ArchivoAImportar& archivo, bool prueba);

@@ -5,17 +5,18 @@
 #include "cambiar_clave.h"
 #include "comandos.h"
 #include "exportar.h"
-#include "fallo_de_orden.h"
 #include "formato.h"
 #include "importar.h"
 #include "salud.h"
 #include "sesion.h"
 #include "terminal.h"
 
+#include "base/fallo.h"
 #include "base/memoria.h"
 #include "base/registro.h"
 #include "basededatos.h"
 #include "estado.h"
+#include "intercambio/intercambio.h"
 #include "servicios/cifrado.h"
 #include "servicios/filtraciones.h"
 
@@ -48,16 +49,17 @@ void desactivarVolcadosDeMemoria() {
 #endif
 }
 
+// Runs the command. Every failure is thrown; the user's are Fallo::Texto::paraElUsuario.
 void ejecutar(const Invocacion& invocacion) {
     // Whatever the command can check without the vault fails before the password is asked for.
     std::optional<intercambio::ArchivoAImportar> aImportar;
     if (invocacion.orden == Orden::importar)
-        aImportar = leerArchivoAImportar(invocacion.argumento);
+        aImportar = intercambio::leerArchivo(invocacion.argumento);
     if (invocacion.orden == Orden::exportar)
         prepararExportacion(invocacion.argumento);
     std::unique_ptr<ListaDeFiltraciones> filtraciones;
     if (!invocacion.filtraciones.isEmpty())
-        filtraciones = abrirFiltraciones(invocacion.filtraciones);
+        filtraciones = std::make_unique<ListaDeFiltraciones>(invocacion.filtraciones);
 
     const std::unique_ptr<EstadoGeneral> estado = abrirCarpetaDeDatos(invocacion.carpetaDeDatos);
     if (invocacion.orden == Orden::formato && invocacion.argumento.isEmpty()) {
@@ -123,11 +125,15 @@ int main(int argc, char** argv) {
         else
             ejecutar(invocacion);
         return exito;
-    } catch (const FalloDeOrden& f) {
-        terminal::escribir(f.texto() + QLatin1Char('\n'), true);
     } catch (const std::exception& e) {
-        REGISTRO(QStringLiteral("[6619043785] ") + QString::fromUtf8(e.what()));
-        terminal::escribir(QStringLiteral("[6619043785] Ocurrió un error\n"), true);
+        // The one place where a failure is reported: its own text when it is the user's, else a fixed one.
+        const auto* f = dynamic_cast<const Fallo*>(&e);
+        if (f && f->textoParaElUsuario()) {
+            terminal::escribir(f->texto() + QLatin1Char('\n'), true);
+        } else {
+            REGISTRO(QStringLiteral("[6619043785] ") + QString::fromUtf8(e.what()));
+            terminal::escribir(QStringLiteral("[6619043785] Ocurrió un error\n"), true);
+        }
     }
     return fallo;
 }

@@ -1,22 +1,12 @@
 #include "salud.h"
 
-#include "fallo_de_orden.h"
 #include "terminal.h"
 
-#include "base/fallo.h"
 #include "estado.h"
 #include "servicios/filtraciones.h"
 #include "servicios/salud.h"
 
 #include <QHash>
-
-std::unique_ptr<ListaDeFiltraciones> abrirFiltraciones(const QString& ruta) {
-    try {
-        return std::make_unique<ListaDeFiltraciones>(ruta);
-    } catch (const Fallo& f) {
-        throw FalloDeOrden(f.texto());
-    }
-}
 
 void informarDeSalud(const EstadoGeneral& estado, ListaDeFiltraciones* filtraciones) {
     const std::vector<salud::Cuenta> cuentas = salud::cuentasDe(estado.baseDeDatosActual());
@@ -34,20 +24,16 @@ void informarDeSalud(const EstadoGeneral& estado, ListaDeFiltraciones* filtracio
     if (filtraciones) {
         // Each distinct password is looked up once; the keys share the copies' buffers, which are wiped.
         QHash<QString, qint64> vistas;
-        try {
-            for (const salud::Cuenta& c : cuentas) {
-                if (c.clave.isEmpty())
-                    continue;
-                auto vista = vistas.constFind(c.clave);
-                if (vista == vistas.cend())
-                    vista = vistas.insert(c.clave, filtraciones->veces(c.clave));
-                if (*vista == 0)
-                    continue;
-                salida += QStringLiteral("filtrada (%1 veces): %2\n").arg(*vista).arg(c.titulo);
-                ++hallazgos;
-            }
-        } catch (const Fallo& f) {
-            throw FalloDeOrden(f.texto());
+        for (const salud::Cuenta& c : cuentas) {
+            if (c.clave.isEmpty())
+                continue;
+            auto vista = vistas.constFind(c.clave);
+            if (vista == vistas.cend())
+                vista = vistas.insert(c.clave, filtraciones->veces(c.clave));
+            if (*vista == 0)
+                continue;
+            salida += QStringLiteral("filtrada (%1 veces): %2\n").arg(*vista).arg(c.titulo);
+            ++hallazgos;
         }
     }
     salida += hallazgos == 0 ? QStringLiteral("No se encontraron problemas.\n")

@@ -1,8 +1,8 @@
 #include "sesion.h"
 
-#include "fallo_de_orden.h"
 #include "terminal.h"
 
+#include "base/fallo.h"
 #include "estado.h"
 
 #include <QDir>
@@ -10,14 +10,16 @@
 
 std::unique_ptr<EstadoGeneral> abrirCarpetaDeDatos(const QString& carpetaDeDatos) {
     const RutasDeDatos rutas = rutasDeDatos(QDir::currentPath(), carpetaDeDatos);
-    const FalloDeOrden sinBaseDeDatos(QStringLiteral("No hay ninguna base de datos en la carpeta de datos ") +
-                                      rutas.carpetaDeDatos + QStringLiteral(": créela primero con Norvalia."));
+    const Fallo sinBaseDeDatos(Fallo::Tipo::noExiste,
+                               QStringLiteral("No hay ninguna base de datos en la carpeta de datos ") +
+                                   rutas.carpetaDeDatos + QStringLiteral(": créela primero con Norvalia."),
+                               Fallo::Texto::paraElUsuario);
     // The state would create the folder and an empty configuration: a first vault is the app's to make.
     if (!QFileInfo::exists(rutas.archivoDeConfiguracion))
         throw sinBaseDeDatos;
     auto estado = std::make_unique<EstadoGeneral>(carpetaDeDatos);
     if (estado->mensajeDeError())
-        throw FalloDeOrden(*estado->mensajeDeError());
+        throw Fallo(Fallo::Tipo::general, *estado->mensajeDeError(), Fallo::Texto::paraElUsuario);
     if (estado->primerUso())
         throw sinBaseDeDatos;
     return estado;
@@ -26,9 +28,10 @@ std::unique_ptr<EstadoGeneral> abrirCarpetaDeDatos(const QString& carpetaDeDatos
 void desbloquear(EstadoGeneral& estado, QString* clave) {
     std::optional<QString> leida = terminal::leerLinea(QStringLiteral("Contraseña maestra: "), true);
     if (!leida)
-        throw FalloDeOrden(QStringLiteral("No se ha recibido la contraseña maestra."));
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("No se ha recibido la contraseña maestra."),
+                    Fallo::Texto::paraElUsuario);
     if (clave)
         *clave = QString(leida->constData(), leida->size());
     if (const std::optional<QString> mensaje = estado.abrirBaseDeDatos(std::move(*leida)))
-        throw FalloDeOrden(*mensaje);
+        throw Fallo(Fallo::Tipo::general, *mensaje, Fallo::Texto::paraElUsuario);
 }

@@ -1,8 +1,8 @@
 #include "terminal.h"
 
 #include "caracteres_de_control.h"
-#include "fallo_de_orden.h"
 
+#include "base/fallo.h"
 #include "base/memoria.h"
 
 #include <QByteArray>
@@ -242,7 +242,8 @@ void escribir(const QString& texto, bool aError) {
                              static_cast<std::size_t>(utf8.size()) &&
                          std::fflush(destino) == 0;
     if (!escrito && !aError)
-        throw FalloDeOrden(QStringLiteral("No se pudo escribir la salida."));
+        throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("No se pudo escribir la salida."),
+                    Fallo::Texto::paraElUsuario);
 }
 
 } // namespace terminal

@@ -24,7 +24,7 @@ std::optional<QString> leerLinea(const QString& indicacion, bool secreta);
 
 // Writes "texto" to standard output, or to standard error with "aError": on a terminal with its control
 // characters escaped (see escaparControles), elsewhere exactly. A failed write to standard output (a
-// full disk, a closed file) throws FalloDeOrden, so that a script never takes a cut result for a
+// full disk, a closed file) throws Fallo for the user, so that a script never takes a cut result for a
 // whole one.
 void escribir(const QString& texto, bool aError = false);
 

@@ -6,6 +6,7 @@
 //
 // Started by a browser (with the manifest's path or the extension's origin as arguments), it relays.
 
+#include "base/fallo.h"
 #include "base/sistema_de_archivos.h"
 #include "navegador/compartido/instalacion.h"
 #include "relevo.h"
@@ -43,21 +44,24 @@ int instalarODesinstalar(const QStringList& argumentos) {
     }
     const QString inicio = qEnvironmentVariable("HOME");
     SistemaDeArchivos& sistema = *SistemaDeArchivos::real();
-    instalacion::Resultado resultado;
+    QString programa;
     if (instalar) {
         std::error_code error;
-        const std::filesystem::path programa = std::filesystem::read_symlink("/proc/self/exe", error);
+        const std::filesystem::path ejecutable = std::filesystem::read_symlink("/proc/self/exe", error);
         if (error) {
             decir(QStringLiteral("[5306172949] No se sabe dónde está este programa."));
             return fallo;
         }
-        resultado =
-            instalacion::instalar(sistema, *navegador, inicio, QString::fromStdString(programa.string()), reemplazar);
-    } else {
-        resultado = instalacion::desinstalar(sistema, *navegador, inicio);
+        programa = QString::fromStdString(ejecutable.string());
     }
-    decir(resultado.mensaje);
-    return resultado.hecho ? exito : fallo;
+    try {
+        decir(instalar ? instalacion::instalar(sistema, *navegador, inicio, programa, reemplazar)
+                       : instalacion::desinstalar(sistema, *navegador, inicio));
+        return exito;
+    } catch (const Fallo& f) {
+        decir(f.texto());
+        return fallo;
+    }
 }
 
 } // namespace

@@ -1161,6 +1161,74 @@ TEST_F(CliPrueba, FormatoSeMuestraYSeConvierteEnAmbosSentidos) {
     }
 }
 
+// --- Failures from below ---------------------------------------------------------------------------
+
+// A fault below a command: the user reads its fixed tagged text alone, on the last line of standard
+// error; the fault's own detail, a path or a system error, goes only to the developer log (debug builds).
+struct CasoDeFalloDeAbajo {
+    const char* nombre;
+    QStringList argumentos;
+    QByteArray entrada;
+    // Puts the fault in place, given the vault's path.
+    std::function<void(const QString& boveda)> provocar;
+    // No file the program writes may grow beyond this many bytes; 0 for no limit.
+    rlim_t limite;
+    QString mensaje;
+    QString detalle;
+};
+
+void PrintTo(const CasoDeFalloDeAbajo& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
+
+class FalloDeAbajo : public CliPrueba, public ::testing::WithParamInterface<CasoDeFalloDeAbajo> {};
+
+TEST_P(FalloDeAbajo, SeDaElTextoFijoYNuncaElDetalle) {
+    crearBoveda(tresEntradas);
+    const CasoDeFalloDeAbajo& caso = GetParam();
+    if (caso.provocar)
+        caso.provocar(boveda());
+    const Resultado r = ejecutar(caso.argumentos, caso.entrada,
+                                 caso.limite > 0 ? limitarArchivos(caso.limite) : std::function<void()>());
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.salida.isEmpty()) << r.salida.toStdString();
+    EXPECT_EQ(ultimaLinea(r.errores), caso.mensaje);
+    for (const QString& linea : r.errores.split(QLatin1Char('\n'))) {
+        if (linea.contains(caso.detalle)) {
+            EXPECT_TRUE(registro::activo) << linea.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalloDeAbajo,
+    ::testing::Values(CasoDeFalloDeAbajo{"FormatoSinElArchivo",
+                                         {QStringLiteral("formato")},
+                                         QByteArray(),
+                                         [](const QString& boveda) { ASSERT_TRUE(QFile::remove(boveda)); },
+                                         0,
+                                         QStringLiteral("[2750394816] No se pudo leer la base de datos."),
+                                         QString::fromLocal8Bit(std::strerror(ENOENT))},
+                      // The store's "Contraseña no válida" is for the unlock, not for a command that asked for none.
+                      CasoDeFalloDeAbajo{"FormatoDeUnArchivoReforzadoCortado",
+                                         {QStringLiteral("formato")},
+                                         QByteArray(),
+                                         [](const QString& boveda) {
+                                             escribirArchivo(boveda, QByteArray::fromHex("894E5256320D0A1A0103000000"));
+                                         },
+                                         0,
+                                         QStringLiteral("[2750394816] No se pudo leer la base de datos."),
+                                         QStringLiteral("Contraseña no válida")},
+                      CasoDeFalloDeAbajo{
+                          "ExportarSinSitio",
+                          {QStringLiteral("export"), QStringLiteral("copia.csv")},
+                          claveEnLinea,
+                          {},
+                          32,
+                          QStringLiteral("[5820461937] No se pudo escribir el archivo copia.csv; se ha borrado."),
+                          QString::fromLocal8Bit(std::strerror(EFBIG))}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
 // --- Terminal ------------------------------------------------------------------------------------
 
 // The program on a pseudo-terminal of its own, as typed at a shell's prompt.

@@ -1,20 +1,27 @@
 // Faults of the file system met by the running application: each case provokes one, checks the
 // text the user gets and that the database file survives unchanged, removes the fault and checks
-// that the application goes on working. Then files that are not regular, as the seam reads them, and
-// the inputs that fuzzing found mishandled.
+// that the application goes on working. Then files that are not regular, as the seam reads them, the
+// inputs that fuzzing found mishandled, and which failures' texts are the user's to read.
 #include "apoyo.h"
 #include "base/archivo.h"
 #include "base/fallo.h"
 #include "estado.h"
+#include "intercambio/intercambio.h"
+#include "navegador/conectados.h"
 #include "pantallas/vista_inicial_inicializar.h"
 #include "servicios/cifrado.h"
+#include "servicios/cifrado_reforzado.h"
+#include "servicios/direccion_web.h"
+#include "servicios/filtraciones.h"
 #include "ui/campo_texto.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -587,6 +594,119 @@ INSTANTIATE_TEST_SUITE_P(
                           "{\"basesDeDatos\":[],\"elementos\":[],\"n\":" + QByteArray(100'000, '[') +
                               QByteArray(100'000, ']') + "}",
                           QStringLiteral("[[")}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// Who may read a failure's text. A text that the screens and the companion show as it is must be marked
+// Fallo::Texto::paraElUsuario where it is thrown; a text for the developer log, which names paths and
+// system errors, must not.
+struct CasoDeTexto {
+    const char* nombre;
+    // Provokes the failure in the empty folder "carpeta", having set "paraElUsuario" to the text the user
+    // must see, or left it empty for a failure whose text is the log's alone.
+    std::function<void(const QString& carpeta, QString& paraElUsuario)> provocar;
+};
+
+void PrintTo(const CasoDeTexto& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+// A reinforced file's header with t = "pasadas", then a tag's worth of zeros.
+QByteArray cabeceraReforzada(quint32 pasadas) {
+    QByteArray archivo = QByteArray::fromHex("894E5256320D0A1A01");
+    for (const quint32 valor : {pasadas, quint32(65536)})
+        for (int i = 0; i < 4; ++i)
+            archivo.append(char((valor >> (8 * i)) & 0xFF));
+    archivo.append(char(1));
+    archivo.append(QByteArray(reforzado::tamanoDeSal, 's'));
+    archivo.append(char(1));
+    archivo.append(QByteArray(reforzado::tamanoDeNonce, 'n'));
+    return archivo + QByteArray(reforzado::tamanoDeEtiqueta, 0);
+}
+
+class TextoDelFallo : public ::testing::TestWithParam<CasoDeTexto> {};
+
+TEST_P(TextoDelFallo, SoloElFijoEsParaElUsuario) {
+    const QTemporaryDir carpeta;
+    QString paraElUsuario;
+    try {
+        GetParam().provocar(carpeta.path(), paraElUsuario);
+        ADD_FAILURE() << "no failure";
+    } catch (const Fallo& f) {
+        EXPECT_EQ(f.textoParaElUsuario(), !paraElUsuario.isEmpty()) << f.texto().toStdString();
+        if (!paraElUsuario.isEmpty()) {
+            EXPECT_EQ(f.texto(), paraElUsuario);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TextoDelFallo,
+    ::testing::Values(
+        CasoDeTexto{"ImportarUnArchivoQueNoExiste",
+                    [](const QString& carpeta, QString& paraElUsuario) {
+                        const QString ruta = carpeta + QStringLiteral("/nada.csv");
+                        paraElUsuario = QStringLiteral("No se pudo leer el archivo ") + ruta + QLatin1Char('.');
+                        intercambio::leerArchivo(ruta);
+                    }},
+        CasoDeTexto{"ImportarUnCsvRoto",
+                    [](const QString& carpeta, QString& paraElUsuario) {
+                        paraElUsuario = QStringLiteral("El archivo no es un CSV válido: error en la fila 2.");
+                        escribirArchivo(carpeta + QStringLiteral("/roto.csv"),
+                                        "name,url,username,password\n\"abierta,x,y,z\n");
+                        intercambio::leerArchivo(carpeta + QStringLiteral("/roto.csv"));
+                    }},
+        CasoDeTexto{"ExportarSinPoderEscribir",
+                    [](const QString& carpeta, QString& paraElUsuario) {
+                        const QString ruta = carpeta + QStringLiteral("/copia.csv");
+                        paraElUsuario = QStringLiteral("[5820461937] No se pudo escribir el archivo ") + ruta +
+                                        QStringLiteral("; se ha borrado.");
+                        SistemaDeArchivosConFallos sistema;
+                        sistema.fallar(SistemaDeArchivosConFallos::Llamada::escribir, ENOSPC);
+                        intercambio::escribirArchivoNuevo(ruta, "titulo\n", sistema);
+                    }},
+        CasoDeTexto{"FiltracionesDesordenadas",
+                    [](const QString& carpeta, QString& paraElUsuario) {
+                        paraElUsuario = ListaDeFiltraciones::textoDeOrden;
+                        escribirArchivo(carpeta + QStringLiteral("/lista.txt"),
+                                        QByteArray(40, 'F') + ":1\n" + QByteArray(40, '0') + ":1\n");
+                        ListaDeFiltraciones lista(carpeta + QStringLiteral("/lista.txt"));
+                    }},
+        CasoDeTexto{"DireccionDeOtroEsquema",
+                    [](const QString&, QString& paraElUsuario) {
+                        paraElUsuario = QStringLiteral("[3318604527] Solo se abren direcciones http y https.");
+                        direccion_web::paraAbrir(QStringLiteral("ftp://127.0.0.1/"));
+                    }},
+        CasoDeTexto{"CabeceraReforzadaNoAdmitida",
+                    [](const QString&, QString& paraElUsuario) {
+                        paraElUsuario = QStringLiteral(
+                            "[7310582946] La base de datos usa un cifrado que esta versión de Norvalia no admite.");
+                        reforzado::leerCabecera(cabeceraReforzada(17));
+                    }},
+        CasoDeTexto{"ClaveReforzadaIncorrecta",
+                    [](const QString&, QString& paraElUsuario) {
+                        paraElUsuario = QStringLiteral("Contraseña no válida");
+                        const QByteArray archivo = cabeceraReforzada(3);
+                        reforzado::descifrar(reforzado::Clave::deBytes(QByteArray(reforzado::tamanoDeClave, 'k'),
+                                                                       reforzado::leerCabecera(archivo)),
+                                             archivo);
+                    }},
+        CasoDeTexto{
+            "RegistroDeNavegadoresIlegible",
+            [](const QString& carpeta, QString& paraElUsuario) {
+                QJsonParseError error;
+                QJsonDocument::fromJson("no es json", &error);
+                paraElUsuario =
+                    QStringLiteral("[6093817254] navegador.json no es JSON válido (posición %1)").arg(error.offset);
+                escribirArchivo(carpeta + QStringLiteral("/navegador.json"), "no es json");
+                NavegadoresConectados(SistemaDeArchivos::real(), carpeta + QStringLiteral("/navegador.json"))
+                    .navegadores();
+            }},
+        CasoDeTexto{"LecturaDelSistemaDeArchivos",
+                    [](const QString& carpeta, QString&) {
+                        archivo::leerTodo(*SistemaDeArchivos::real(), carpeta + QStringLiteral("/nada"));
+                    }},
+        CasoDeTexto{"CifradoCompatibleVacio",
+                    [](const QString&, QString&) { cifrado::descifrarBytes(clave, QByteArray()); }}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "apoyo.h"
 #include "apoyo_navegador.h"
 
+#include "base/fallo.h"
 #include "base/json.h"
 #include "navegador/compartido/enlace.h"
 #include "navegador/compartido/instalacion.h"
@@ -24,7 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -202,6 +207,66 @@ TEST(InstalacionUso, ArgumentosQueNoEntiendeSonUnErrorDeUso) {
         EXPECT_TRUE(ejecucion.error.startsWith("Uso:"));
     }
     EXPECT_TRUE(QDir(inicio.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// The install's outcome as the caller gets it: the text to show on success, a Fallo for the user with its
+// tagged text on a failure, and no file left behind then.
+TEST(InstalacionResultado, ExitoConSuTextoYFalloParaElUsuario) {
+    QTemporaryDir inicio;
+    const QString ruta = instalacion::rutaDelManifiesto(instalacion::Navegador::firefox, inicio.path());
+    const QString carpeta = QFileInfo(ruta).path();
+    const QString programa = QStringLiteral("/opt/norvalia/norvalia-navegador");
+    const auto fallo = [](const std::function<void()>& llamada) -> std::optional<Fallo> {
+        try {
+            llamada();
+        } catch (const Fallo& f) {
+            return f;
+        }
+        return std::nullopt;
+    };
+
+    SistemaDeArchivosConFallos sistema;
+    sistema.fallar(SistemaDeArchivosConFallos::Llamada::crearTemporal, ENOSPC);
+    const std::optional<Fallo> sinSitio = fallo(
+        [&] { (void)instalacion::instalar(sistema, instalacion::Navegador::firefox, inicio.path(), programa, false); });
+    ASSERT_TRUE(sinSitio);
+    EXPECT_TRUE(sinSitio->textoParaElUsuario());
+    EXPECT_EQ(sinSitio->texto(), QStringLiteral("[8142067392] No se pudo escribir %1: No se pudo crear un archivo "
+                                                "temporal en %2: %3")
+                                     .arg(ruta, carpeta, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_TRUE(QDir(carpeta).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    const std::optional<Fallo> sinPrograma = fallo([&] {
+        (void)instalacion::instalarJuntoA(sistema, instalacion::Navegador::firefox, inicio.path(), inicio.path());
+    });
+    ASSERT_TRUE(sinPrograma);
+    EXPECT_TRUE(sinPrograma->textoParaElUsuario());
+    EXPECT_EQ(sinPrograma->texto(), QStringLiteral("[8142067395] No se encontró norvalia-navegador junto a Norvalia."));
+
+    sistema.reparar();
+    EXPECT_EQ(instalacion::instalar(sistema, instalacion::Navegador::firefox, inicio.path(), programa, false),
+              QStringLiteral("Firefox usará Norvalia con KeePassXC-Browser (%1).").arg(ruta));
+    EXPECT_EQ(instalacion::desinstalar(sistema, instalacion::Navegador::firefox, inicio.path()),
+              QStringLiteral("Firefox ya no usará Norvalia (%1 quitado).").arg(ruta));
+    EXPECT_EQ(instalacion::desinstalar(sistema, instalacion::Navegador::firefox, inicio.path()),
+              QStringLiteral("Firefox no tenía Norvalia instalada."));
+}
+
+// The host program reports a failed install with the install's text and exit code 1.
+TEST(InstalacionResultado, ElProgramaDiceElTextoDelFallo) {
+    QTemporaryDir inicio;
+    // A file where the manifest's folders would go; the manifest, which cannot be read, would be another
+    // program's, so it is replaced.
+    escribirArchivo(inicio.path() + QStringLiteral("/.mozilla"), "ocupado");
+    const QString ruta = instalacion::rutaDelManifiesto(instalacion::Navegador::firefox, inicio.path());
+
+    const Ejecucion ejecucion = ejecutar(
+        {QStringLiteral("--instalar"), QStringLiteral("firefox"), QStringLiteral("--reemplazar")}, inicio.path());
+    EXPECT_EQ(ejecucion.salida, 1);
+    EXPECT_EQ(QString::fromLocal8Bit(ejecucion.error),
+              QStringLiteral("[8142067392] No se pudo escribir %1: No se pudo crear la carpeta %2: %3\n")
+                  .arg(ruta, QFileInfo(ruta).path(), QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+    EXPECT_EQ(leerArchivo(inicio.path() + QStringLiteral("/.mozilla")), QByteArray("ocupado"));
 }
 
 QByteArray marcoDe(const QJsonObject& objeto) {

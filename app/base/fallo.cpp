@@ -1,6 +1,7 @@
 #include "base/fallo.h"
 
-Fallo::Fallo(Tipo tipo, QString texto) : _tipo(tipo), _texto(std::move(texto)), _utf8(_texto.toUtf8()) {}
+Fallo::Fallo(Tipo tipo, QString texto, Texto destino)
+    : _tipo(tipo), _texto(std::move(texto)), _destino(destino), _utf8(_texto.toUtf8()) {}
 
 QString textoDeError(const std::exception& e) {
     if (const auto* f = dynamic_cast<const Fallo*>(&e))

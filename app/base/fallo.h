@@ -1,5 +1,18 @@
-// The one error type of the store, the records, the cipher and the configuration. It carries the
-// text that the layer above logs, and a kind for the callers that must tell failures apart.
+// The one error type below the shared state: the records, the store, the ciphers, the services, import
+// and export, the browser's record and the manifest install. It carries a text, a kind for the callers
+// that must tell failures apart, and whether the text may be shown to the user.
+//
+// How a failure travels, the one rule:
+// - Below the shared state (EstadoGeneral, estado.h) a failure is thrown as Fallo. Its text is for the
+//   developer log unless the throw site marks it Texto::paraElUsuario: then it is a fixed Spanish text,
+//   tagged where it reports a fault, that reaches the user unchanged.
+// - The file-system seam (sistema_de_archivos.h) returns 0 or the errno value; archivo.h turns a
+//   non-zero one into a Fallo for the log.
+// - The shared state catches and returns the text to show (std::optional<QString>, nothing on success;
+//   its start-up error is mensajeDeError); the screens show such texts, or a Fallo's own text when it is
+//   paraElUsuario, and log any other with a fixed tagged text of their own.
+// - The companion (norvalia-cli) throws Fallo paraElUsuario with the text to print and catches once, in
+//   its main; anything else there prints a fixed tagged text and goes to the log.
 #pragma once
 
 #include <QString>
@@ -21,15 +34,24 @@ public:
         tipoDeDato,        // JSON of the wrong shape
     };
 
-    Fallo(Tipo tipo, QString texto);
+    // Who may read the text.
+    enum class Texto {
+        paraElRegistro, // the developer log only: the user is shown a fixed text of the catcher's
+        paraElUsuario,  // shown to the user as it is
+    };
+
+    Fallo(Tipo tipo, QString texto, Texto destino = Texto::paraElRegistro);
 
     Tipo tipo() const noexcept { return _tipo; }
     const QString& texto() const noexcept { return _texto; }
+    // Whether texto() may be shown to the user unchanged.
+    bool textoParaElUsuario() const noexcept { return _destino == Texto::paraElUsuario; }
     const char* what() const noexcept override { return _utf8.constData(); }
 
 private:
     Tipo _tipo;
     QString _texto;
+    Texto _destino;
     QByteArray _utf8;
 };
 

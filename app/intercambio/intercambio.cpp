@@ -97,9 +97,10 @@ ArchivoAImportar leerArchivo(const QString& ruta, SistemaDeArchivos& sistema) {
     if (const int error = sistema.leer(ruta, datos); error != 0) {
         REGISTRO(QStringLiteral("[1691189524] No se pudo leer el archivo a importar: ") + textoDeErrno(error));
         if (archivo::noEsArchivoRegular(error))
-            throw Fallo(Fallo::Tipo::sistemaDeArchivos, textoDeNoRegular(ruta));
+            throw Fallo(Fallo::Tipo::sistemaDeArchivos, textoDeNoRegular(ruta), Fallo::Texto::paraElUsuario);
         throw Fallo(error == ENOENT ? Fallo::Tipo::noExiste : Fallo::Tipo::sistemaDeArchivos,
-                    QStringLiteral("No se pudo leer el archivo ") + ruta + QLatin1Char('.'));
+                    QStringLiteral("No se pudo leer el archivo ") + ruta + QLatin1Char('.'),
+                    Fallo::Texto::paraElUsuario);
     }
 
     std::vector<QStringList> filas = csv::leer(datos);
@@ -108,7 +109,8 @@ ArchivoAImportar leerArchivo(const QString& ruta, SistemaDeArchivos& sistema) {
     if (!formato)
         throw Fallo(Fallo::Tipo::tipoDeDato,
                     QStringLiteral("Formato de CSV no reconocido: la primera fila no es la cabecera de una "
-                                   "exportación de KeePassXC, Bitwarden, Chromium, Firefox ni Norvalia."));
+                                   "exportación de KeePassXC, Bitwarden, Chromium, Firefox ni Norvalia."),
+                    Fallo::Texto::paraElUsuario);
     ArchivoAImportar leido;
     leido.formato = formato->nombre();
     leido.entradas.reserve(filas.size() - 1);
@@ -195,10 +197,11 @@ void escribirArchivoNuevo(const QString& ruta, const QByteArray& datos, SistemaD
     int descriptor = -1;
     if (const int error = sistema.crearNuevo(ruta, descriptor); error != 0) {
         if (error == EEXIST)
-            throw Fallo(Fallo::Tipo::yaExiste, textoDeYaExiste(ruta));
+            throw Fallo(Fallo::Tipo::yaExiste, textoDeYaExiste(ruta), Fallo::Texto::paraElUsuario);
         REGISTRO(QStringLiteral("[1946027385] No se pudo crear el archivo de exportación: ") + textoDeErrno(error));
         throw Fallo(Fallo::Tipo::sistemaDeArchivos,
-                    QStringLiteral("[1946027385] No se pudo crear el archivo ") + ruta + QLatin1Char('.'));
+                    QStringLiteral("[1946027385] No se pudo crear el archivo ") + ruta + QLatin1Char('.'),
+                    Fallo::Texto::paraElUsuario);
     }
     int error = sistema.escribir(descriptor, datos);
     if (error == 0)
@@ -208,8 +211,10 @@ void escribirArchivoNuevo(const QString& ruta, const QByteArray& datos, SistemaD
     if (error != 0) {
         static_cast<void>(sistema.borrar(ruta));
         REGISTRO(QStringLiteral("[5820461937] No se pudo escribir el archivo de exportación: ") + textoDeErrno(error));
-        throw Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("[5820461937] No se pudo escribir el archivo ") +
-                                                        ruta + QStringLiteral("; se ha borrado."));
+        throw Fallo(Fallo::Tipo::sistemaDeArchivos,
+                    QStringLiteral("[5820461937] No se pudo escribir el archivo ") + ruta +
+                        QStringLiteral("; se ha borrado."),
+                    Fallo::Texto::paraElUsuario);
     }
 }
 

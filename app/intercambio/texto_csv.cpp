@@ -71,7 +71,7 @@ std::vector<QStringList> leer(const QByteArray& datos) {
 
     csv_parser analizador{};
     if (csv_init(&analizador, CSV_STRICT | CSV_STRICT_FINI) != 0)
-        throw Fallo(Fallo::Tipo::general, QStringLiteral("[7405318926] Ocurrió un error"));
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("[7405318926] Ocurrió un error"), Fallo::Texto::paraElUsuario);
     const auto liberar = qScopeGuard([&] {
         if (analizador.entry_buf)
             memoria::borrar(analizador.entry_buf, analizador.entry_size);
@@ -96,12 +96,15 @@ std::vector<QStringList> leer(const QByteArray& datos) {
         throw Fallo(Fallo::Tipo::general,
                     QStringLiteral("[8470888267] El archivo no está codificado en UTF-8: la fila ") +
                         QString::number(lectura.noUtf8->first) + QStringLiteral(", columna ") +
-                        QString::number(lectura.noUtf8->second) + QStringLiteral(", tiene bytes no válidos."));
+                        QString::number(lectura.noUtf8->second) + QStringLiteral(", tiene bytes no válidos."),
+                    Fallo::Texto::paraElUsuario);
     if (!completo && csv_error(&analizador) == CSV_EPARSE)
-        throw Fallo(Fallo::Tipo::general, QStringLiteral("El archivo no es un CSV válido: error en la fila ") +
-                                              QString::number(lectura.filas.size() + 1) + QLatin1Char('.'));
+        throw Fallo(Fallo::Tipo::general,
+                    QStringLiteral("El archivo no es un CSV válido: error en la fila ") +
+                        QString::number(lectura.filas.size() + 1) + QLatin1Char('.'),
+                    Fallo::Texto::paraElUsuario);
     if (!completo)
-        throw Fallo(Fallo::Tipo::general, QStringLiteral("[7405318926] Ocurrió un error"));
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("[7405318926] Ocurrió un error"), Fallo::Texto::paraElUsuario);
     borrarLectura.dismiss();
     borrarFila(lectura.fila);
     return std::move(lectura.filas);

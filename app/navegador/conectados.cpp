@@ -60,9 +60,9 @@ NavegadoresConectados::Datos& NavegadoresConectados::_datos() {
         QJsonParseError error;
         const QJsonDocument documento = QJsonDocument::fromJson(archivo::leerTodo(*_sistema, _ruta), &error);
         if (!documento.isObject())
-            throw Fallo(
-                Fallo::Tipo::json,
-                QStringLiteral("[6093817254] navegador.json no es JSON válido (posición %1)").arg(error.offset));
+            throw Fallo(Fallo::Tipo::json,
+                        QStringLiteral("[6093817254] navegador.json no es JSON válido (posición %1)").arg(error.offset),
+                        Fallo::Texto::paraElUsuario);
         const QJsonObject raiz = documento.object();
         datos.identificador = raiz.value(claveIdentificador).toString();
         for (const QJsonValue& valor : raiz.value(claveNavegadores).toArray()) {

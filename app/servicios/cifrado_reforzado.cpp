@@ -94,13 +94,13 @@ bool esReforzado(const QByteArray& archivo) {
 
 Derivacion leerCabecera(const QByteArray& archivo) {
     if (archivo.size() < tamanoDeCabecera + tamanoDeEtiqueta)
-        throw Fallo(Fallo::Tipo::claveIncorrecta, QStringLiteral("Contraseña no válida"));
+        throw Fallo(Fallo::Tipo::claveIncorrecta, QStringLiteral("Contraseña no válida"), Fallo::Texto::paraElUsuario);
     const Parametros parametros{leer32(archivo, enPasadas), leer32(archivo, enMemoria)};
     if (*bytes(archivo, enDerivacion) != argon2id13 || *bytes(archivo, enCifrado) != xchacha20poly1305 ||
         *bytes(archivo, enParalelismo) != paralelismo || parametros.pasadas < pasadasMinimas ||
         parametros.pasadas > pasadasMaximas || parametros.memoriaKiB < memoriaMinimaKiB ||
         parametros.memoriaKiB > memoriaMaximaKiB)
-        throw Fallo(Fallo::Tipo::formato, formatoNoAdmitido);
+        throw Fallo(Fallo::Tipo::formato, formatoNoAdmitido, Fallo::Texto::paraElUsuario);
     return {parametros, archivo.mid(enSal, tamanoDeSal)};
 }
 
@@ -166,7 +166,7 @@ QByteArray descifrar(const Clave& clave, const QByteArray& archivo) {
                                                    bytes(archivo, tamanoDeCabecera),
                                                    static_cast<unsigned long long>(cifrados), bytes(archivo),
                                                    tamanoDeCabecera, bytes(archivo, enNonce), clave._bytes) != 0)
-        throw Fallo(Fallo::Tipo::claveIncorrecta, QStringLiteral("Contraseña no válida"));
+        throw Fallo(Fallo::Tipo::claveIncorrecta, QStringLiteral("Contraseña no válida"), Fallo::Texto::paraElUsuario);
     return claro;
 }
 

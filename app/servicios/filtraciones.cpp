@@ -59,12 +59,13 @@ ListaDeFiltraciones::ListaDeFiltraciones(const QString& ruta, std::shared_ptr<Si
         REGISTRO(QStringLiteral("[4170258836] ") + ruta + QStringLiteral(": ") +
                  QString::fromLocal8Bit(std::strerror(error)));
         if (archivo::noEsArchivoRegular(error))
-            throw Fallo(Fallo::Tipo::sistemaDeArchivos, textoNoRegular);
-        throw Fallo(error == ENOENT ? Fallo::Tipo::noExiste : Fallo::Tipo::sistemaDeArchivos, textoIlegible);
+            throw Fallo(Fallo::Tipo::sistemaDeArchivos, textoNoRegular, Fallo::Texto::paraElUsuario);
+        throw Fallo(error == ENOENT ? Fallo::Tipo::noExiste : Fallo::Tipo::sistemaDeArchivos, textoIlegible,
+                    Fallo::Texto::paraElUsuario);
     }
     const std::optional<Linea> primera = _lineaDesde(0);
     if (!primera)
-        throw Fallo(Fallo::Tipo::tipoDeDato, textoDeFormato);
+        throw Fallo(Fallo::Tipo::tipoDeDato, textoDeFormato, Fallo::Texto::paraElUsuario);
     // The last line starts after the last line break but one.
     const qint64 desde = std::max<qint64>(0, _tamano - lineaMaxima);
     std::optional<Linea> ultima = _lineaDesde(desde);
@@ -73,13 +74,13 @@ ListaDeFiltraciones::ListaDeFiltraciones(const QString& ruta, std::shared_ptr<Si
         if (!siguiente)
             break;
         if (siguiente->huella <= ultima->huella)
-            throw Fallo(Fallo::Tipo::tipoDeDato, textoDeOrden);
+            throw Fallo(Fallo::Tipo::tipoDeDato, textoDeOrden, Fallo::Texto::paraElUsuario);
         ultima = siguiente;
     }
     if (!ultima)
-        throw Fallo(Fallo::Tipo::tipoDeDato, textoDeFormato);
+        throw Fallo(Fallo::Tipo::tipoDeDato, textoDeFormato, Fallo::Texto::paraElUsuario);
     if (ultima->inicio > primera->inicio && ultima->huella <= primera->huella)
-        throw Fallo(Fallo::Tipo::tipoDeDato, textoDeOrden);
+        throw Fallo(Fallo::Tipo::tipoDeDato, textoDeOrden, Fallo::Texto::paraElUsuario);
 }
 
 ListaDeFiltraciones::~ListaDeFiltraciones() {
@@ -91,7 +92,7 @@ QByteArray ListaDeFiltraciones::_leer(qint64 desplazamiento, qint64 cuantos) {
     QByteArray datos;
     if (const int error = _sistema->leerEn(_descriptor, desplazamiento, cuantos, datos)) {
         REGISTRO(QStringLiteral("[4170258836] pread: ") + QString::fromLocal8Bit(std::strerror(error)));
-        throw Fallo(Fallo::Tipo::sistemaDeArchivos, textoIlegible);
+        throw Fallo(Fallo::Tipo::sistemaDeArchivos, textoIlegible, Fallo::Texto::paraElUsuario);
     }
     return datos;
 }
@@ -99,11 +100,11 @@ QByteArray ListaDeFiltraciones::_leer(qint64 desplazamiento, qint64 cuantos) {
 ListaDeFiltraciones::Linea ListaDeFiltraciones::_lineaEn(const QByteArray& datos, qint64 base, qsizetype inicio) const {
     const qsizetype fin = datos.indexOf('\n', inicio);
     if (fin < 0 && base + datos.size() < _tamano)
-        throw Fallo(Fallo::Tipo::tipoDeDato, textoDeFormato);
+        throw Fallo(Fallo::Tipo::tipoDeDato, textoDeFormato, Fallo::Texto::paraElUsuario);
     const qsizetype finDelTexto = fin < 0 ? datos.size() : fin;
     const auto analizada = analizar(QByteArrayView(datos).sliced(inicio, finDelTexto - inicio));
     if (!analizada)
-        throw Fallo(Fallo::Tipo::tipoDeDato, textoDeFormato);
+        throw Fallo(Fallo::Tipo::tipoDeDato, textoDeFormato, Fallo::Texto::paraElUsuario);
     return Linea{base + inicio, base + (fin < 0 ? datos.size() : fin + 1), analizada->first, analizada->second};
 }
 
@@ -115,7 +116,7 @@ std::optional<ListaDeFiltraciones::Linea> ListaDeFiltraciones::_lineaDesde(qint6
     if (posicion > 0) {
         inicio = datos.indexOf('\n');
         if (inicio < 0 && base + datos.size() < _tamano)
-            throw Fallo(Fallo::Tipo::tipoDeDato, textoDeFormato);
+            throw Fallo(Fallo::Tipo::tipoDeDato, textoDeFormato, Fallo::Texto::paraElUsuario);
         if (inicio < 0)
             return std::nullopt;
         ++inicio;
@@ -150,7 +151,7 @@ qint64 ListaDeFiltraciones::vecesDeHuella(const QByteArray& buscada) {
     QByteArray encima;
     const auto enOrden = [&](const QByteArray& h) {
         if ((!debajo.isNull() && h <= debajo) || (!encima.isNull() && h >= encima))
-            throw Fallo(Fallo::Tipo::tipoDeDato, textoDeOrden);
+            throw Fallo(Fallo::Tipo::tipoDeDato, textoDeOrden, Fallo::Texto::paraElUsuario);
     };
     while (hasta - desde > bloque) {
         const qint64 medio = desde + (hasta - desde) / 2;
@@ -180,7 +181,7 @@ qint64 ListaDeFiltraciones::vecesDeHuella(const QByteArray& buscada) {
         const Linea linea = _lineaEn(datos, desde, i);
         if ((!debajo.isNull() && linea.huella <= debajo) ||
             (linea.inicio < hasta && !encima.isNull() && linea.huella >= encima))
-            throw Fallo(Fallo::Tipo::tipoDeDato, textoDeOrden);
+            throw Fallo(Fallo::Tipo::tipoDeDato, textoDeOrden, Fallo::Texto::paraElUsuario);
         if (linea.huella == huella && linea.inicio < hasta)
             veces = linea.veces;
         debajo = linea.huella;

@@ -43,17 +43,19 @@ bool esNuestro(const QString& programa) {
     return QFileInfo(programa).fileName() == nombreDelPrograma;
 }
 
-// Why the home folder "inicio" cannot be used, or nothing: a relative one would put the manifest under the
+// Throws when the home folder "inicio" cannot be used: a relative one would put the manifest under the
 // working folder.
-std::optional<Resultado> inicioNoValido(const QString& inicio) {
+void comprobarInicio(const QString& inicio) {
     if (inicio.isEmpty())
-        return Resultado{false, QStringLiteral("[5306172948] No se sabe cuál es su carpeta personal: HOME no está "
-                                               "definida.")};
+        throw Fallo(Fallo::Tipo::general,
+                    QStringLiteral("[5306172948] No se sabe cuál es su carpeta personal: HOME no está definida."),
+                    Fallo::Texto::paraElUsuario);
     if (!inicio.startsWith(QLatin1Char('/')))
-        return Resultado{false, QStringLiteral("[9425729094] Su carpeta personal (HOME) no es una ruta absoluta: "
-                                               "«%1». No se hizo nada.")
-                                    .arg(inicio)};
-    return std::nullopt;
+        throw Fallo(Fallo::Tipo::general,
+                    QStringLiteral("[9425729094] Su carpeta personal (HOME) no es una ruta absoluta: «%1». No se "
+                                   "hizo nada.")
+                        .arg(inicio),
+                    Fallo::Texto::paraElUsuario);
 }
 
 // Whether "ruta" is a symbolic link, which is never followed nor removed: whoever made it meant something
@@ -107,53 +109,63 @@ QByteArray manifiesto(Navegador navegador, const QString& programa) {
     return QJsonDocument(objeto).toJson(QJsonDocument::Indented);
 }
 
-Resultado instalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio, const QString& programa,
-                   bool reemplazar) {
-    if (std::optional<Resultado> rechazo = inicioNoValido(inicio))
-        return *rechazo;
+QString instalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio, const QString& programa,
+                 bool reemplazar) {
+    comprobarInicio(inicio);
     const QString ruta = rutaDelManifiesto(navegador, inicio);
     if (esEnlace(sistema, ruta))
-        return {false, QStringLiteral("[2413518246] %1 es un enlace simbólico: Norvalia no escribe a través de él. "
-                                      "Quítelo y vuelva a instalar.")
-                           .arg(ruta)};
+        throw Fallo(Fallo::Tipo::sistemaDeArchivos,
+                    QStringLiteral("[2413518246] %1 es un enlace simbólico: Norvalia no escribe a través de él. "
+                                   "Quítelo y vuelva a instalar.")
+                        .arg(ruta),
+                    Fallo::Texto::paraElUsuario);
     const std::optional<QString> instalado = programaInstalado(sistema, ruta);
     if (instalado && !esNuestro(*instalado) && !reemplazar)
-        return {false, QStringLiteral("[8142067391] %1 ya usa otro programa para KeePassXC-Browser (%2). "
-                                      "Use --reemplazar para que use Norvalia en su lugar.")
-                           .arg(nombreVisible(navegador), instalado->isEmpty() ? ruta : *instalado)};
+        throw Fallo(Fallo::Tipo::yaExiste,
+                    QStringLiteral("[8142067391] %1 ya usa otro programa para KeePassXC-Browser (%2). "
+                                   "Use --reemplazar para que use Norvalia en su lugar.")
+                        .arg(nombreVisible(navegador), instalado->isEmpty() ? ruta : *instalado),
+                    Fallo::Texto::paraElUsuario);
     try {
         archivo::crearCarpetasPadre(sistema, ruta);
         archivo::escribirAtomico(sistema, ruta, manifiesto(navegador, programa), archivo::Modo::reemplazar);
     } catch (const Fallo& fallo) {
-        return {false, QStringLiteral("[8142067392] No se pudo escribir %1: %2").arg(ruta, fallo.texto())};
+        throw Fallo(fallo.tipo(), QStringLiteral("[8142067392] No se pudo escribir %1: %2").arg(ruta, fallo.texto()),
+                    Fallo::Texto::paraElUsuario);
     }
-    return {true, QStringLiteral("%1 usará Norvalia con KeePassXC-Browser (%2).").arg(nombreVisible(navegador), ruta)};
+    return QStringLiteral("%1 usará Norvalia con KeePassXC-Browser (%2).").arg(nombreVisible(navegador), ruta);
 }
 
-Resultado instalarJuntoA(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio,
-                         const QString& carpeta) {
+QString instalarJuntoA(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio, const QString& carpeta) {
     const QString programa = carpeta + QLatin1Char('/') + nombreDelPrograma;
     if (!archivo::existe(sistema, programa))
-        return {false, QStringLiteral("[8142067395] No se encontró %1 junto a Norvalia.").arg(nombreDelPrograma)};
+        throw Fallo(Fallo::Tipo::noExiste,
+                    QStringLiteral("[8142067395] No se encontró %1 junto a Norvalia.").arg(nombreDelPrograma),
+                    Fallo::Texto::paraElUsuario);
     return instalar(sistema, navegador, inicio, programa, false);
 }
 
-Resultado desinstalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio) {
-    if (std::optional<Resultado> rechazo = inicioNoValido(inicio))
-        return *rechazo;
+QString desinstalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio) {
+    comprobarInicio(inicio);
     const QString ruta = rutaDelManifiesto(navegador, inicio);
     if (esEnlace(sistema, ruta))
-        return {false,
-                QStringLiteral("[6097204184] %1 es un enlace simbólico: Norvalia no lo sigue ni lo quita.").arg(ruta)};
+        throw Fallo(
+            Fallo::Tipo::sistemaDeArchivos,
+            QStringLiteral("[6097204184] %1 es un enlace simbólico: Norvalia no lo sigue ni lo quita.").arg(ruta),
+            Fallo::Texto::paraElUsuario);
     const std::optional<QString> instalado = programaInstalado(sistema, ruta);
     if (!instalado)
-        return {true, QStringLiteral("%1 no tenía Norvalia instalada.").arg(nombreVisible(navegador))};
+        return QStringLiteral("%1 no tenía Norvalia instalada.").arg(nombreVisible(navegador));
     if (!esNuestro(*instalado))
-        return {false, QStringLiteral("[8142067393] El manifiesto %1 es de otro programa: no se quitó.").arg(ruta)};
+        throw Fallo(Fallo::Tipo::general,
+                    QStringLiteral("[8142067393] El manifiesto %1 es de otro programa: no se quitó.").arg(ruta),
+                    Fallo::Texto::paraElUsuario);
     if (const int error = sistema.borrar(ruta))
-        return {false, QStringLiteral("[8142067394] No se pudo quitar %1: %2")
-                           .arg(ruta, QString::fromLocal8Bit(std::strerror(error)))};
-    return {true, QStringLiteral("%1 ya no usará Norvalia (%2 quitado).").arg(nombreVisible(navegador), ruta)};
+        throw Fallo(Fallo::Tipo::sistemaDeArchivos,
+                    QStringLiteral("[8142067394] No se pudo quitar %1: %2")
+                        .arg(ruta, QString::fromLocal8Bit(std::strerror(error))),
+                    Fallo::Texto::paraElUsuario);
+    return QStringLiteral("%1 ya no usará Norvalia (%2 quitado).").arg(nombreVisible(navegador), ruta);
 }
 
 } // namespace instalacion

@@ -25,26 +25,23 @@ QString rutaDelManifiesto(Navegador navegador, const QString& inicio);
 // The manifest's text for the program at the absolute path "programa".
 QByteArray manifiesto(Navegador navegador, const QString& programa);
 
-struct Resultado {
-    bool hecho = false;
-    QString mensaje; // for the user, in Spanish; tagged when something failed
-};
-
-// Each call below refuses, changing nothing, a home folder "inicio" that is empty or not an absolute path,
-// and a manifest path that is a symbolic link, which is never followed nor removed.
+// Each call below returns the text that tells the user what was done, and throws Fallo for the user
+// (Fallo::Texto::paraElUsuario, tagged) on a failure. Each refuses, changing nothing, a home folder
+// "inicio" that is empty or not an absolute path, and a manifest path that is a symbolic link, which is
+// never followed nor removed.
 
 // Writes the manifest, owner-only, atomically, creating its folders. A manifest there that points to
 // another program (one not named norvalia-navegador, or one that cannot be read) is left alone unless
 // "reemplazar".
-[[nodiscard]] Resultado instalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio,
-                                 const QString& programa, bool reemplazar);
+[[nodiscard]] QString instalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio,
+                               const QString& programa, bool reemplazar);
 
 // The same for the host program in the folder "carpeta" (the application's own), never replacing another
 // program's manifest; a failure when the program is not there.
-[[nodiscard]] Resultado instalarJuntoA(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio,
-                                       const QString& carpeta);
+[[nodiscard]] QString instalarJuntoA(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio,
+                                     const QString& carpeta);
 
 // Removes the manifest when it points to a norvalia-navegador; another program's is left alone.
-[[nodiscard]] Resultado desinstalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio);
+[[nodiscard]] QString desinstalar(SistemaDeArchivos& sistema, Navegador navegador, const QString& inicio);
 
 } // namespace instalacion

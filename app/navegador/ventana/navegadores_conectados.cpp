@@ -162,9 +162,13 @@ void VistaNavegadoresConectados::_cambiar(const std::function<void()>& cambio) {
 }
 
 void VistaNavegadoresConectados::_instalarEnFirefox() {
-    const instalacion::Resultado resultado =
-        instalacion::instalarJuntoA(*SistemaDeArchivos::real(), instalacion::Navegador::firefox,
-                                    qEnvironmentVariable("HOME"), QCoreApplication::applicationDirPath());
-    BarraDeMensajes::mostrar(areaDeMensajes(), resultado.mensaje,
-                             resultado.hecho ? BarraDeMensajes::Tipo::informacion : BarraDeMensajes::Tipo::alerta);
+    try {
+        BarraDeMensajes::mostrar(
+            areaDeMensajes(),
+            instalacion::instalarJuntoA(*SistemaDeArchivos::real(), instalacion::Navegador::firefox,
+                                        qEnvironmentVariable("HOME"), QCoreApplication::applicationDirPath()),
+            BarraDeMensajes::Tipo::informacion);
+    } catch (const Fallo& fallo) {
+        BarraDeMensajes::mostrar(areaDeMensajes(), fallo.texto(), BarraDeMensajes::Tipo::alerta);
+    }
 }
