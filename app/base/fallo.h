@@ -57,3 +57,7 @@ private:
 
 // The text of any exception, for log lines.
 QString textoDeError(const std::exception& e);
+
+// What a screen shows for "fallo": its own text when it is for the user; otherwise "fijo", a fixed tagged
+// text, and the developer log gets "fijo" followed by the failure's text.
+QString textoParaMostrar(const Fallo& fallo, const QString& fijo);

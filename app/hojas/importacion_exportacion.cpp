@@ -51,7 +51,8 @@ void ImportacionYExportacion::importar() {
         importacion = std::make_shared<intercambio::Importacion>(
             intercambio::preparar(_estado.baseDeDatosActual(), _estado.rutaDeDirectorioDeIconos(), archivo));
     } catch (const Fallo& f) {
-        emit mensaje(f.texto(), BarraDeMensajes::Tipo::alerta);
+        emit mensaje(textoParaMostrar(f, QStringLiteral("[3817502946] No se pudo leer el archivo.")),
+                     BarraDeMensajes::Tipo::alerta);
         return;
     }
     QString texto = QStringLiteral("Formato: ") + importacion->formato + QLatin1Char('\n');
@@ -96,7 +97,8 @@ void ImportacionYExportacion::exportar() {
         try {
             intercambio::escribirArchivoNuevo(ruta, exportacion.texto);
         } catch (const Fallo& f) {
-            emit mensaje(f.texto(), BarraDeMensajes::Tipo::alerta);
+            emit mensaje(textoParaMostrar(f, QStringLiteral("[6093814275] No se pudo escribir el archivo.")),
+                         BarraDeMensajes::Tipo::alerta);
             return;
         }
         const QString exportadas =

@@ -428,7 +428,7 @@ void PaginaInicialConElementos::_abrirDireccion(int indice) {
         if (!_navegador(direccion_web::paraAbrir(elemento.entrada->url)))
             mensaje = QStringLiteral("[2245786310] No se pudo abrir el navegador.");
     } catch (const Fallo& fallo) {
-        mensaje = fallo.texto();
+        mensaje = textoParaMostrar(fallo, QStringLiteral("[2245786310] No se pudo abrir el navegador."));
     }
     if (!mensaje.isEmpty() && isVisible())
         BarraDeMensajes::mostrar(parentWidget(), mensaje, BarraDeMensajes::Tipo::alerta);

@@ -78,7 +78,10 @@ void VistaNavegadoresConectados::_listar() {
     try {
         navegadores = _conectados->navegadores();
     } catch (const Fallo& fallo) {
-        BarraDeMensajes::mostrar(areaDeMensajes(), fallo.texto(), BarraDeMensajes::Tipo::alerta);
+        BarraDeMensajes::mostrar(
+            areaDeMensajes(),
+            textoParaMostrar(fallo, QStringLiteral("[4170592863] No se pudo leer la lista de navegadores.")),
+            BarraDeMensajes::Tipo::alerta);
     }
     if (navegadores.empty()) {
         auto* vacio = textos::secundario(QStringLiteral("Ningún navegador conectado."), this);
@@ -146,7 +149,10 @@ void VistaNavegadoresConectados::_cambiar(const std::function<void()>& cambio) {
     try {
         cambio();
     } catch (const Fallo& fallo) {
-        BarraDeMensajes::mostrar(areaDeMensajes(), fallo.texto(), BarraDeMensajes::Tipo::alerta);
+        BarraDeMensajes::mostrar(
+            areaDeMensajes(),
+            textoParaMostrar(fallo, QStringLiteral("[7302618459] No se pudo guardar la lista de navegadores.")),
+            BarraDeMensajes::Tipo::alerta);
         return;
     }
     // The row's button is the sender: the rows go once this slot has returned, and the focus it had goes to
@@ -169,6 +175,8 @@ void VistaNavegadoresConectados::_instalarEnFirefox() {
                                         qEnvironmentVariable("HOME"), QCoreApplication::applicationDirPath()),
             BarraDeMensajes::Tipo::informacion);
     } catch (const Fallo& fallo) {
-        BarraDeMensajes::mostrar(areaDeMensajes(), fallo.texto(), BarraDeMensajes::Tipo::alerta);
+        BarraDeMensajes::mostrar(areaDeMensajes(),
+                                 textoParaMostrar(fallo, QStringLiteral("[5928301746] No se pudo conectar Firefox.")),
+                                 BarraDeMensajes::Tipo::alerta);
     }
 }
