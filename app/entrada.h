@@ -86,3 +86,39 @@ inline constexpr std::array<CampoDeEntrada, 8> camposDeEntrada{{
     {"url", &Entrada::url},
     {"notas", &Entrada::notas},
 }};
+
+// The stored text whose member is "miembro", from camposDeEntrada; at compile time only, and a member
+// that is not in the list does not compile.
+consteval CampoDeEntrada campoDeEntrada(QString Entrada::*miembro) {
+    for (const CampoDeEntrada& campo : camposDeEntrada) {
+        if (campo.miembro == miembro)
+            return campo;
+    }
+    throw "not a stored text of an entry";
+}
+
+// The texts of a CSV file, in the order of its columns: every stored text but the identifier, which an
+// imported entry gets anew. Export writes them under a header of their keys, and import reads a file
+// with that header by the same keys (see intercambio/formatos_csv.h).
+inline constexpr std::array<CampoDeEntrada, 7> camposDelCsv{{
+    campoDeEntrada(&Entrada::titulo),
+    campoDeEntrada(&Entrada::nombreDeUsuario),
+    campoDeEntrada(&Entrada::clave),
+    campoDeEntrada(&Entrada::correoElectronico),
+    campoDeEntrada(&Entrada::url),
+    campoDeEntrada(&Entrada::notas),
+    campoDeEntrada(&Entrada::grupo),
+}};
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < camposDelCsv.size(); ++i) {
+            if (camposDelCsv[i].miembro == &Entrada::identificador)
+                return false;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (camposDelCsv[j].miembro == camposDelCsv[i].miembro)
+                    return false;
+            }
+        }
+        return true;
+    }(),
+    "camposDelCsv holds every stored text but the identifier, once");

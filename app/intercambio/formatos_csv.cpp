@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -16,8 +17,8 @@ public:
     Fila(const QStringList& columnas, const QStringList& campos) : _columnas(columnas), _campos(campos) {}
 
     // The field under "columna"; "" when the file has no such column or the row stops short of it.
-    QString operator[](const char* columna) const {
-        const qsizetype i = _columnas.indexOf(QLatin1String(columna));
+    QString operator[](std::string_view columna) const {
+        const qsizetype i = _columnas.indexOf(QLatin1String(columna.data(), static_cast<qsizetype>(columna.size())));
         return i >= 0 && i < _campos.size() ? _campos[i] : QString();
     }
 
@@ -80,51 +81,69 @@ QString sinGrupoRaiz(const QString& ruta) {
     return barra < 0 ? QString() : ruta.mid(barra + 1);
 }
 
+// Norvalia's columns as detectar folds a header: the keys of camposDelCsv in lower case.
+constexpr auto columnasDeNorvalia = detalle::cabecera<true>();
+
+// The column of each field of camposDelCsv, in its order, within columnasDeNorvalia.
+constexpr std::array<std::string_view, camposDelCsv.size()> nombresDeNorvalia = [] {
+    std::array<std::string_view, camposDelCsv.size()> nombres{};
+    std::string_view resto(columnasDeNorvalia.data());
+    for (std::string_view& nombre : nombres) {
+        const std::size_t coma = resto.find(',');
+        nombre = resto.substr(0, coma);
+        resto.remove_prefix(coma == std::string_view::npos ? resto.size() : coma + 1);
+    }
+    return nombres;
+}();
+
 std::optional<CamposDeEntrada> deNorvalia(const Fila& f) {
-    return CamposDeEntrada{f["titulo"], f["nombredeusuario"], f["clave"], f["correoelectronico"],
-                           f["url"],    f["notas"],           f["grupo"]};
+    CamposDeEntrada campos;
+    for (std::size_t i = 0; i < campos.textos.size(); ++i)
+        campos.textos[i] = f[nombresDeNorvalia[i]];
+    return campos;
 }
 
 std::optional<CamposDeEntrada> deKeePassXC(const Fila& f) {
-    return CamposDeEntrada{tituloPara(f["title"], f["url"], f["username"]),
-                           f["username"],
-                           f["password"],
-                           QString(),
-                           f["url"],
-                           lineasDeNotas({{nullptr, f["notes"]}, {"TOTP", f["totp"]}}),
-                           sinGrupoRaiz(f["group"])};
+    CamposDeEntrada campos;
+    campos[&Entrada::titulo] = tituloPara(f["title"], f["url"], f["username"]);
+    campos[&Entrada::nombreDeUsuario] = f["username"];
+    campos[&Entrada::clave] = f["password"];
+    campos[&Entrada::url] = f["url"];
+    campos[&Entrada::notas] = lineasDeNotas({{nullptr, f["notes"]}, {"TOTP", f["totp"]}});
+    campos[&Entrada::grupo] = sinGrupoRaiz(f["group"]);
+    return campos;
 }
 
 std::optional<CamposDeEntrada> deBitwarden(const Fila& f) {
     if (f["type"].compare(QLatin1String("login"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    return CamposDeEntrada{tituloPara(f["name"], f["login_uri"], f["login_username"]),
-                           f["login_username"],
-                           f["login_password"],
-                           QString(),
-                           f["login_uri"],
-                           lineasDeNotas({{nullptr, f["notes"]}, {nullptr, f["fields"]}, {"TOTP", f["login_totp"]}}),
-                           f["folder"]};
+    CamposDeEntrada campos;
+    campos[&Entrada::titulo] = tituloPara(f["name"], f["login_uri"], f["login_username"]);
+    campos[&Entrada::nombreDeUsuario] = f["login_username"];
+    campos[&Entrada::clave] = f["login_password"];
+    campos[&Entrada::url] = f["login_uri"];
+    campos[&Entrada::notas] = lineasDeNotas({{nullptr, f["notes"]}, {nullptr, f["fields"]}, {"TOTP", f["login_totp"]}});
+    campos[&Entrada::grupo] = f["folder"];
+    return campos;
 }
 
 std::optional<CamposDeEntrada> deFirefox(const Fila& f) {
-    return CamposDeEntrada{tituloPara(QString(), f["url"], f["username"]),
-                           f["username"],
-                           f["password"],
-                           QString(),
-                           f["url"],
-                           QString(),
-                           QString()};
+    CamposDeEntrada campos;
+    campos[&Entrada::titulo] = tituloPara(QString(), f["url"], f["username"]);
+    campos[&Entrada::nombreDeUsuario] = f["username"];
+    campos[&Entrada::clave] = f["password"];
+    campos[&Entrada::url] = f["url"];
+    return campos;
 }
 
 std::optional<CamposDeEntrada> deChromium(const Fila& f) {
-    return CamposDeEntrada{tituloPara(f["name"], f["url"], f["username"]),
-                           f["username"],
-                           f["password"],
-                           QString(),
-                           f["url"],
-                           f["note"],
-                           QString()};
+    CamposDeEntrada campos;
+    campos[&Entrada::titulo] = tituloPara(f["name"], f["url"], f["username"]);
+    campos[&Entrada::nombreDeUsuario] = f["username"];
+    campos[&Entrada::clave] = f["password"];
+    campos[&Entrada::url] = f["url"];
+    campos[&Entrada::notas] = f["note"];
+    return campos;
 }
 
 struct Descripcion {
@@ -136,7 +155,7 @@ struct Descripcion {
 
 // Most particular first: Bitwarden's header also has "name", Chromium's and Firefox's share three.
 constexpr std::array<Descripcion, 5> formatos = {{
-    {"Norvalia", "titulo,nombredeusuario,clave,correoelectronico,url,notas,grupo", deNorvalia},
+    {"Norvalia", columnasDeNorvalia.data(), deNorvalia},
     {"KeePassXC", "group,title,username,password,url,notes", deKeePassXC},
     {"Bitwarden", "type,name,login_uri,login_username,login_password", deBitwarden},
     {"Firefox", "url,username,password,httprealm,formactionorigin", deFirefox},
@@ -164,9 +183,9 @@ QString FormatoCsv::nombre() const {
 }
 
 void CamposDeEntrada::borrar() {
-    for (QString* campo : {&titulo, &nombreDeUsuario, &clave, &correoElectronico, &url, &notas, &grupo}) {
-        memoria::borrar(*campo);
-        campo->clear();
+    for (QString& texto : textos) {
+        memoria::borrar(texto);
+        texto.clear();
     }
 }
 

@@ -3,30 +3,72 @@
 #pragma once
 
 #include "base/memoria.h"
+#include "entrada.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 
-// An entry's fields as a row gives them; the identifier is made when the entry is. A text built from
-// several fields (the notes with a TOTP line) is made in one buffer of its final size, so that no
-// intermediate copy of a secret is left behind.
+// An entry's fields as a row gives them, one per field of camposDelCsv; the identifier is made when the
+// entry is. A text built from several fields (the notes with a TOTP line) is made in one buffer of its
+// final size, so that no intermediate copy of a secret is left behind.
 struct CamposDeEntrada {
+    // One of camposDelCsv, named by its member; a member that is not in the list does not compile.
+    struct Campo {
+        consteval Campo(QString Entrada::*miembro) : posicion(posicionDe(miembro)) {}
+
+        std::size_t posicion;
+
+    private:
+        static consteval std::size_t posicionDe(QString Entrada::*miembro) {
+            for (std::size_t i = 0; i < camposDelCsv.size(); ++i) {
+                if (camposDelCsv[i].miembro == miembro)
+                    return i;
+            }
+            throw "not a field of the CSV";
+        }
+    };
+
+    QString& operator[](Campo campo) { return textos[campo.posicion]; }
+    const QString& operator[](Campo campo) const { return textos[campo.posicion]; }
+
     // Wipes every field (see memoria::borrar), then empties it.
     void borrar();
 
-    QString titulo;
-    QString nombreDeUsuario;
-    QString clave;
-    QString correoElectronico;
-    QString url;
-    QString notas;
-    QString grupo;
+    // In the order of camposDelCsv.
+    std::array<QString, camposDelCsv.size()> textos;
 };
 
-// The header of the files that export writes.
-inline constexpr char cabeceraDeNorvalia[] = "titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo";
+namespace detalle {
+
+// The keys of camposDelCsv separated by commas, in lower case with "minusculas", ending in a NUL.
+template <bool minusculas> consteval auto cabecera() {
+    constexpr std::size_t tamano = [] {
+        std::size_t n = 0;
+        for (const CampoDeEntrada& campo : camposDelCsv)
+            n += std::char_traits<char>::length(campo.clave) + 1;
+        return n;
+    }();
+    std::array<char, tamano> texto{};
+    std::size_t i = 0;
+    for (const CampoDeEntrada& campo : camposDelCsv) {
+        if (i > 0)
+            texto[i++] = ',';
+        for (const char* c = campo.clave; *c != '\0'; ++c)
+            texto[i++] = minusculas && *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
+    }
+    return texto;
+}
+
+} // namespace detalle
+
+// The header of the files that export writes, "titulo,nombreDeUsuario,…": the keys of camposDelCsv,
+// as a text that ends in a NUL.
+inline constexpr auto cabeceraDeNorvalia = detalle::cabecera<false>();
 
 class FormatoCsv {
 public:

@@ -134,18 +134,15 @@ Importacion preparar(const BaseDeDatos& baseDeDatos, const QString& rutaDeDirect
     importacion.formato = archivo.formato;
     importacion.noAdmitidas = archivo.noAdmitidas;
     for (const CamposDeEntrada& campos : archivo.entradas) {
-        if (!vistas.insert(identidadDe(campos.titulo, campos.nombreDeUsuario, campos.clave, campos.url)).second) {
+        Identidad identidad = identidadDe(campos[&Entrada::titulo], campos[&Entrada::nombreDeUsuario],
+                                          campos[&Entrada::clave], campos[&Entrada::url]);
+        if (!vistas.insert(std::move(identidad)).second) {
             ++importacion.duplicadas;
             continue;
         }
         auto entrada = std::make_shared<Entrada>(rutaDeDirectorioDeIconos);
-        entrada->grupo = campos.grupo;
-        entrada->titulo = campos.titulo;
-        entrada->nombreDeUsuario = campos.nombreDeUsuario;
-        entrada->clave = campos.clave;
-        entrada->correoElectronico = campos.correoElectronico;
-        entrada->url = campos.url;
-        entrada->notas = campos.notas;
+        for (std::size_t i = 0; i < camposDelCsv.size(); ++i)
+            (*entrada).*camposDelCsv[i].miembro = campos.textos[i];
         importacion.nuevas.push_back(std::move(entrada));
     }
     return importacion;
@@ -161,12 +158,16 @@ QString recuento(const Importacion& importacion, bool prueba) {
 
 Exportacion exportar(const BaseDeDatos& baseDeDatos) {
     Exportacion exportacion;
-    exportacion.texto = QByteArray(cabeceraDeNorvalia);
+    exportacion.texto = QByteArray(cabeceraDeNorvalia.data());
     exportacion.texto.append('\n');
+    // The texts of one entry, shared with it: the list holds no text of its own.
+    QStringList campos;
+    campos.reserve(camposDelCsv.size());
     for (int fila = 0; fila < baseDeDatos.cantidad(); ++fila) {
         if (const Entrada* e = baseDeDatos.elemento(fila).entrada.get()) {
-            const QStringList campos = {e->titulo, e->nombreDeUsuario, e->clave, e->correoElectronico,
-                                        e->url,    e->notas,           e->grupo};
+            campos.clear();
+            for (const CampoDeEntrada& campo : camposDelCsv)
+                campos.append(e->*campo.miembro);
             csv::escribirFila(exportacion.texto, campos);
             exportacion.formulas += static_cast<int>(std::count_if(campos.begin(), campos.end(), pareceFormula));
             ++exportacion.entradas;

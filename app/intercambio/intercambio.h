@@ -74,8 +74,8 @@ Importacion preparar(const BaseDeDatos& baseDeDatos, const QString& rutaDeDirect
 // with "prueba", before anything is written, "Se importarían: N. …".
 QString recuento(const Importacion& importacion, bool prueba);
 
-// The text of an export: the header titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo and
-// one row per entry, in order, every field exactly as stored (groups have no row); the caller wipes it.
+// The text of an export: the header cabeceraDeNorvalia and one row per entry, in order, with the texts
+// of camposDelCsv exactly as stored (groups have no row); the caller wipes it.
 struct Exportacion {
     QByteArray texto;
     int entradas = 0;
