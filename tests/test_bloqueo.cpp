@@ -1,4 +1,4 @@
-#include "apoyo.h"
+#include "apoyo_ventanas.h"
 #include "base/fallo.h"
 #include "base/memoria.h"
 #include "basededatos.h"
@@ -66,10 +66,7 @@ protected:
         auto* capa = new QVBoxLayout(&_ventana);
         capa->setContentsMargins(0, 0, 0, 0);
         capa->addWidget(_pagina);
-        _ventana.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
-        QApplication::setActiveWindow(&_ventana);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+        ASSERT_TRUE(mostrarYActivar(_ventana));
         ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
     }
 
@@ -111,7 +108,7 @@ protected:
         ASSERT_NE(desbloqueo, nullptr);
         EXPECT_EQ(desbloqueo->findChild<CampoDeTexto*>(QStringLiteral("clave"))->texto(), QString());
         EXPECT_EQ(desbloqueo->mensajeDeError(), QString());
-        EXPECT_TRUE(QTest::qWaitFor([this] { return _ventana.findChildren<HojaInferior*>().isEmpty(); }));
+        EXPECT_TRUE(sinHojas(_ventana));
     }
 
     void desbloquear() {
@@ -122,12 +119,7 @@ protected:
         ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
     }
 
-    QStringList titulos() const {
-        QStringList t;
-        for (const auto& el : _estado->baseDeDatosActual().elementos())
-            t << el->titulo();
-        return t;
-    }
+    QStringList titulos() const { return ::titulos(_estado->baseDeDatosActual()); }
 
     DirectorioDeTrabajo _dir;
     std::unique_ptr<EstadoGeneral> _estado;
@@ -372,17 +364,14 @@ TEST_P(ImportacionAbandonada, NoDejaNadaDelArchivoEnMemoria) {
     inicio()->establecerSelectorDeArchivos({[csv](QWidget*) { return csv; }, [](QWidget*) { return QString(); }});
     VigilanciaDeLiberaciones vigilancia({"clave-canario", "totp-canario"});
     inicio()->findChild<QAction*>(QStringLiteral("importar"))->trigger();
-    Confirmacion* revision = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        revision = _ventana.findChild<Confirmacion*>();
-        return revision && revision->isVisible();
-    }));
+    Confirmacion* revision = contenidoVisible<Confirmacion>(_ventana);
+    ASSERT_NE(revision, nullptr);
     ASSERT_TRUE(revision->findChild<QLabel*>(QStringLiteral("texto"))
                     ->text()
                     .contains(QStringLiteral("Se importarían: 40. Omitidas por duplicadas: 0.")));
     if (GetParam().escape) {
         QTest::keyClick(revision->findChild<QPushButton*>(QStringLiteral("aceptar")), Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return _ventana.findChildren<HojaInferior*>().isEmpty(); }));
+        ASSERT_TRUE(sinHojas(_ventana));
     }
     pulsarCtrlL();
     comprobarBloqueada();
