@@ -6,10 +6,12 @@
 #include "estado.h"
 #include "servicios/totp.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -94,6 +96,16 @@ void escribirArchivo(const QString& ruta, const QByteArray& datos) {
 
 QJsonObject leerJson(const QString& ruta) {
     return QJsonDocument::fromJson(leerArchivo(ruta)).object();
+}
+
+QByteArray pngCuadrado(int lado, const QColor& color) {
+    QImage imagen(lado, lado, QImage::Format_ARGB32);
+    imagen.fill(color);
+    QByteArray datos;
+    QBuffer buffer(&datos);
+    if (!buffer.open(QIODevice::WriteOnly) || !imagen.save(&buffer, "PNG"))
+        return {};
+    return datos;
 }
 
 VariableDeEntorno::VariableDeEntorno(const char* nombre, const QByteArray& valor)

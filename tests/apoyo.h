@@ -1,12 +1,13 @@
 // Test support: a temporary working directory, capture of the developer log, a file system that
-// fails on purpose, a program run on a pseudo-terminal, a changed environment variable, waits, and
-// the entries and titles of a vault.
+// fails on purpose, a program run on a pseudo-terminal, a changed environment variable, waits, a small
+// picture, and the entries and titles of a vault.
 #pragma once
 
 #include "base/registro.h"
 #include "base/sistema_de_archivos.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QJsonObject>
 #include <QMutex>
 #include <QSize>
@@ -91,6 +92,8 @@ QByteArray leerArchivo(const QString& ruta);
 void escribirArchivo(const QString& ruta, const QByteArray& datos);
 // The JSON object in the file at "ruta"; an empty object when it holds none.
 QJsonObject leerJson(const QString& ruta);
+// A PNG file's bytes: a square "lado" pixels wide filled with "color"; empty when it cannot be encoded.
+QByteArray pngCuadrado(int lado, const QColor& color);
 
 // A new entry titled "titulo", every other field empty, for the vault of "estado"; not saved.
 std::shared_ptr<Entrada> entradaNueva(const EstadoGeneral& estado, const QString& titulo);

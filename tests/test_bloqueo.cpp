@@ -23,9 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
-#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -289,11 +287,8 @@ TEST_F(BloqueoPrueba, LasBusquedasDeIconosEnCursoNoTocanElDocumentoCerrado) {
 
     pulsarCtrlL();
     comprobarBloqueada();
-    QImage imagen(16, 16, QImage::Format_ARGB32);
-    imagen.fill(Qt::red);
-    QByteArray png;
-    QBuffer salida(&png);
-    ASSERT_TRUE(salida.open(QIODevice::WriteOnly) && imagen.save(&salida, "PNG"));
+    const QByteArray png = pngCuadrado(16, Qt::red);
+    ASSERT_FALSE(png.isEmpty());
     servidor.responder("/favicon.ico", ServidorHttpPrueba::Respuesta::con(200, png));
     servidor.soltarRetenidas();
 
