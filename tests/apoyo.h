@@ -74,8 +74,8 @@ private:
     std::shared_ptr<QStringList> _lineas;
 };
 
-// Sets the environment variable "nombre" to "valor" for its lifetime; then gives it back its former value,
-// or unsets it when it had none.
+// Sets the environment variable "nombre" (a string that outlives it, such as a literal) to "valor" for its
+// lifetime; then gives it back its former value, or unsets it when it had none.
 class VariableDeEntorno {
 public:
     VariableDeEntorno(const char* nombre, const QByteArray& valor);
