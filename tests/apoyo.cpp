@@ -1,10 +1,18 @@
 #include "apoyo.h"
 
 #include "base/fallo.h"
+#include "basededatos.h"
+#include "entrada.h"
+#include "estado.h"
+#include "servicios/totp.h"
 
+#include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,6 +46,10 @@ extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* bloqu
 
 void PrintTo(const QString& texto, std::ostream* salida) {
     *salida << '"' << texto.toStdString() << '"';
+}
+
+void PrintTo(const QSize& tamano, std::ostream* salida) {
+    *salida << tamano.width() << "x" << tamano.height();
 }
 
 DirectorioDeTrabajo::DirectorioDeTrabajo() : _anterior(QDir::currentPath()) {
@@ -80,6 +92,58 @@ void escribirArchivo(const QString& ruta, const QByteArray& datos) {
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
     ASSERT_EQ(f.write(datos), datos.size());
+}
+
+QJsonObject leerJson(const QString& ruta) {
+    return QJsonDocument::fromJson(leerArchivo(ruta)).object();
+}
+
+QByteArray pngCuadrado(int lado, const QColor& color) {
+    QImage imagen(lado, lado, QImage::Format_ARGB32);
+    imagen.fill(color);
+    QByteArray datos;
+    QBuffer buffer(&datos);
+    if (!buffer.open(QIODevice::WriteOnly) || !imagen.save(&buffer, "PNG"))
+        return {};
+    return datos;
+}
+
+VariableDeEntorno::VariableDeEntorno(const char* nombre, const QByteArray& valor)
+    : _nombre(nombre), _anterior(qgetenv(nombre)) {
+    qputenv(nombre, valor);
+}
+
+VariableDeEntorno::~VariableDeEntorno() {
+    if (_anterior.isNull())
+        qunsetenv(_nombre);
+    else
+        qputenv(_nombre, _anterior);
+}
+
+std::shared_ptr<Entrada> entradaNueva(const EstadoGeneral& estado, const QString& titulo) {
+    auto e = std::make_shared<Entrada>(estado.rutaDeDirectorioDeIconos());
+    e->titulo = titulo;
+    return e;
+}
+
+QStringList titulos(const BaseDeDatos& bd) {
+    QStringList t;
+    for (const auto& el : bd.elementos())
+        t << el->titulo();
+    return t;
+}
+
+QStringList titulosEnArchivo(const QString& ruta, const QString& iconos) {
+    BaseDeDatos bd(ruta);
+    bd.inicializar(iconos);
+    return titulos(bd);
+}
+
+QStringList codigosDurante(const QString& notas, const std::function<void()>& accion) {
+    const auto ahora = [&notas] { return totp::codigoDeNotas(notas, QDateTime::currentSecsSinceEpoch())->texto; };
+    const QString antes = ahora();
+    accion();
+    return {antes, ahora()};
 }
 
 void SistemaDeArchivosConFallos::fallar(Llamada llamada, int error, int vez) {

@@ -1,28 +1,46 @@
 // Test support: a temporary working directory, capture of the developer log, a file system that
-// fails on purpose and a program run on a pseudo-terminal.
+// fails on purpose, a program run on a pseudo-terminal, a changed environment variable, waits, a small
+// picture, and the entries and titles of a vault.
 #pragma once
 
 #include "base/registro.h"
 #include "base/sistema_de_archivos.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <QJsonObject>
 #include <QMutex>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <QList>
 
 #include <condition_variable>
+#include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
 
-// GoogleTest prints a QString in a failure message as its text.
+class BaseDeDatos;
+class Entrada;
+class EstadoGeneral;
+
+// GoogleTest prints a QString in a failure message as its text, and a QSize as "800x600" (in test names too).
 void PrintTo(const QString& texto, std::ostream* salida);
+void PrintTo(const QSize& tamano, std::ostream* salida);
+
+// Waits up to five seconds (generous: animations run in real time and the machine is shared) for "condicion"
+// with the event loop running; QTRY_* would not report a failure to GoogleTest.
+template <typename Condicion> bool esperar(Condicion condicion) {
+    return QTest::qWaitFor(condicion, 5000);
+}
 
 // Makes a fresh temporary folder the working directory for its lifetime.
 class DirectorioDeTrabajo {
@@ -56,8 +74,38 @@ private:
     std::shared_ptr<QStringList> _lineas;
 };
 
+// Sets the environment variable "nombre" (a string that outlives it, such as a literal) to "valor" for its
+// lifetime; then gives it back its former value, or unsets it when it had none.
+class VariableDeEntorno {
+public:
+    VariableDeEntorno(const char* nombre, const QByteArray& valor);
+    ~VariableDeEntorno();
+    VariableDeEntorno(const VariableDeEntorno&) = delete;
+    VariableDeEntorno& operator=(const VariableDeEntorno&) = delete;
+
+private:
+    const char* _nombre;
+    QByteArray _anterior;
+};
+
 QByteArray leerArchivo(const QString& ruta);
 void escribirArchivo(const QString& ruta, const QByteArray& datos);
+// The JSON object in the file at "ruta"; an empty object when it holds none.
+QJsonObject leerJson(const QString& ruta);
+// A PNG file's bytes: a square "lado" pixels wide filled with "color"; empty when it cannot be encoded.
+QByteArray pngCuadrado(int lado, const QColor& color);
+
+// A new entry titled "titulo", every other field empty, for the vault of "estado"; not saved.
+std::shared_ptr<Entrada> entradaNueva(const EstadoGeneral& estado, const QString& titulo);
+// The titles of the document's elements, in their order.
+QStringList titulos(const BaseDeDatos& bd);
+// The titles in the vault file "ruta", read by a fresh document as a later start would, under the master
+// password already set; "iconos" is the icon folder it is handed.
+QStringList titulosEnArchivo(const QString& ruta, const QString& iconos);
+
+// The codes of the time-based secret in "notas" just before and just after "accion": a code that the
+// action gave is one of them.
+QStringList codigosDurante(const QString& notas, const std::function<void()>& accion);
 
 // The real file system, except that a chosen call fails: it returns an errno value, or throws Fallo
 // with a given text as a disk that breaks mid-call would. Counts every call it watches. Handed to the

@@ -163,8 +163,7 @@ NavegadorPrueba::NavegadorPrueba() = default;
 NavegadorPrueba::~NavegadorPrueba() = default;
 
 void NavegadorPrueba::SetUp() {
-    _xdgAnterior = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", _tiempoDeEjecucion.path().toLocal8Bit());
+    _xdg.emplace("XDG_RUNTIME_DIR", _tiempoDeEjecucion.path().toLocal8Bit());
     tema::aplicar(*qApp);
     _estado = std::make_unique<EstadoGeneral>();
     _estado->crearBaseDeDatosPrincipal(claveMaestra);
@@ -173,16 +172,13 @@ void NavegadorPrueba::SetUp() {
         _estado->bloquear();
         return true;
     });
-    _ventana.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
-    QApplication::setActiveWindow(&_ventana);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+    ASSERT_TRUE(mostrarYActivar(_ventana));
     ASSERT_TRUE(_cliente.conectar(_enlace->servidor().ruta()));
 }
 
 void NavegadorPrueba::TearDown() {
     delete _enlace;
-    qputenv("XDG_RUNTIME_DIR", _xdgAnterior);
+    _xdg.reset();
 }
 
 std::shared_ptr<Entrada> NavegadorPrueba::agregar(const QString& titulo, const QString& url) {

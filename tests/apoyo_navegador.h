@@ -4,6 +4,7 @@
 #pragma once
 
 #include "apoyo.h"
+#include "apoyo_ventanas.h"
 #include "navegador/compartido/marco.h"
 
 #include <QApplication>
@@ -134,7 +135,7 @@ protected:
     static QJsonObject buscarEntradas(const ClienteDeExtension& cliente, const QString& url, const QJsonArray& claves);
 
     QTemporaryDir _tiempoDeEjecucion;
-    QByteArray _xdgAnterior;
+    std::optional<VariableDeEntorno> _xdg;
     DirectorioDeTrabajo _directorio;
     std::unique_ptr<EstadoGeneral> _estado;
     QWidget _ventana;

@@ -41,14 +41,6 @@ protected:
     }
 
     QString textoDelArchivo() const { return cifrado::descifrar(claveMaestra(), leerArchivo(ruta())); }
-
-    static QStringList titulos(const BaseDeDatos& bd) {
-        QStringList t;
-        for (const auto& el : bd.elementos())
-            t << el->titulo();
-        return t;
-    }
-
     DirectorioDeTrabajo _dir;
     std::shared_ptr<SistemaDeArchivosConFallos> _disco = std::make_shared<SistemaDeArchivosConFallos>();
 };

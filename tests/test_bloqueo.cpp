@@ -1,4 +1,4 @@
-#include "apoyo.h"
+#include "apoyo_ventanas.h"
 #include "base/fallo.h"
 #include "base/memoria.h"
 #include "basededatos.h"
@@ -23,9 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
-#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -66,10 +64,7 @@ protected:
         auto* capa = new QVBoxLayout(&_ventana);
         capa->setContentsMargins(0, 0, 0, 0);
         capa->addWidget(_pagina);
-        _ventana.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
-        QApplication::setActiveWindow(&_ventana);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+        ASSERT_TRUE(mostrarYActivar(_ventana));
         ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
     }
 
@@ -111,7 +106,7 @@ protected:
         ASSERT_NE(desbloqueo, nullptr);
         EXPECT_EQ(desbloqueo->findChild<CampoDeTexto*>(QStringLiteral("clave"))->texto(), QString());
         EXPECT_EQ(desbloqueo->mensajeDeError(), QString());
-        EXPECT_TRUE(QTest::qWaitFor([this] { return _ventana.findChildren<HojaInferior*>().isEmpty(); }));
+        EXPECT_TRUE(sinHojas(_ventana));
     }
 
     void desbloquear() {
@@ -122,12 +117,7 @@ protected:
         ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
     }
 
-    QStringList titulos() const {
-        QStringList t;
-        for (const auto& el : _estado->baseDeDatosActual().elementos())
-            t << el->titulo();
-        return t;
-    }
+    QStringList titulos() const { return ::titulos(_estado->baseDeDatosActual()); }
 
     DirectorioDeTrabajo _dir;
     std::unique_ptr<EstadoGeneral> _estado;
@@ -297,11 +287,8 @@ TEST_F(BloqueoPrueba, LasBusquedasDeIconosEnCursoNoTocanElDocumentoCerrado) {
 
     pulsarCtrlL();
     comprobarBloqueada();
-    QImage imagen(16, 16, QImage::Format_ARGB32);
-    imagen.fill(Qt::red);
-    QByteArray png;
-    QBuffer salida(&png);
-    ASSERT_TRUE(salida.open(QIODevice::WriteOnly) && imagen.save(&salida, "PNG"));
+    const QByteArray png = pngCuadrado(16, Qt::red);
+    ASSERT_FALSE(png.isEmpty());
     servidor.responder("/favicon.ico", ServidorHttpPrueba::Respuesta::con(200, png));
     servidor.soltarRetenidas();
 
@@ -372,17 +359,14 @@ TEST_P(ImportacionAbandonada, NoDejaNadaDelArchivoEnMemoria) {
     inicio()->establecerSelectorDeArchivos({[csv](QWidget*) { return csv; }, [](QWidget*) { return QString(); }});
     VigilanciaDeLiberaciones vigilancia({"clave-canario", "totp-canario"});
     inicio()->findChild<QAction*>(QStringLiteral("importar"))->trigger();
-    Confirmacion* revision = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        revision = _ventana.findChild<Confirmacion*>();
-        return revision && revision->isVisible();
-    }));
+    Confirmacion* revision = contenidoVisible<Confirmacion>(_ventana);
+    ASSERT_NE(revision, nullptr);
     ASSERT_TRUE(revision->findChild<QLabel*>(QStringLiteral("texto"))
                     ->text()
                     .contains(QStringLiteral("Se importarían: 40. Omitidas por duplicadas: 0.")));
     if (GetParam().escape) {
         QTest::keyClick(revision->findChild<QPushButton*>(QStringLiteral("aceptar")), Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return _ventana.findChildren<HojaInferior*>().isEmpty(); }));
+        ASSERT_TRUE(sinHojas(_ventana));
     }
     pulsarCtrlL();
     comprobarBloqueada();

@@ -32,21 +32,8 @@ protected:
         EstadoGeneral estado;
         estado.crearBaseDeDatosPrincipal(clave);
         for (const QString& titulo : titulos)
-            ASSERT_EQ(estado.guardarEntrada(entrada(estado, titulo)), std::nullopt);
+            ASSERT_EQ(estado.guardarEntrada(entradaNueva(estado, titulo)), std::nullopt);
         borrarClaveMaestra();
-    }
-
-    static std::shared_ptr<Entrada> entrada(const EstadoGeneral& estado, const QString& titulo) {
-        auto e = std::make_shared<Entrada>(estado.rutaDeDirectorioDeIconos());
-        e->titulo = titulo;
-        return e;
-    }
-
-    static QStringList titulos(const EstadoGeneral& estado) {
-        QStringList lista;
-        for (int i = 0; i < estado.baseDeDatosActual().cantidad(); ++i)
-            lista << estado.baseDeDatosActual().elemento(i).titulo();
-        return lista;
     }
 
     // Opens the vault as the unlock screen does and waits for the end; returns its result.
@@ -78,7 +65,7 @@ TEST_F(BovedaReforzada, SeConvierteYVuelveConUnGuardadoCadaVez) {
         ASSERT_TRUE(reforzado::esReforzado(convertido));
         EXPECT_EQ(reforzado::leerCabecera(convertido).parametros.memoriaKiB, rapidos.memoriaKiB);
 
-        ASSERT_EQ(estado.guardarEntrada(entrada(estado, QStringLiteral("tres"))), std::nullopt);
+        ASSERT_EQ(estado.guardarEntrada(entradaNueva(estado, QStringLiteral("tres"))), std::nullopt);
         const QByteArray guardado = leerArchivo(principal());
         EXPECT_EQ(guardado.left(35), convertido.left(35));
         EXPECT_NE(guardado.mid(35, 24), convertido.mid(35, 24));
@@ -88,7 +75,8 @@ TEST_F(BovedaReforzada, SeConvierteYVuelveConUnGuardadoCadaVez) {
         EXPECT_EQ(estado.abrirBaseDeDatos(QStringLiteral("otra")), EstadoGeneral::claveNoValida);
         ASSERT_EQ(estado.abrirBaseDeDatos(QStringLiteral("  ") + clave + QStringLiteral("\t")), std::nullopt);
         EXPECT_TRUE(claveMaestra().isEmpty());
-        EXPECT_EQ(titulos(estado), (QStringList{QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres")}));
+        EXPECT_EQ(titulos(estado.baseDeDatosActual()),
+                  (QStringList{QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres")}));
         EXPECT_EQ(estado.volverAlFormatoCompatible(QStringLiteral("otra")), EstadoGeneral::claveNoValida);
         EXPECT_TRUE(reforzado::esReforzado(leerArchivo(principal())));
         ASSERT_EQ(estado.volverAlFormatoCompatible(clave), std::nullopt);
@@ -122,7 +110,7 @@ TEST_F(BovedaReforzada, UnaConversionFallidaNoCambiaNada) {
     EXPECT_EQ(estado.formato(), FormatoDeArchivo::reforzado);
     EXPECT_TRUE(claveMaestra().isEmpty());
     disco->reparar();
-    ASSERT_EQ(estado.guardarEntrada(entrada(estado, QStringLiteral("dos"))), std::nullopt);
+    ASSERT_EQ(estado.guardarEntrada(entradaNueva(estado, QStringLiteral("dos"))), std::nullopt);
     EXPECT_TRUE(reforzado::esReforzado(leerArchivo(principal())));
 }
 
@@ -240,7 +228,7 @@ TEST_F(BovedaReforzada, SeDesbloqueaEnSegundoPlano) {
     EXPECT_TRUE(estado.baseDeDatosActual().cargada());
     EXPECT_EQ(estado.formato(), FormatoDeArchivo::reforzado);
     EXPECT_TRUE(claveMaestra().isEmpty());
-    EXPECT_EQ(titulos(estado), QStringList{QStringLiteral("uno")});
+    EXPECT_EQ(titulos(estado.baseDeDatosActual()), QStringList{QStringLiteral("uno")});
 }
 
 // A vault written by the independent implementation opens and saves; what was saved opens there again.
@@ -251,8 +239,8 @@ TEST_F(BovedaReforzada, AbreYGuardaElArchivoDePyNaCl) {
     escribirArchivo(principal(), leerArchivo(muestras + QStringLiteral("/reforzado_pynacl.nrvbd")));
     EstadoGeneral estado;
     ASSERT_EQ(estado.abrirBaseDeDatos(texto), std::nullopt);
-    EXPECT_EQ(titulos(estado), QStringList{QStringLiteral("Creada en Python")});
-    ASSERT_EQ(estado.guardarEntrada(entrada(estado, QStringLiteral("Añadida aquí"))), std::nullopt);
+    EXPECT_EQ(titulos(estado.baseDeDatosActual()), QStringList{QStringLiteral("Creada en Python")});
+    ASSERT_EQ(estado.guardarEntrada(entradaNueva(estado, QStringLiteral("Añadida aquí"))), std::nullopt);
     const QByteArray guardado = leerArchivo(principal());
     EXPECT_EQ(reforzado::leerCabecera(guardado).parametros.pasadas, 2u);
 

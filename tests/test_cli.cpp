@@ -990,17 +990,6 @@ namespace {
 
 const QString secretoDePrueba = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
 
-// The codes of the test secret just before and just after "accion": what it printed is one of them.
-QStringList codigosDurante(const std::function<void()>& accion) {
-    const auto ahora = [] {
-        return totp::codigoDeNotas(QStringLiteral("TOTP: ") + secretoDePrueba, QDateTime::currentSecsSinceEpoch())
-            ->texto;
-    };
-    const QString antes = ahora();
-    accion();
-    return {antes, ahora()};
-}
-
 QByteArray huella(const QString& clave) {
     return QCryptographicHash::hash(clave.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper();
 }
@@ -1019,7 +1008,11 @@ TEST_F(CliPrueba, ShowAnadeElCodigoDeVerificacionYMenosAUnaEntradaSinEl) {
     crearBoveda({{QStringLiteral("Con código"), {}, {}, {}, {}, QStringLiteral("PIN: 1\nTOTP: ") + secretoDePrueba, {}},
                  {QStringLiteral("Sin código"), {}, {}, {}, {}, QStringLiteral("TOTP: ABC"), {}}});
     Resultado r;
-    QStringList codigos = codigosDurante([&] { r = ejecutar({QStringLiteral("show"), QStringLiteral("Con código")}); });
+    // What it printed is one of the test secret's codes just before and just after.
+    const QString notas = QStringLiteral("TOTP: ") + secretoDePrueba;
+    QStringList codigos = codigosDurante(notas, [&] {
+        r = ejecutar({QStringLiteral("show"), QStringLiteral("Con código")});
+    });
     EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
     const QRegularExpressionMatch linea =
         QRegularExpression(QStringLiteral("\ncodigo: (\\d{6}) \\(cambia en ([0-9]+) s\\)\n$")).match(r.salida);
@@ -1028,7 +1021,7 @@ TEST_F(CliPrueba, ShowAnadeElCodigoDeVerificacionYMenosAUnaEntradaSinEl) {
     EXPECT_GE(linea.captured(2).toInt(), 1);
     EXPECT_LE(linea.captured(2).toInt(), 30);
 
-    codigos = codigosDurante([&] {
+    codigos = codigosDurante(notas, [&] {
         r = ejecutar({QStringLiteral("show"), QStringLiteral("-a"), QStringLiteral("codigo"), QStringLiteral("Con")});
     });
     EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();

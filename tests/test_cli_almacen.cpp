@@ -28,25 +28,13 @@ protected:
 
     std::vector<std::shared_ptr<Entrada>> nuevas(std::initializer_list<const char*> titulos) const {
         std::vector<std::shared_ptr<Entrada>> lista;
-        for (const char* t : titulos) {
-            auto e = std::make_shared<Entrada>(_estado->rutaDeDirectorioDeIconos());
-            e->titulo = QString::fromLatin1(t);
-            lista.push_back(std::move(e));
-        }
+        for (const char* t : titulos)
+            lista.push_back(entradaNueva(*_estado, QString::fromLatin1(t)));
         return lista;
     }
 
-    static QStringList titulos(const BaseDeDatos& bd) {
-        QStringList t;
-        for (const auto& el : bd.elementos())
-            t << el->titulo();
-        return t;
-    }
-
     QStringList titulosEnDisco() const {
-        BaseDeDatos bd(_estado->rutaDeBaseDeDatosPrincipal());
-        bd.inicializar(_estado->rutaDeDirectorioDeIconos());
-        return titulos(bd);
+        return titulosEnArchivo(_estado->rutaDeBaseDeDatosPrincipal(), _estado->rutaDeDirectorioDeIconos());
     }
 
     QTemporaryDir _carpeta;

@@ -41,9 +41,7 @@ protected:
     QStringList nombres() const { return QDir(carpeta()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     std::optional<QString> guardar(const QString& titulo) {
-        auto e = std::make_shared<Entrada>(_estado->rutaDeDirectorioDeIconos());
-        e->titulo = titulo;
-        return _estado->guardarEntrada(std::move(e));
+        return _estado->guardarEntrada(entradaNueva(*_estado, titulo));
     }
 
     // Puts the file "nombre", with "permisos", in the backup folder.

@@ -43,10 +43,6 @@
 #include <map>
 #include <ostream>
 
-void PrintTo(const QSize& tamano, std::ostream* salida) {
-    *salida << tamano.width() << "x" << tamano.height();
-}
-
 namespace {
 
 const QString mensajeDeTitulo = QStringLiteral("Se requiere un título para esta entrada");
@@ -58,11 +54,6 @@ const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse
 // The seven fields, in the order Tab visits them.
 constexpr const char* campos[] = {"titulo", "nombreDeUsuario", "clave", "confirmacion", "correoElectronico", "url",
                                   "notas"};
-
-// Generous: the sheet and the message bars animate in real time and the machine is shared.
-template <typename Condicion> bool esperar(Condicion condicion) {
-    return QTest::qWaitFor(condicion, 5000);
-}
 
 bool esAscii(const QString& texto) {
     return std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() < 0x80; });

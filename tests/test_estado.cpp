@@ -36,12 +36,6 @@ protected:
     DirectorioDeTrabajo _dir;
 };
 
-std::shared_ptr<Entrada> entradaNueva(const EstadoGeneral& estado, const QString& titulo) {
-    auto e = std::make_shared<Entrada>(estado.rutaDeDirectorioDeIconos());
-    e->titulo = titulo;
-    return e;
-}
-
 } // namespace
 
 TEST(RutasDeDatos, SeUnenConBarraSinNormalizar) {

@@ -153,19 +153,10 @@ protected:
         return e;
     }
 
-    static QStringList titulos(const BaseDeDatos& bd) {
-        QStringList t;
-        for (const auto& el : bd.elementos())
-            t << el->titulo();
-        return t;
-    }
-
     // The titles in the database file, read by a fresh document as a later start would.
     QStringList titulosEnElArchivo() const {
         claveMaestra() = clave;
-        BaseDeDatos bd(principal());
-        bd.inicializar(QStringLiteral("/tmp/icn"));
-        return titulos(bd);
+        return titulosEnArchivo(principal(), QStringLiteral("/tmp/icn"));
     }
 
     // The data folder holds the lock, the configuration and the database, and nothing else.

@@ -1451,16 +1451,6 @@ TEST_F(DibujoIcono, LaAlturaSigueLaProporcionYQuedaCentrada) {
     EXPECT_LE(std::abs(caja.left() - (tamanoDeCeldaDeIcono.width() - 1 - caja.right())), 1);
 }
 
-QByteArray png(int lado, QColor color) {
-    QByteArray datos;
-    QBuffer buffer(&datos);
-    buffer.open(QIODevice::WriteOnly);
-    QImage imagen(lado, lado, QImage::Format_ARGB32);
-    imagen.fill(color);
-    imagen.save(&buffer, "PNG");
-    return datos;
-}
-
 // An ICO file holding "imagenes", each with the side its directory declares (0 means 256), in order.
 QByteArray ico(const std::vector<std::pair<quint8, QByteArray>>& imagenes) {
     QByteArray ico;
@@ -1480,12 +1470,12 @@ QByteArray ico(const std::vector<std::pair<quint8, QByteArray>>& imagenes) {
 
 // An ICO file with two PNG pictures, 16 pixels red and 32 pixels green, in that order.
 QByteArray icoDeDosTamanos() {
-    return ico({{16, png(16, Qt::red)}, {32, png(32, Qt::green)}});
+    return ico({{16, pngCuadrado(16, Qt::red)}, {32, pngCuadrado(32, Qt::green)}});
 }
 
 // An ICO whose directory claims a 256-pixel picture, which is "imagen".
 QByteArray icoQueContiene(const QByteArray& imagen) {
-    return ico({{16, png(16, Qt::red)}, {0, imagen}});
+    return ico({{16, pngCuadrado(16, Qt::red)}, {0, imagen}});
 }
 
 TEST_F(DibujoIcono, DeUnIcoConVariosTamanosUsaElMasAncho) {

@@ -3,9 +3,7 @@
 // its own, against one local server that answers slowly.
 #include "apoyo.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImage>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,11 +26,7 @@ constexpr int numeroDeSitios = 600;
 class ServidorLento {
 public:
     explicit ServidorLento(int sitios) {
-        QImage imagen(16, 16, QImage::Format_ARGB32);
-        imagen.fill(Qt::red);
-        QBuffer buffer(&_png);
-        buffer.open(QIODevice::WriteOnly);
-        imagen.save(&buffer, "PNG");
+        _png = pngCuadrado(16, Qt::red);
 
         for (int i = 0; i < sitios; ++i) {
             auto servidor = std::make_unique<QTcpServer>();

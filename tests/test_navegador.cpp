@@ -54,7 +54,7 @@ TEST_F(NavegadorPrueba, NadaSeEscribeHastaQueUnNavegadorPregunta_YElHashEsEstabl
     const QString hash = primera->value(QStringLiteral("hash")).toString();
     EXPECT_EQ(hash.size(), 64);
 
-    const QJsonObject guardado = QJsonDocument::fromJson(leerArchivo(rutaDeConectados())).object();
+    const QJsonObject guardado = leerJson(rutaDeConectados());
     const QString identificador = guardado.value(QStringLiteral("identificador")).toString();
     EXPECT_EQ(hash, QString::fromLatin1(
                         QCryptographicHash::hash(identificador.toUtf8(), QCryptographicHash::Sha256).toHex()));
@@ -587,8 +587,7 @@ TEST_F(NavegadorPrueba, LaHojaDeNavegadoresConectadosLosListaDesconectaEInstalaF
     NavegadoresConectados& registro = conectados();
     ASSERT_EQ(registro.conectar(QStringLiteral("Navegador"), QStringLiteral("AQID")), QStringLiteral("Navegador 2"));
     QTemporaryDir inicio;
-    const QByteArray inicioAnterior = qgetenv("HOME");
-    qputenv("HOME", inicio.path().toLocal8Bit());
+    const VariableDeEntorno casa("HOME", inicio.path().toLocal8Bit());
 
     VistaNavegadoresConectados::abrir(*_estado, &_ventana, _enlace->registro());
     auto* vista = hoja<VistaNavegadoresConectados>();
@@ -621,16 +620,14 @@ TEST_F(NavegadorPrueba, LaHojaDeNavegadoresConectadosLosListaDesconectaEInstalaF
     QTest::mouseClick(vista->findChild<QPushButton*>(QStringLiteral("instalarEnFirefox")), Qt::LeftButton);
     const QString manifiesto =
         inicio.path() + QStringLiteral("/.mozilla/native-messaging-hosts/org.keepassxc.keepassxc_browser.json");
-    EXPECT_EQ(QJsonDocument::fromJson(leerArchivo(manifiesto)).object().value(QStringLiteral("path")).toString(),
+    EXPECT_EQ(leerJson(manifiesto).value(QStringLiteral("path")).toString(),
               QCoreApplication::applicationDirPath() + QStringLiteral("/norvalia-navegador"));
     EXPECT_NE(vista->findChild<BarraDeMensajes*>(), nullptr);
-    qputenv("HOME", inicioAnterior);
 }
 
 TEST(CarpetaDelEnlace, SoloUnaCarpetaPropiaDeModo0700) {
     QTemporaryDir tiempo;
-    const QByteArray anterior = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", tiempo.path().toLocal8Bit());
+    const VariableDeEntorno xdg("XDG_RUNTIME_DIR", tiempo.path().toLocal8Bit());
     const QString carpeta = tiempo.path() + QStringLiteral("/norvalia");
     CapturaDeRegistro registro;
 
@@ -647,7 +644,6 @@ TEST(CarpetaDelEnlace, SoloUnaCarpetaPropiaDeModo0700) {
     ASSERT_TRUE(QFile::link(ajena.path(), carpeta));
     EXPECT_EQ(enlace::carpeta(*SistemaDeArchivos::real()), std::nullopt);
     EXPECT_TRUE(registro.contiene(QStringLiteral("enlace simbólico")));
-    qputenv("XDG_RUNTIME_DIR", anterior);
 }
 
 struct CasoDeCoincidencia {

@@ -63,10 +63,6 @@ Ejecucion ejecutar(const QStringList& argumentos, const QString& inicio, const Q
     return {proceso.exitStatus() == QProcess::NormalExit ? proceso.exitCode() : -1, proceso.readAllStandardError()};
 }
 
-QJsonObject leerJson(const QString& ruta) {
-    return QJsonDocument::fromJson(leerArchivo(ruta)).object();
-}
-
 struct CasoDeInstalacion {
     const char* nombre;
     const char* navegador;
@@ -340,10 +336,9 @@ TEST(Relevo, UnMensajeDeMasDeUnMiBRecibeElError7_YElRelevoSigue) {
 TEST(Relevo, UnaRespuestaDeMasDeUnMiBLlegaComoError7_YLaConexionSigue) {
     QTemporaryDir inicio;
     QTemporaryDir tiempo;
-    const QByteArray anterior = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", tiempo.path().toLocal8Bit());
+    std::optional<VariableDeEntorno> xdg(std::in_place, "XDG_RUNTIME_DIR", tiempo.path().toLocal8Bit());
     const std::optional<QString> carpeta = enlace::carpeta(*SistemaDeArchivos::real());
-    qputenv("XDG_RUNTIME_DIR", anterior);
+    xdg.reset();
     ASSERT_TRUE(carpeta);
     QLocalServer servidor;
     ASSERT_TRUE(servidor.listen(enlace::ruta(*carpeta)));
@@ -481,12 +476,11 @@ public:
 TEST(Relevo, LlevaLosMensajesALaAplicacionYTraeSusRespuestas) {
     QTemporaryDir inicio;
     QTemporaryDir tiempo;
-    const QByteArray anterior = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", tiempo.path().toLocal8Bit());
+    std::optional<VariableDeEntorno> xdg(std::in_place, "XDG_RUNTIME_DIR", tiempo.path().toLocal8Bit());
     AplicacionBloqueada aplicacion;
     ServidorDelNavegador servidor(aplicacion);
     const bool escucha = servidor.escuchar(*SistemaDeArchivos::real());
-    qputenv("XDG_RUNTIME_DIR", anterior);
+    xdg.reset();
     ASSERT_TRUE(escucha);
 
     QProcess proceso;

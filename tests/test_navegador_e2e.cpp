@@ -2,7 +2,7 @@
 // KeePassXC-Browser extension runs in a network namespace of its own, started by a Python harness that
 // connects the extension to norvalia-navegador and loads a login page that it serves on loopback. The
 // test answers the application's sheets as a user would, with Enter.
-#include "apoyo.h"
+#include "apoyo_ventanas.h"
 #include "entrada.h"
 #include "estado.h"
 #include "navegador/ventana/enlace_con_el_navegador.h"
@@ -29,6 +29,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -106,25 +107,15 @@ protected:
             GTEST_SKIP() << falta.toStdString();
         ASSERT_TRUE(_casa.isValid());
         ASSERT_TRUE(_tiempoDeEjecucion.isValid());
-        _anteriores = {qgetenv("HOME"), qgetenv("XDG_RUNTIME_DIR")};
-        qputenv("HOME", _casa.path().toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", _tiempoDeEjecucion.path().toLocal8Bit());
+        _inicio.emplace("HOME", _casa.path().toLocal8Bit());
+        _xdg.emplace("XDG_RUNTIME_DIR", _tiempoDeEjecucion.path().toLocal8Bit());
         QFile::setPermissions(_tiempoDeEjecucion.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         _puerto = puertoLibre();
     }
 
     void TearDown() override {
-        if (_anteriores.isEmpty())
-            return;
-        restaurar("HOME", _anteriores[0]);
-        restaurar("XDG_RUNTIME_DIR", _anteriores[1]);
-    }
-
-    static void restaurar(const char* variable, const QByteArray& valor) {
-        if (valor.isNull())
-            qunsetenv(variable);
-        else
-            qputenv(variable, valor);
+        _inicio.reset();
+        _xdg.reset();
     }
 
     // A vault with the one entry for the login page, made and closed as an earlier session would.
@@ -148,10 +139,7 @@ protected:
         capa->setContentsMargins(0, 0, 0, 0);
         capa->addWidget(pagina);
         _ventana.resize(900, 700);
-        _ventana.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&_ventana));
-        QApplication::setActiveWindow(&_ventana);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+        ASSERT_TRUE(mostrarYActivar(_ventana));
         _enlace = std::make_unique<EnlaceConElNavegador>(*_estado, &_ventana, [pagina] { return pagina->bloquear(); });
         ASSERT_EQ(pagina->pantalla(), PaginaInicial::Pantalla::inicializar);
         auto* campo = pagina->vista()->findChild<CampoDeTexto*>(QStringLiteral("clave"));
@@ -164,7 +152,8 @@ protected:
     DirectorioDeTrabajo _dir;
     QTemporaryDir _casa;
     QTemporaryDir _tiempoDeEjecucion;
-    QList<QByteArray> _anteriores;
+    std::optional<VariableDeEntorno> _inicio;
+    std::optional<VariableDeEntorno> _xdg;
     quint16 _puerto = 0;
     std::unique_ptr<EstadoGeneral> _estado;
     QWidget _ventana;

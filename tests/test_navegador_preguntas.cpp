@@ -413,7 +413,7 @@ TEST_F(PreguntasPrueba, LasRespuestasDeUnArchivoAntiguoNoDanNada) {
     EXPECT_EQ(codigo(respuesta), QStringLiteral("15"));
 
     // Written again, the file keeps the answer under the browser, and the old list is gone.
-    const QJsonObject guardado = QJsonDocument::fromJson(leerArchivo(rutaDeConectados())).object();
+    const QJsonObject guardado = leerJson(rutaDeConectados());
     EXPECT_FALSE(guardado.contains(QStringLiteral("permisos")));
     const QJsonObject navegador = guardado.value(QStringLiteral("navegadores")).toArray().at(0).toObject();
     EXPECT_EQ(navegador.value(QStringLiteral("fecha")).toString(), QStringLiteral("2024-05-01T10:00:00Z"));

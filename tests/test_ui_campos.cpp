@@ -38,13 +38,6 @@
 // Readable parameters in test names and failure messages.
 namespace {
 
-// Generous: the label animation runs in real time and the machine is shared.
-constexpr int espera = 5000;
-
-template <typename Condicion> bool esperar(Condicion condicion) {
-    return QTest::qWaitFor(condicion, espera);
-}
-
 // Types "texto" one character at a time, as a keyboard or an input method would; unlike QTest::keyClicks it
 // accepts any character, a surrogate pair included.
 void teclear(QWidget* destino, const QString& texto) {

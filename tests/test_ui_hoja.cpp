@@ -1,4 +1,5 @@
 // The modal bottom sheet, the message bar and the floating button, driven through the window as a user would.
+#include "apoyo.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton_flotante.h"
 #include "ui/contenido_de_hoja.h"
@@ -28,23 +29,13 @@
 void PrintTo(const QRect& r, std::ostream* salida) {
     *salida << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << "x" << r.height() << ")";
 }
-void PrintTo(const QSize& s, std::ostream* salida) {
-    *salida << s.width() << "x" << s.height();
-}
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: animations run in real time and the machine is shared.
-constexpr int espera = 5000;
 // Matches the sheet's dimmed strip above its surface.
 constexpr int franja = 24;
-
-// Waits for "condicion" with the event loop running; QTRY_* would not report a failure to GoogleTest.
-template <typename Condicion> bool esperar(Condicion condicion) {
-    return QTest::qWaitFor(condicion, espera);
-}
 
 QPoint centroEnVentana(const QWidget* w) {
     return w->mapTo(w->window(), w->rect().center());

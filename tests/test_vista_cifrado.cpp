@@ -1,7 +1,7 @@
 // The app menu's "Cifrado de la base de datos…": the sheet tells the format in use, one button converts
 // to the reinforced format at once, and back to the compatible one goes through a confirmation that asks
 // for the master password.
-#include "apoyo.h"
+#include "apoyo_ventanas.h"
 
 #include "estado.h"
 #include "hojas/cambio_de_clave.h"
@@ -11,7 +11,6 @@
 #include "servicios/cifrado_reforzado.h"
 #include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
-#include "ui/hoja_inferior.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,11 +42,8 @@ protected:
     // Chooses the menu item and waits for the sheet's content of type T.
     template <typename T> T* abrirHoja(const std::function<void()>& accion) {
         accion();
-        T* contenido = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            contenido = _ventana.findChild<T*>();
-            return contenido && contenido->isVisible();
-        }));
+        T* contenido = contenidoVisible<T>(_ventana);
+        EXPECT_NE(contenido, nullptr);
         return contenido;
     }
 
@@ -55,10 +51,6 @@ protected:
         QAction* opcion = _inicio->findChild<QAction*>(QStringLiteral("cifrado"));
         EXPECT_NE(opcion, nullptr);
         return abrirHoja<CifradoDeLaBaseDeDatos>([opcion] { opcion->trigger(); });
-    }
-
-    bool sinHojas() const {
-        return QTest::qWaitFor([this] { return _ventana.findChildren<HojaInferior*>().isEmpty(); });
     }
 
     QString barra() const {
@@ -82,7 +74,7 @@ TEST_F(VistaCifrado, SeConvierteAlReforzadoYVuelveTrasConfirmarConLaClave) {
     auto* boton = hoja->findChild<QPushButton*>(QStringLiteral("aceptar"));
     EXPECT_EQ(boton->text(), QStringLiteral("Usar cifrado reforzado"));
     QTest::mouseClick(boton, Qt::LeftButton);
-    ASSERT_TRUE(sinHojas());
+    ASSERT_TRUE(sinHojas(_ventana));
     EXPECT_EQ(_estado->formato(), FormatoDeArchivo::reforzado);
     EXPECT_TRUE(reforzado::esReforzado(archivo()));
     EXPECT_EQ(barra(), QStringLiteral("La base de datos usa ahora el cifrado reforzado."));
@@ -108,7 +100,7 @@ TEST_F(VistaCifrado, SeConvierteAlReforzadoYVuelveTrasConfirmarConLaClave) {
 
     campo->establecerTexto(clave);
     QTest::mouseClick(confirmacion->findChild<QPushButton*>(QStringLiteral("aceptar")), Qt::LeftButton);
-    ASSERT_TRUE(sinHojas());
+    ASSERT_TRUE(sinHojas(_ventana));
     EXPECT_EQ(_estado->formato(), FormatoDeArchivo::compatible);
     EXPECT_EQ(cifrado::descifrar(clave, archivo()), QStringLiteral(R"({"elementos":[]})"));
     EXPECT_EQ(barra(), QStringLiteral("La base de datos usa ahora el formato compatible."));

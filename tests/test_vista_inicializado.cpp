@@ -1066,14 +1066,6 @@ namespace {
 
 const QString notasConCodigo = QStringLiteral("PIN: 1234\nTOTP: GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
 
-// The test secret's codes just before and just after "accion": what it copied is one of them.
-QStringList codigosDurante(const std::function<void()>& accion) {
-    const auto ahora = [] { return totp::codigoDeNotas(notasConCodigo, QDateTime::currentSecsSinceEpoch())->texto; };
-    const QString antes = ahora();
-    accion();
-    return {antes, ahora()};
-}
-
 // The seconds that "texto" says the code has left, or -1 when it is not the bar's text.
 int segundosDeLaBarra(const QString& texto) {
     const QRegularExpressionMatch m =
@@ -1104,7 +1096,7 @@ TEST_F(InicioPrueba, CopiarCodigoSoloEstaEnElMenuDeUnaEntradaConCodigoAntesDeEli
               (QStringList{QStringLiteral("Editar entrada"), QString(), QStringLiteral("Abrir dirección URL"),
                            QStringLiteral("Copiar código de verificación"), QStringLiteral("Eliminar entrada")}));
     EXPECT_EQ(atajos(menu).at(t.size() - 2), QStringLiteral("Ctrl+T"));
-    const QStringList codigos = codigosDurante([&] { elegir(menu, static_cast<int>(t.size()) - 3); });
+    const QStringList codigos = codigosDurante(notasConCodigo, [&] { elegir(menu, static_cast<int>(t.size()) - 3); });
     const QMimeData* datos = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(datos, nullptr);
     EXPECT_TRUE(codigos.contains(datos->text())) << datos->text().toStdString();
@@ -1130,7 +1122,8 @@ TEST_F(InicioPrueba, CtrlTCopiaElCodigoDeLaEntradaActualYSinCodigoNoTocaNada) {
     EXPECT_EQ(barra(), nullptr);
 
     QTest::keyClick(lista(), Qt::Key_Down);
-    const QStringList codigos = codigosDurante([&] { QTest::keyClick(lista(), Qt::Key_T, Qt::ControlModifier); });
+    const QStringList codigos =
+        codigosDurante(notasConCodigo, [&] { QTest::keyClick(lista(), Qt::Key_T, Qt::ControlModifier); });
     EXPECT_TRUE(codigos.contains(QGuiApplication::clipboard()->text()));
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
               QByteArray("secret"));
