@@ -700,4 +700,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString&, QString&) { cifrado::descifrarBytes(clave, QByteArray()); }}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
+// A screen shows a failure's own text only when it is for the user; any other is replaced by the screen's
+// fixed text, and its own text goes to the developer log alone.
+TEST(TextoParaMostrar, ElTextoDelRegistroNuncaLlegaAlUsuario) {
+    const QString fijo = QStringLiteral("[1111111111] No se pudo.");
+    CapturaDeRegistro registro;
+    EXPECT_EQ(textoParaMostrar(Fallo(Fallo::Tipo::sistemaDeArchivos, QStringLiteral("/ruta: Permission denied")), fijo),
+              fijo);
+    EXPECT_TRUE(registro.contiene(fijo + QStringLiteral(" /ruta: Permission denied")));
+    const QString propio = QStringLiteral("El archivo no es un CSV válido: error en la fila 2.");
+    EXPECT_EQ(textoParaMostrar(Fallo(Fallo::Tipo::general, propio, Fallo::Texto::paraElUsuario), fijo), propio);
+}
+
 } // namespace
