@@ -4,10 +4,8 @@
 #include "basededatos.h"
 #include "estado.h"
 #include "servicios/cifrado.h"
-#include "servicios/totp.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -18,7 +18,6 @@
 #include "pantallas/vista_inicial_inicializado.h"
 #include "servicios/cifrado.h"
 #include "servicios/direccion_web.h"
-#include "servicios/totp.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton_flotante.h"
 #include "ui/campo_texto.h"
@@ -29,7 +28,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
