@@ -17,8 +17,7 @@ namespace {
 QString pedirSecreto(const QString& indicacion) {
     std::optional<QString> texto = terminal::leerLinea(indicacion, true);
     if (!texto)
-        throw Fallo(Fallo::Tipo::general, QStringLiteral("No se ha recibido la nueva contraseña maestra."),
-                    Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(QStringLiteral("No se ha recibido la nueva contraseña maestra."));
     return std::move(*texto);
 }
 
@@ -34,8 +33,8 @@ void cambiarClave(EstadoGeneral& estado, const QString& actual) {
     nueva = pedirSecreto(QStringLiteral("Nueva contraseña maestra: "));
     repeticion = pedirSecreto(QStringLiteral("Escriba nuevamente la nueva contraseña: "));
     if (const std::optional<QString> mensaje = validacion::validarClaveMaestra(nueva, repeticion))
-        throw Fallo(Fallo::Tipo::general, *mensaje, Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(*mensaje);
     if (const std::optional<QString> error = estado.cambiarClaveMaestra(actual, nueva))
-        throw Fallo(Fallo::Tipo::general, *error, Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(*error);
     terminal::escribir(QStringLiteral("Contraseña maestra cambiada.\n"));
 }

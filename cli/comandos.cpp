@@ -54,8 +54,7 @@ const Entrada& buscar(const EstadoGeneral& estado, const QString& texto) {
 QString pedir(const QString& etiqueta, bool secreta) {
     std::optional<QString> texto = terminal::leerLinea(etiqueta + QStringLiteral(": "), secreta);
     if (!texto)
-        throw Fallo(Fallo::Tipo::general, QStringLiteral("La entrada estándar terminó antes de dar todos los campos."),
-                    Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(QStringLiteral("La entrada estándar terminó antes de dar todos los campos."));
     return std::move(*texto);
 }
 
@@ -121,11 +120,11 @@ void agregar(EstadoGeneral& estado) {
     if (!mensaje)
         mensaje = validacion::validarCorreoElectronico(entrada->correoElectronico);
     if (mensaje)
-        throw Fallo(Fallo::Tipo::general, *mensaje, Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(*mensaje);
 
     const QString identificador = entrada->identificador;
     if (const std::optional<QString> error = estado.guardarEntrada(std::move(entrada)))
-        throw Fallo(Fallo::Tipo::general, *error, Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(*error);
     terminal::escribir(QStringLiteral("Entrada guardada: ") + identificador + QLatin1Char('\n'));
 }
 
@@ -137,10 +136,10 @@ void eliminar(EstadoGeneral& estado, const Invocacion& invocacion) {
             terminal::leerLinea(QStringLiteral("¿Eliminar «") + entrada.titulo + QStringLiteral("»? (s/N) "), false)
                 .value_or(QString());
         if (respuesta != QLatin1String("s") && respuesta != QLatin1String("S"))
-            throw Fallo(Fallo::Tipo::general, QStringLiteral("No se eliminó nada."), Fallo::Texto::paraElUsuario);
+            throw Fallo::paraElUsuario(QStringLiteral("No se eliminó nada."));
     }
     if (const std::optional<QString> error = estado.eliminarEntrada(identificador))
-        throw Fallo(Fallo::Tipo::general, *error, Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(*error);
     // The companion offers no undo: the removed entry is wiped now.
     estado.olvidarEliminada();
     terminal::escribir(identificador + QLatin1Char('\n'));

@@ -23,8 +23,7 @@ void mostrarFormato(const EstadoGeneral& estado) {
         if (f.tipo() == Fallo::Tipo::formato)
             throw;
         REGISTRO(QStringLiteral("[2750394816] ") + f.texto());
-        throw Fallo(Fallo::Tipo::general, QStringLiteral("[2750394816] No se pudo leer la base de datos."),
-                    Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(QStringLiteral("[2750394816] No se pudo leer la base de datos."));
     }
     if (!archivo.derivacion) {
         terminal::escribir(QStringLiteral("Formato: compatible\n"
@@ -56,12 +55,12 @@ void convertirFormato(EstadoGeneral& estado, const Invocacion& invocacion, const
                                 false)
                 .value_or(QString());
         if (respuesta != QLatin1String("s") && respuesta != QLatin1String("S"))
-            throw Fallo(Fallo::Tipo::general, QStringLiteral("No se cambió nada."), Fallo::Texto::paraElUsuario);
+            throw Fallo::paraElUsuario(QStringLiteral("No se cambió nada."));
     }
     const std::optional<QString> error =
         aReforzado ? estado.usarCifradoReforzado() : estado.volverAlFormatoCompatible(clave);
     if (error)
-        throw Fallo(Fallo::Tipo::general, *error, Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(*error);
     terminal::escribir(QStringLiteral("Base de datos convertida al formato ") + invocacion.argumento +
                        QStringLiteral(".\n"));
 }

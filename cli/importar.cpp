@@ -22,7 +22,7 @@ void importar(EstadoGeneral& estado, const intercambio::ArchivoAImportar& archiv
     // Until the vault holds them the entries are the import's, which wipes them however it ends.
     if (!importacion.nuevas.empty()) {
         if (const std::optional<QString> error = estado.agregarEntradas(importacion.nuevas))
-            throw Fallo(Fallo::Tipo::general, *error, Fallo::Texto::paraElUsuario);
+            throw Fallo::paraElUsuario(*error);
     }
     importacion.nuevas.clear();
     terminal::escribir(recuento + QLatin1Char('\n'));

@@ -19,7 +19,7 @@ std::unique_ptr<EstadoGeneral> abrirCarpetaDeDatos(const QString& carpetaDeDatos
         throw sinBaseDeDatos;
     auto estado = std::make_unique<EstadoGeneral>(carpetaDeDatos);
     if (estado->mensajeDeError())
-        throw Fallo(Fallo::Tipo::general, *estado->mensajeDeError(), Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(*estado->mensajeDeError());
     if (estado->primerUso())
         throw sinBaseDeDatos;
     return estado;
@@ -28,10 +28,9 @@ std::unique_ptr<EstadoGeneral> abrirCarpetaDeDatos(const QString& carpetaDeDatos
 void desbloquear(EstadoGeneral& estado, QString* clave) {
     std::optional<QString> leida = terminal::leerLinea(QStringLiteral("Contraseña maestra: "), true);
     if (!leida)
-        throw Fallo(Fallo::Tipo::general, QStringLiteral("No se ha recibido la contraseña maestra."),
-                    Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(QStringLiteral("No se ha recibido la contraseña maestra."));
     if (clave)
         *clave = QString(leida->constData(), leida->size());
     if (const std::optional<QString> mensaje = estado.abrirBaseDeDatos(std::move(*leida)))
-        throw Fallo(Fallo::Tipo::general, *mensaje, Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(*mensaje);
 }

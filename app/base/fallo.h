@@ -41,6 +41,8 @@ public:
     };
 
     Fallo(Tipo tipo, QString texto, Texto destino = Texto::paraElRegistro);
+    // A general failure whose text is the user's: a refusal, or a text to show handed up from the state.
+    static Fallo paraElUsuario(QString texto) { return Fallo(Tipo::general, std::move(texto), Texto::paraElUsuario); }
 
     Tipo tipo() const noexcept { return _tipo; }
     const QString& texto() const noexcept { return _texto; }

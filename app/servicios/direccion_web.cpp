@@ -14,11 +14,9 @@ QUrl paraAbrir(const QString& url) {
     const QUrl direccion(tieneEsquema ? texto : QStringLiteral("https://") + texto, QUrl::StrictMode);
     const QString esquema = direccion.scheme().toLower();
     if (tieneEsquema && esquema != QLatin1String("http") && esquema != QLatin1String("https"))
-        throw Fallo(Fallo::Tipo::general, QStringLiteral("[3318604527] Solo se abren direcciones http y https."),
-                    Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(QStringLiteral("[3318604527] Solo se abren direcciones http y https."));
     if (!direccion.isValid() || direccion.host().isEmpty())
-        throw Fallo(Fallo::Tipo::general, QStringLiteral("[1690257314] La dirección URL no es válida."),
-                    Fallo::Texto::paraElUsuario);
+        throw Fallo::paraElUsuario(QStringLiteral("[1690257314] La dirección URL no es válida."));
     return direccion;
 }
 
