@@ -32,6 +32,9 @@
 #include <benchmark/benchmark.h>
 #include <boost/json/value.hpp>
 
+#include <array>
+#include <utility>
+
 namespace {
 
 constexpr int origenes = 50;
@@ -196,15 +199,20 @@ void BM_DesbloqueoHastaPrimerCuadro(benchmark::State& state) {
 }
 
 // Keystrokes that alternately add and remove the last character of a search: "banc" ↔ "banco"
-// keeps about one row in eight, "" ↔ "a" swaps the whole list for nearly all of it.
+// keeps about one row in eight, "" ↔ "a" swaps the whole list for nearly all of it (ranked), and
+// the two words "banco usuario.1" ↔ "banco usuario.12" keep about one row in 70 and one in 700.
 void BM_TeclaDeBusqueda(benchmark::State& state) {
     Escenario escenario(static_cast<int>(state.range(0)));
     Pantalla pantalla;
     pantalla.estado.notificar();
     esperarIconos();
     auto* lista = pantalla.pagina.findChild<PaginaInicialConElementos*>();
-    const QString base = state.range(1) == 0 ? QStringLiteral("banc") : QString();
-    const QString letra = state.range(1) == 0 ? QStringLiteral("o") : QStringLiteral("a");
+    const std::array<std::pair<QString, QString>, 3> casos = {
+        std::pair{QStringLiteral("banc"), QStringLiteral("o")},
+        std::pair{QString(), QStringLiteral("a")},
+        std::pair{QStringLiteral("banco usuario.1"), QStringLiteral("2")},
+    };
+    const auto& [base, letra] = casos.at(static_cast<std::size_t>(state.range(1)));
     lista->abrirBusqueda(base);
     auto* campo = qobject_cast<QLineEdit*>(lista->busqueda()->editor());
     QCoreApplication::sendPostedEvents();
@@ -251,6 +259,7 @@ BENCHMARK(BM_TeclaDeBusqueda)
     ->Args({100, 0})
     ->Args({10000, 0})
     ->Args({10000, 1})
+    ->Args({10000, 2})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_PrimerCuadro)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -385,7 +385,78 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeBusqueda{"agua.example", {"Baño público"}}, CasoDeBusqueda{"entrar", {"Correo Ñandú"}},
                       CasoDeBusqueda{"HOGAR", {"Correo Ñandú"}}, CasoDeBusqueda{"trabajo", {"Trabajo"}},
                       CasoDeBusqueda{"a", {"Baño público", "Trabajo", "Correo Ñandú"}}, CasoDeBusqueda{"secreto", {}},
-                      CasoDeBusqueda{"oculta", {}}, CasoDeBusqueda{"ana agua", {}}));
+                      CasoDeBusqueda{"oculta", {}},
+                      // Words: each one anywhere, in any field, in any order.
+                      CasoDeBusqueda{"ana agua", {"Baño público"}}, CasoDeBusqueda{"AGUA  Ána", {"Baño público"}},
+                      CasoDeBusqueda{"público bañó", {"Baño público"}},
+                      CasoDeBusqueda{"benito hogar", {"Correo Ñandú"}}, CasoDeBusqueda{"ana benito", {}},
+                      CasoDeBusqueda{"ana secreto", {}},
+                      // "-" and a word: none of those where the word occurs; "-" alone is sought.
+                      CasoDeBusqueda{"correo -ñandu", {"Baño público"}},
+                      CasoDeBusqueda{"-TRABAJO", {"Baño público", "Correo Ñandú"}},
+                      CasoDeBusqueda{"a -ANA -hogar", {"Trabajo"}}, CasoDeBusqueda{"-", {}},
+                      CasoDeBusqueda{"   ", {"Baño público", "Trabajo", "Correo Ñandú"}}));
+
+struct CasoDeRango {
+    const char* titulo;
+    const char* busqueda;
+    RangoDeBusqueda rango;
+};
+
+class Rango : public ::testing::TestWithParam<CasoDeRango> {};
+
+TEST_P(Rango, DelTituloPlegadoYLasPalabras) {
+    const QString titulo = plegar(QString::fromUtf8(GetParam().titulo));
+    EXPECT_EQ(rangoDe(titulo, palabrasDeBusqueda(QString::fromUtf8(GetParam().busqueda)).buscadas), GetParam().rango)
+        << GetParam().titulo << " / " << GetParam().busqueda;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titulos, Rango,
+    ::testing::Values(CasoDeRango{"Banco", "BANCO", RangoDeBusqueda::tituloExacto},
+                      CasoDeRango{" Bañó  Sur ", "bano sur", RangoDeBusqueda::tituloExacto},
+                      CasoDeRango{"Banco Sur", "banco -norte", RangoDeBusqueda::inicioDelTitulo},
+                      CasoDeRango{"Bancomer", "banco", RangoDeBusqueda::inicioDelTitulo},
+                      CasoDeRango{"Banco Sur", "banco s", RangoDeBusqueda::inicioDelTitulo},
+                      CasoDeRango{"Bancos Sur", "banco sur", RangoDeBusqueda::inicioDePalabraDelTitulo},
+                      CasoDeRango{"Sur Banco", "banco sur", RangoDeBusqueda::inicioDePalabraDelTitulo},
+                      CasoDeRango{"Mi-banco", "banco", RangoDeBusqueda::inicioDePalabraDelTitulo},
+                      CasoDeRango{"Mibanco", "banco", RangoDeBusqueda::enElTitulo},
+                      CasoDeRango{"Mibanco", "zzz banco", RangoDeBusqueda::enElTitulo},
+                      CasoDeRango{"Correo", "banco", RangoDeBusqueda::enOtrosCampos},
+                      CasoDeRango{"Banco", "-banco", RangoDeBusqueda::enOtrosCampos}));
+
+// Best first: the title itself, its start, a word's start, anywhere in it, other fields; ties in the
+// list's order, also for rows that a save adds, changes or removes during the search; none once it is gone.
+TEST_F(InicioPrueba, LosResultadosVanPorRangoYLosEmpatesEnElOrdenDeLaLista) {
+    for (const char* titulo : {"Cuenta banco", "Banco", "Otro", "Bancomer", "Mibanco", "Banco Sur", "Cuenta banco 2"})
+        agregar(QString::fromUtf8(titulo));
+    auto otro = _estado->baseDeDatosActual().elemento(2).entrada;
+    otro->nombreDeUsuario = QStringLiteral("Ana Bañco");
+    ASSERT_EQ(_estado->guardarEntrada(otro), std::nullopt);
+    abrir();
+    enfocarLista();
+    buscar(QStringLiteral("banco"));
+    EXPECT_EQ(titulosVisibles(),
+              (QStringList{QStringLiteral("Banco"), QStringLiteral("Bancomer"), QStringLiteral("Banco Sur"),
+                           QStringLiteral("Cuenta banco"), QStringLiteral("Cuenta banco 2"), QStringLiteral("Mibanco"),
+                           QStringLiteral("Otro")}));
+
+    auto mibanco = _estado->baseDeDatosActual().elemento(4).entrada;
+    mibanco->titulo = QStringLiteral("banco");
+    ASSERT_EQ(_estado->guardarEntrada(mibanco), std::nullopt);
+    agregar(QStringLiteral("BANCO"));
+    ASSERT_EQ(_estado->eliminarEntrada(_estado->baseDeDatosActual().elemento(0).entrada->identificador), std::nullopt);
+    EXPECT_EQ(titulosVisibles(), (QStringList{QStringLiteral("Banco"), QStringLiteral("banco"), QStringLiteral("BANCO"),
+                                              QStringLiteral("Bancomer"), QStringLiteral("Banco Sur"),
+                                              QStringLiteral("Cuenta banco 2"), QStringLiteral("Otro")}));
+
+    QTest::keyClick(campoDeBusqueda(), Qt::Key_Escape);
+    EXPECT_EQ(titulosVisibles(),
+              (QStringList{QStringLiteral("Banco"), QStringLiteral("Otro"), QStringLiteral("Bancomer"),
+                           QStringLiteral("banco"), QStringLiteral("Banco Sur"), QStringLiteral("Cuenta banco 2"),
+                           QStringLiteral("BANCO")}));
+}
 
 TEST_F(InicioPrueba, SinCoincidenciasMuestraElAvisoConElEstiloDeLaSugerencia) {
     agregar(QStringLiteral("Banco"));
@@ -432,6 +503,105 @@ TEST_F(InicioPrueba, UnCaracterEnLaListaAbreLaBusquedaYEscapeLaDeshace) {
     EXPECT_EQ(lista()->verticalScrollBar()->value(), 500);
     EXPECT_EQ(lista()->currentIndex().row(), 12);
 }
+
+// Down in the search field goes to the first result; Escape in the list then clears the search and keeps
+// the current entry; a second Escape changes nothing.
+TEST_F(InicioPrueba, AbajoVaAlPrimerResultadoYEscapeEnLaListaQuitaLaBusqueda) {
+    for (int n = 0; n < 40; ++n)
+        agregar(QStringLiteral("Entrada %1").arg(n));
+    agregar(QStringLiteral("Uno"));
+    agregar(QStringLiteral("Uno más"));
+    abrir();
+    enfocarLista();
+    buscar(QStringLiteral("zzz"));
+    QTest::keyClick(campoDeBusqueda(), Qt::Key_Down);
+    EXPECT_TRUE(campoDeBusqueda()->hasFocus());
+
+    campoDeBusqueda()->clear();
+    buscar(QStringLiteral("más uno"));
+    ASSERT_EQ(titulosVisibles(), (QStringList{QStringLiteral("Uno más")}));
+    campoDeBusqueda()->clear();
+    buscar(QStringLiteral("uno"));
+    ASSERT_EQ(titulosVisibles(), (QStringList{QStringLiteral("Uno"), QStringLiteral("Uno más")}));
+    QTest::keyClick(campoDeBusqueda(), Qt::Key_Down);
+    ASSERT_TRUE(lista()->hasFocus());
+    EXPECT_EQ(lista()->currentIndex().row(), 0);
+    EXPECT_TRUE(lista()->anilloDeFoco());
+    QTest::keyClick(lista(), Qt::Key_Down);
+    ASSERT_EQ(lista()->currentIndex().data().toString(), QStringLiteral("Uno más"));
+
+    QTest::keyClick(lista(), Qt::Key_Escape);
+    EXPECT_FALSE(conElementos()->busqueda()->isVisible());
+    EXPECT_EQ(campoDeBusqueda()->text(), QString());
+    EXPECT_EQ(titulosVisibles().size(), 42);
+    EXPECT_TRUE(lista()->hasFocus());
+    EXPECT_EQ(lista()->currentIndex().row(), 41);
+    EXPECT_TRUE(viewport()->rect().contains(lista()->visualRect(lista()->currentIndex())));
+    const int desplazamiento = lista()->verticalScrollBar()->value();
+
+    QTest::keyClick(lista(), Qt::Key_Escape);
+    EXPECT_FALSE(conElementos()->busqueda()->isVisible());
+    EXPECT_EQ(titulosVisibles().size(), 42);
+    EXPECT_TRUE(lista()->hasFocus());
+    EXPECT_EQ(lista()->currentIndex().row(), 41);
+    EXPECT_EQ(lista()->verticalScrollBar()->value(), desplazamiento);
+    // The other keys still act on the current entry.
+    QTest::keyClick(lista(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("p4ss ñ"));
+}
+
+namespace {
+
+struct CasoDeNuevaEntrada {
+    const char* busqueda; // the search while the form is open; none when null
+    bool guardar;         // saved, else the sheet closed without saving
+    const char* queda;    // the search once the sheet has closed
+};
+
+class NuevaEntradaConBusqueda : public InicioPrueba, public ::testing::WithParamInterface<CasoDeNuevaEntrada> {};
+
+} // namespace
+
+// A new entry saved is the current row and in view, a search that would hide it cleared, and a bar says so.
+TEST_P(NuevaEntradaConBusqueda, QuedaActualALaVistaYSeAvisa) {
+    for (int i = 0; i < 40; ++i)
+        agregar(QStringLiteral("Entrada %1").arg(i));
+    abrir();
+    enfocarLista();
+    if (GetParam().busqueda)
+        buscar(QString::fromUtf8(GetParam().busqueda));
+    _inicio->abrirDialogo();
+    auto* formulario = _ventana.findChild<EntradaFormulario*>();
+    ASSERT_NE(formulario, nullptr);
+    if (GetParam().guardar) {
+        auto* titulo = formulario->findChild<CampoDeTexto*>(QStringLiteral("titulo"));
+        titulo->establecerTexto(QStringLiteral("Nueva"));
+        titulo->editor()->setFocus();
+        QTest::keyClick(titulo->editor(), Qt::Key_Return);
+    } else {
+        HojaInferior::de(formulario)->cerrar();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _ventana.findChild<EntradaFormulario*>() == nullptr; }));
+    EXPECT_EQ(campoDeBusqueda()->text(), QString::fromUtf8(GetParam().queda));
+    EXPECT_EQ(conElementos()->busqueda()->isVisible(), !QString::fromUtf8(GetParam().queda).isEmpty());
+    if (!GetParam().guardar) {
+        EXPECT_EQ(barra(), nullptr);
+        return;
+    }
+    EXPECT_EQ(lista()->currentIndex().data().toString(), QStringLiteral("Nueva"));
+    EXPECT_TRUE(viewport()->rect().contains(lista()->visualRect(lista()->currentIndex())));
+    // Back where it was, or on the list when the search that held it went.
+    EXPECT_EQ(campoDeBusqueda()->hasFocus(), GetParam().busqueda && *GetParam().queda);
+    EXPECT_EQ(lista()->hasFocus(), !(GetParam().busqueda && *GetParam().queda));
+    ASSERT_NE(barra(), nullptr);
+    EXPECT_EQ(barra()->texto(), QStringLiteral("Entrada guardada."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, NuevaEntradaConBusqueda,
+                         ::testing::Values(CasoDeNuevaEntrada{nullptr, true, ""},
+                                           CasoDeNuevaEntrada{"entrada 3", true, ""},
+                                           CasoDeNuevaEntrada{"nue", true, "nue"},
+                                           CasoDeNuevaEntrada{"entrada 3", false, "entrada 3"}));
 
 TEST_F(InicioPrueba, ElMenuDeUnaFilaFiltradaActuaSobreSuElemento) {
     for (const char* titulo : {"Uno", "Dos", "Tres"})
@@ -721,11 +891,12 @@ TEST_F(InicioPrueba, GuardarYEliminarConservanDesplazamientoFilaActualYBusqueda)
     EXPECT_EQ(lista()->currentIndex().row(), 30);
     EXPECT_EQ(titulosVisibles()[31], QStringLiteral("Entrada 31 editada"));
 
+    // Two words: 03, 13, 23 and the 30s but the removed 35.
     buscar(QStringLiteral("entrada 3"));
-    ASSERT_EQ(titulosVisibles().size(), 9);
+    ASSERT_EQ(titulosVisibles().size(), 12);
     entradas[30]->titulo = QStringLiteral("Otra");
     ASSERT_EQ(_estado->guardarEntrada(entradas[30]), std::nullopt);
-    EXPECT_EQ(titulosVisibles().size(), 8);
+    EXPECT_EQ(titulosVisibles().size(), 11);
     EXPECT_EQ(campoDeBusqueda()->text(), QStringLiteral("entrada 3"));
 }
 

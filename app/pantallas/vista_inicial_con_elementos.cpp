@@ -15,6 +15,7 @@
 #include "ui/portapapeles.h"
 #include "ui/tema.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -140,7 +141,11 @@ void PaginaInicialConElementos::actualizar() {
 }
 
 void PaginaInicialConElementos::mostrarElemento(int indice) {
-    const QModelIndex fila = _filtro->mapFromSource(_modelo->index(indice));
+    QModelIndex fila = _filtro->mapFromSource(_modelo->index(indice));
+    if (!fila.isValid()) {
+        quitarBusqueda();
+        fila = _filtro->mapFromSource(_modelo->index(indice));
+    }
     if (!fila.isValid())
         return;
     _lista->selectionModel()->setCurrentIndex(fila, QItemSelectionModel::NoUpdate);
@@ -167,14 +172,40 @@ void PaginaInicialConElementos::abrirBusqueda(const QString& texto) {
 }
 
 void PaginaInicialConElementos::cerrarBusqueda() {
-    _busqueda->establecerTexto(QString());
-    _barraDeBusqueda->hide();
-    layout()->activate();
-    _lista->doItemsLayout();
+    _ocultarBusqueda();
     if (_filaPrevia >= 0 && _filaPrevia < _modelo->rowCount())
         _lista->selectionModel()->setCurrentIndex(_filtro->mapFromSource(_modelo->index(_filaPrevia)),
                                                   QItemSelectionModel::NoUpdate);
     _lista->verticalScrollBar()->setValue(_desplazamientoPrevio);
+    _lista->mostrarAnilloDeFoco(true);
+    _lista->setFocus(Qt::OtherFocusReason);
+}
+
+void PaginaInicialConElementos::quitarBusqueda() {
+    if (_barraDeBusqueda->isHidden())
+        return;
+    const bool enLaBusqueda = _barraDeBusqueda->isAncestorOf(QApplication::focusWidget());
+    const int actual = _elemento(_lista->currentIndex().row());
+    _ocultarBusqueda();
+    if (actual >= 0) {
+        const QModelIndex fila = _filtro->mapFromSource(_modelo->index(actual));
+        _lista->selectionModel()->setCurrentIndex(fila, QItemSelectionModel::NoUpdate);
+        _lista->scrollTo(fila);
+    }
+    if (enLaBusqueda)
+        _lista->setFocus(Qt::OtherFocusReason);
+}
+
+void PaginaInicialConElementos::_ocultarBusqueda() {
+    _busqueda->establecerTexto(QString());
+    _barraDeBusqueda->hide();
+    layout()->activate();
+    _lista->doItemsLayout();
+}
+
+void PaginaInicialConElementos::_irAlPrimerResultado() {
+    _lista->selectionModel()->setCurrentIndex(_filtro->index(0, 0), QItemSelectionModel::NoUpdate);
+    _lista->scrollTo(_lista->currentIndex());
     _lista->mostrarAnilloDeFoco(true);
     _lista->setFocus(Qt::OtherFocusReason);
 }
@@ -196,8 +227,17 @@ int PaginaInicialConElementos::_elemento(int fila) const {
 
 bool PaginaInicialConElementos::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == _busqueda->editor()) {
-        if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
+        if (evento->type() != QEvent::KeyPress)
+            return QWidget::eventFilter(objeto, evento);
+        const auto* tecla = static_cast<QKeyEvent*>(evento);
+        if (tecla->key() == Qt::Key_Escape) {
             cerrarBusqueda();
+            return true;
+        }
+        // Down goes on to the results, the first one current.
+        if (tecla->key() == Qt::Key_Down && (tecla->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            _filtro->rowCount() > 0) {
+            _irAlPrimerResultado();
             return true;
         }
         return QWidget::eventFilter(objeto, evento);
@@ -307,6 +347,14 @@ bool PaginaInicialConElementos::_teclaEnLista(const QKeyEvent& tecla) {
         _lista->mostrarAnilloDeFoco(true);
         if (indice >= 0 && _estado->baseDeDatosActual().elemento(indice).tipo() == ElementoInicialTipo::entrada)
             _eliminarEntrada(indice);
+        return true;
+    }
+    // Escape clears a search, the current entry kept; without one it changes nothing.
+    if (pulsada == QKeySequence(Qt::Key_Escape)) {
+        if (_barraDeBusqueda->isHidden())
+            return false;
+        _lista->mostrarAnilloDeFoco(true);
+        quitarBusqueda();
         return true;
     }
     if (pulsada == atajoDe(OpcionDeMenuContextualValor::editarEntrada)) {

@@ -63,7 +63,8 @@ public:
     FiltroDeElementos* filtro() const { return _filtro; }
     CampoDeTexto* busqueda() const { return _busqueda; }
 
-    // Makes the element at "indice" the current row and scrolls it into view; nothing while a search hides it.
+    // Makes the element at "indice" the current row and scrolls it into view; a search that hides it is
+    // cleared first (see quitarBusqueda).
     void mostrarElemento(int indice);
 
     // The system's browser unless replaced.
@@ -79,6 +80,9 @@ public:
     // Empties and hides the search field; the whole list is back, scrolled and with the current row
     // as before the search, and has the keyboard focus.
     void cerrarBusqueda();
+    // Empties and hides the search field, keeping the current element current and in view; the whole
+    // list is back. The focus moves from the search field to the list. Nothing without a search.
+    void quitarBusqueda();
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -102,6 +106,10 @@ private:
     // A key pressed in the list; true when it was used here.
     bool _teclaEnLista(const QKeyEvent& tecla);
     void _filtrar(const QString& texto);
+    // Empties and hides the search field, and lays the list out again.
+    void _ocultarBusqueda();
+    // Makes the search's first result current and gives the list the focus.
+    void _irAlPrimerResultado();
     void _mostrarSinCoincidencias();
 
     EstadoGeneral* _estado;

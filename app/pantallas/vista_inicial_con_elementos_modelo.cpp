@@ -15,15 +15,20 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <tuple>
 #include <utility>
 
 namespace {
 
 constexpr int ladoDeArbol = 20;
 
-QString plegarElemento(const Elemento& elemento) {
-    if (elemento.tipo() != ElementoInicialTipo::entrada || !elemento.entrada)
-        return plegar(elemento.titulo());
+// The folded searchable text of an element (see ModeloDeElementos::textoPlegado) and its folded title's length.
+std::pair<QString, qsizetype> plegarElemento(const Elemento& elemento) {
+    if (elemento.tipo() != ElementoInicialTipo::entrada || !elemento.entrada) {
+        QString titulo = plegar(elemento.titulo());
+        const qsizetype largo = titulo.size();
+        return {std::move(titulo), largo};
+    }
     const Entrada& e = *elemento.entrada;
     const QChar separador = QLatin1Char('\n');
     QString unido;
@@ -33,7 +38,12 @@ QString plegarElemento(const Elemento& elemento) {
     unido.append(e.correoElectronico).append(separador).append(e.url).append(separador).append(e.grupo);
     QString plegado = plegar(unido);
     memoria::borrar(unido);
-    return plegado;
+    // Folding keeps a line break and makes none, so the folded title ends at the line break that follows
+    // as many of them as the title holds.
+    qsizetype largo = -1;
+    for (qsizetype saltos = e.titulo.count(separador); saltos >= 0; --saltos)
+        largo = plegado.indexOf(separador, largo + 1);
+    return {std::move(plegado), largo};
 }
 
 // An entry's second line: its user name and its group, those that are not blank, joined by " · ".
@@ -52,13 +62,6 @@ std::shared_ptr<IconoEntrada> iconoDe(const Elemento& elemento) {
     return elemento.tipo() == ElementoInicialTipo::entrada && elemento.entrada ? elemento.entrada->icono() : nullptr;
 }
 
-// The folded texts hold user names and URLs with their passwords: wiped before they are freed.
-void borrarPlegados(std::vector<QString>& plegados) {
-    for (QString& texto : plegados)
-        memoria::borrar(texto);
-    plegados.clear();
-}
-
 } // namespace
 
 ModeloDeElementos::ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* parent)
@@ -72,14 +75,20 @@ ModeloDeElementos::ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* pa
 }
 
 ModeloDeElementos::~ModeloDeElementos() {
-    borrarPlegados(_plegados);
+    _borrarPlegados();
+}
+
+void ModeloDeElementos::_borrarPlegados() {
+    for (Plegado& plegado : _plegados)
+        memoria::borrar(plegado.texto);
+    _plegados.clear();
 }
 
 void ModeloDeElementos::construir() {
     beginResetModel();
     _dejarDeVigilar();
     _iconos.assign(static_cast<std::size_t>(_baseDeDatos.cantidad()), nullptr);
-    borrarPlegados(_plegados);
+    _borrarPlegados();
     for (int fila = 0; fila < _baseDeDatos.cantidad(); ++fila)
         _iconos[static_cast<std::size_t>(fila)] = iconoDe(_baseDeDatos.elemento(fila));
     endResetModel();
@@ -92,8 +101,10 @@ void ModeloDeElementos::_agregarFilas(int primera, int ultima) {
     for (int fila = primera; fila <= ultima; ++fila) {
         const Elemento& elemento = _baseDeDatos.elemento(fila);
         _iconos.insert(_iconos.begin() + fila, iconoDe(elemento));
-        if (!_plegados.empty())
-            _plegados.insert(_plegados.begin() + fila, plegarElemento(elemento));
+        if (!_plegados.empty()) {
+            auto [texto, largoDelTitulo] = plegarElemento(elemento);
+            _plegados.insert(_plegados.begin() + fila, Plegado{std::move(texto), largoDelTitulo});
+        }
     }
     endInsertRows();
 }
@@ -103,9 +114,9 @@ void ModeloDeElementos::_cambiarFila(int fila) {
     const Elemento& elemento = _baseDeDatos.elemento(fila);
     _iconos[static_cast<std::size_t>(fila)] = iconoDe(elemento);
     if (!_plegados.empty()) {
-        QString& plegado = _plegados[static_cast<std::size_t>(fila)];
-        memoria::borrar(plegado);
-        plegado = plegarElemento(elemento);
+        Plegado& plegado = _plegados[static_cast<std::size_t>(fila)];
+        memoria::borrar(plegado.texto);
+        std::tie(plegado.texto, plegado.largoDelTitulo) = plegarElemento(elemento);
     }
     // Every role: the filter tests the changed row again.
     Q_EMIT dataChanged(index(fila), index(fila));
@@ -116,7 +127,7 @@ void ModeloDeElementos::_quitarFila(int fila) {
     beginRemoveRows({}, fila, fila);
     _iconos.erase(_iconos.begin() + fila);
     if (!_plegados.empty()) {
-        memoria::borrar(_plegados[static_cast<std::size_t>(fila)]);
+        memoria::borrar(_plegados[static_cast<std::size_t>(fila)].texto);
         _plegados.erase(_plegados.begin() + fila);
     }
     endRemoveRows();
@@ -172,10 +183,21 @@ const IconoEntrada* ModeloDeElementos::icono(int fila) const {
 }
 
 const QString& ModeloDeElementos::textoPlegado(int fila) const {
+    return _plegado(fila).texto;
+}
+
+QStringView ModeloDeElementos::tituloPlegado(int fila) const {
+    const Plegado& plegado = _plegado(fila);
+    return QStringView(plegado.texto).first(plegado.largoDelTitulo);
+}
+
+const ModeloDeElementos::Plegado& ModeloDeElementos::_plegado(int fila) const {
     if (_plegados.empty()) {
         _plegados.reserve(static_cast<std::size_t>(_baseDeDatos.cantidad()));
-        for (int i = 0; i < _baseDeDatos.cantidad(); ++i)
-            _plegados.push_back(plegarElemento(_baseDeDatos.elemento(i)));
+        for (int i = 0; i < _baseDeDatos.cantidad(); ++i) {
+            auto [texto, largoDelTitulo] = plegarElemento(_baseDeDatos.elemento(i));
+            _plegados.push_back(Plegado{std::move(texto), largoDelTitulo});
+        }
     }
     return _plegados[static_cast<std::size_t>(fila)];
 }

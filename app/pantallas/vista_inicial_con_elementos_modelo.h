@@ -54,6 +54,8 @@ public:
     // call after a build folds every element's text. The folded texts are wiped at the next build and
     // when the model goes.
     const QString& textoPlegado(int fila) const;
+    // The folded title alone at "fila": the start of textoPlegado(fila), valid as long as that text.
+    QStringView tituloPlegado(int fila) const;
 
 private:
     void _agregarFilas(int primera, int ultima);
@@ -68,8 +70,17 @@ private:
 
     const BaseDeDatos& _baseDeDatos;
     std::vector<std::shared_ptr<IconoEntrada>> _iconos;
+    // An element's folded searchable text, and how long its folded title is at its start.
+    struct Plegado {
+        QString texto;
+        qsizetype largoDelTitulo = 0;
+    };
+    const Plegado& _plegado(int fila) const;
+    // Wipes the folded texts: they hold user names and URLs with their passwords.
+    void _borrarPlegados();
+
     // Empty until a search asks; a cache of the const textoPlegado() calls.
-    mutable std::vector<QString> _plegados;
+    mutable std::vector<Plegado> _plegados;
     qreal _escala = 1.0;
     QPixmap _arbol;
     // Rows waiting for their display's lookup or image, with the connection that repaints them. A

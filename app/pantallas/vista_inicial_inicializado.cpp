@@ -176,13 +176,16 @@ HojaInferior* PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> e
     });
     HojaInferior* hoja = HojaInferior::abrir(window(), formulario);
     _bloqueo->vigilar(formulario);
-    // A new entry, once saved, is found at once: its row becomes the current one, in view.
+    // A new entry, once saved, is found at once: its row becomes the current one, in view, a search that
+    // hides it cleared; and a bar says it was saved.
     if (nueva) {
         const QString identificador = formulario->entrada()->identificador;
         connect(hoja, &HojaInferior::cerrada, this, [this, identificador] {
             const int fila = _estado.baseDeDatosActual().filaDeEntrada(identificador);
-            if (fila >= 0 && _conElementos)
-                _conElementos->mostrarElemento(fila);
+            if (fila < 0 || !_conElementos)
+                return;
+            _conElementos->mostrarElemento(fila);
+            BarraDeMensajes::mostrar(this, QStringLiteral("Entrada guardada."), BarraDeMensajes::Tipo::informacion);
         });
     }
     return hoja;

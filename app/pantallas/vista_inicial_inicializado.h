@@ -32,6 +32,8 @@ public:
                               std::function<std::shared_ptr<NavegadoresConectados>()> navegadores = {});
 
     // Opens the entry form in a bottom sheet, for "entrada" or, when null, for a new entry, and returns the sheet.
+    // A new entry saved becomes the list's current row, in view (a search that hides it is cleared), and the bar
+    // "Entrada guardada." shows.
     HojaInferior* abrirDialogo(std::shared_ptr<Entrada> entrada = nullptr);
 
     // Opens the form for the entry of the element at "indice".
