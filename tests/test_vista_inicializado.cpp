@@ -442,11 +442,11 @@ TEST_F(InicioPrueba, LosResultadosVanPorRangoYLosEmpatesEnElOrdenDeLaLista) {
                            QStringLiteral("Cuenta banco"), QStringLiteral("Cuenta banco 2"), QStringLiteral("Mibanco"),
                            QStringLiteral("Otro")}));
 
-    auto mibanco = _estado->baseDeDatosActual().elemento(4).entrada;
+    ASSERT_EQ(_estado->eliminarEntrada(_estado->baseDeDatosActual().elemento(0).entrada->identificador), std::nullopt);
+    auto mibanco = _estado->baseDeDatosActual().elemento(3).entrada;
     mibanco->titulo = QStringLiteral("banco");
     ASSERT_EQ(_estado->guardarEntrada(mibanco), std::nullopt);
     agregar(QStringLiteral("BANCO"));
-    ASSERT_EQ(_estado->eliminarEntrada(_estado->baseDeDatosActual().elemento(0).entrada->identificador), std::nullopt);
     EXPECT_EQ(titulosVisibles(), (QStringList{QStringLiteral("Banco"), QStringLiteral("banco"), QStringLiteral("BANCO"),
                                               QStringLiteral("Bancomer"), QStringLiteral("Banco Sur"),
                                               QStringLiteral("Cuenta banco 2"), QStringLiteral("Otro")}));
