@@ -306,7 +306,8 @@ TEST_P(CreacionReforzadaFallida, NoDejaUnaBovedaAMedias) {
     EstadoGeneral estado(disco);
     estado.ajustarParametrosReforzados(rapidos);
     QSignalSpy notificaciones(&estado, &EstadoGeneral::notificacion);
-    disco->fallar(GetParam().llamada, EIO, GetParam().vez);
+    // "vez" counts the calls of the creation alone.
+    disco->fallar(GetParam().llamada, EIO, disco->llamadas(GetParam().llamada) + GetParam().vez);
     EXPECT_THROW(estado.crearBaseDeDatosPrincipal(clave, FormatoDeArchivo::reforzado), Fallo);
     disco->reparar();
     EXPECT_EQ(notificaciones.count(), 0);

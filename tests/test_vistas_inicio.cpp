@@ -73,9 +73,10 @@ protected:
 
     // "Cambiar", then the format's option of the menu it shows.
     void elegirFormato(const char* opcion) {
-        auto* cambiar = hijo<QLabel>("cambiarFormato");
+        auto* cambiar = hijo<QToolButton>("cambiarFormato");
         ASSERT_NE(cambiar, nullptr);
-        emit cambiar->linkActivated(QStringLiteral("cambiar"));
+        EXPECT_EQ(cambiar->text(), QStringLiteral("Cambiar"));
+        QTest::mouseClick(cambiar, Qt::LeftButton);
         auto* menu = hijo<QMenu>("menuDeFormato");
         ASSERT_NE(menu, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
@@ -188,7 +189,12 @@ TEST_F(VistasPrueba, FocoYOrdenDeTabulacion) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(hijo<CampoDeTexto>("repeticion")->editor()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), hijo<QLabel>("cambiarFormato"));
+    EXPECT_EQ(QApplication::focusWidget(), hijo<QToolButton>("cambiarFormato"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto* menu = hijo<QMenu>("menuDeFormato");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    menu->close();
+    hijo<QToolButton>("cambiarFormato")->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), hijo<BotonRelleno>("continuar"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -374,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoDePantalla{"primerUso",
                                      true,
                                      {"clave", "repeticion"},
-                                     {"clave", "repeticion", "continuar", "desplazamiento"}},
+                                     {"clave", "repeticion", "cambiarFormato", "continuar", "desplazamiento"}},
                       CasoDePantalla{"desbloqueo", false, {"clave"}, {"clave", "descifrar", "desplazamiento"}}),
     [](const auto& info) { return std::string(info.param.nombre); });
 

@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,12 +59,19 @@ PaginaInicialPrimerUso::PaginaInicialPrimerUso(EstadoGeneral& estado, QWidget* p
     disposicionDeFormato->setSpacing(12);
     _lineaDeFormato = textos::parrafo(textoReforzado, filaDeFormato);
     _lineaDeFormato->setObjectName(QStringLiteral("formato"));
-    _cambiarFormato = textos::parrafo(QStringLiteral("<a href=\"cambiar\">Cambiar</a>"), filaDeFormato);
+    // A link-like button: one Tab stop, and Enter, Space or a click open the choice.
+    _cambiarFormato = new QToolButton(filaDeFormato);
     _cambiarFormato->setObjectName(QStringLiteral("cambiarFormato"));
-    _cambiarFormato->setTextFormat(Qt::RichText);
-    _cambiarFormato->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    _cambiarFormato->setFocusPolicy(Qt::StrongFocus);
+    _cambiarFormato->setText(QStringLiteral("Cambiar"));
     _cambiarFormato->setAccessibleName(QStringLiteral("Cambiar el formato"));
+    _cambiarFormato->setCursor(Qt::PointingHandCursor);
+    _cambiarFormato->setFocusPolicy(Qt::StrongFocus);
+    _cambiarFormato->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; text-decoration: underline; border: none; border-radius: 4px; "
+                       "padding: 2px 4px; background: transparent; }"
+                       "QToolButton:hover, QToolButton:focus { background: %2; }")
+            .arg(tema::esquema().primario.name(), tema::esquema().contenedorPrimario.name()));
+    _cambiarFormato->installEventFilter(this);
     disposicionDeFormato->addWidget(_lineaDeFormato);
     disposicionDeFormato->addWidget(_cambiarFormato);
     disposicionDeFormato->addStretch(1);
@@ -84,7 +93,7 @@ PaginaInicialPrimerUso::PaginaInicialPrimerUso(EstadoGeneral& estado, QWidget* p
     _reforzado->setChecked(true);
     connect(_reforzado, &QAction::triggered, this, [this] { _elegirFormato(FormatoDeArchivo::reforzado); });
     connect(_compatible, &QAction::triggered, this, [this] { _elegirFormato(FormatoDeArchivo::compatible); });
-    connect(_cambiarFormato, &QLabel::linkActivated, this, [this] {
+    connect(_cambiarFormato, &QToolButton::clicked, this, [this] {
         _menuDeFormato->popup(_cambiarFormato->mapToGlobal(QPoint(0, _cambiarFormato->height())),
                               _formato == FormatoDeArchivo::reforzado ? _reforzado : _compatible);
     });
@@ -115,6 +124,17 @@ void PaginaInicialPrimerUso::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (!std::exchange(_enfocado, true))
         _clave->setFocus(Qt::OtherFocusReason);
+}
+
+bool PaginaInicialPrimerUso::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _cambiarFormato && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            _cambiarFormato->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(objeto, evento);
 }
 
 std::optional<QString> PaginaInicialPrimerUso::prevalidarClaves() const {

@@ -17,6 +17,7 @@ class LineaDeError;
 class QAction;
 class QLabel;
 class QMenu;
+class QToolButton;
 
 class PaginaInicialPrimerUso : public QWidget {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void _crearBaseDeDatos(EstadoGeneral& estado);
@@ -52,7 +54,7 @@ private:
     BotonRelleno* _continuar;
     FormatoDeArchivo _formato = FormatoDeArchivo::reforzado;
     QLabel* _lineaDeFormato;
-    QLabel* _cambiarFormato;
+    QToolButton* _cambiarFormato;
     QMenu* _menuDeFormato;
     QAction* _reforzado;
     QAction* _compatible;
