@@ -978,7 +978,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Eliminar", {"rm", "--si", "Banco"}, claveEnLinea, QStringLiteral("[3957204816] Ocurrió un error")},
         CasoDeGuardadoFallido{
             "CambiarClave",
-            {"cambiar-clave"},
+            {"cambiar-clave", "--si"},
             claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea,
             QStringLiteral("[6302958417] No se pudo cambiar la contraseña maestra; sigue siendo la anterior.")}),
     [](const auto& info) { return std::string(info.param.nombre); });

@@ -59,6 +59,7 @@ PaginaInicialPrimerUso::PaginaInicialPrimerUso(EstadoGeneral& estado, QWidget* p
     disposicionDeFormato->setSpacing(12);
     _lineaDeFormato = textos::parrafo(textoReforzado, filaDeFormato);
     _lineaDeFormato->setObjectName(QStringLiteral("formato"));
+    _lineaDeFormato->setWordWrap(false);
     // A link-like button: one Tab stop, and Enter, Space or a click open the choice.
     _cambiarFormato = new QToolButton(filaDeFormato);
     _cambiarFormato->setObjectName(QStringLiteral("cambiarFormato"));
