@@ -85,10 +85,17 @@ void conservarComoRespaldo(SistemaDeArchivos& sistema, const QString& ruta) {
 
 } // namespace
 
-void Configuracion::crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion, const QString& rutaDeBaseDeDatos) {
+std::unique_ptr<reforzado::Clave> Configuracion::crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion,
+                                                                           const QString& rutaDeBaseDeDatos,
+                                                                           std::unique_ptr<reforzado::Clave> clave) {
     if (archivo::existe(*_sistema, rutaDeBaseDeDatos))
         conservarComoRespaldo(*_sistema, rutaDeBaseDeDatos);
-    BaseDeDatos(rutaDeBaseDeDatos, _sistema).guardarEnDisco();
+    {
+        BaseDeDatos nueva(rutaDeBaseDeDatos, _sistema);
+        nueva.cambiarClave(std::move(clave));
+        nueva.guardarEnDisco();
+        clave = nueva.cambiarClave(nullptr);
+    }
     _basesDeDatos.emplace_back(rutaDeBaseDeDatos);
     try {
         archivo::escribirAtomico(*_sistema, rutaDeConfiguracion, json::serializar(toJson()), archivo::Modo::reemplazar);
@@ -97,6 +104,7 @@ void Configuracion::crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion
         _basesDeDatos.pop_back();
         throw;
     }
+    return clave;
 }
 
 boost::json::object Configuracion::toJson() const {

@@ -3,6 +3,7 @@
 
 #include "base/json.h"
 #include "base/sistema_de_archivos.h"
+#include "servicios/cifrado_reforzado.h"
 
 #include <QString>
 
@@ -37,10 +38,13 @@ public:
     // Creates the file, and the missing folders above it, from the present state; fails if the file
     // exists by then.
     void crearArchivo(const QString& ruta);
-    // Writes a new empty database at "rutaDeBaseDeDatos" under claveMaestra (an existing file there is
-    // kept beside it as a backup) and records it in the configuration file. Throws Fallo; a failed
-    // configuration write leaves basesDeDatos as it was.
-    void crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion, const QString& rutaDeBaseDeDatos);
+    // Writes a new empty database at "rutaDeBaseDeDatos" under claveMaestra or, given "clave", in the
+    // reinforced format under it, with one atomic save either way (an existing file there is kept beside
+    // it as a backup), and records it in the configuration file. Returns "clave" for the load that
+    // follows. Throws Fallo; a failed configuration write leaves basesDeDatos as it was.
+    std::unique_ptr<reforzado::Clave> crearBaseDeDatosPrincipal(const QString& rutaDeConfiguracion,
+                                                                const QString& rutaDeBaseDeDatos,
+                                                                std::unique_ptr<reforzado::Clave> clave = nullptr);
 
     boost::json::object toJson() const;
 

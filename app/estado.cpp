@@ -154,10 +154,18 @@ std::optional<QString> EstadoGeneral::_carpetaInsegura(const RutasDeDatos& rutas
     return std::nullopt;
 }
 
-void EstadoGeneral::crearBaseDeDatosPrincipal(const QString& clave) {
-    claveMaestra() = clave;
-    _configuracion->crearBaseDeDatosPrincipal(_rutaDeArchivoDeConfiguracion, _rutaDeBaseDeDatosPrincipal);
-    _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos);
+void EstadoGeneral::crearBaseDeDatosPrincipal(const QString& clave, FormatoDeArchivo formato) {
+    if (formato == FormatoDeArchivo::compatible) {
+        claveMaestra() = clave;
+        _configuracion->crearBaseDeDatosPrincipal(_rutaDeArchivoDeConfiguracion, _rutaDeBaseDeDatosPrincipal);
+        _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos);
+    } else {
+        borrarClaveMaestra();
+        std::unique_ptr<reforzado::Clave> llave = _configuracion->crearBaseDeDatosPrincipal(
+            _rutaDeArchivoDeConfiguracion, _rutaDeBaseDeDatosPrincipal, _claveNueva(clave));
+        // Read back and decrypted under the same key, as the compatible file is under claveMaestra.
+        _baseDeDatosActual->inicializar(_rutaDeDirectorioDeIconos, _baseDeDatosActual->leerArchivo(), std::move(llave));
+    }
     _primerUso = false;
     notificar();
 }

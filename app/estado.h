@@ -64,9 +64,12 @@ public:
     BaseDeDatos& baseDeDatosActual() { return *_baseDeDatosActual; }
     const BaseDeDatos& baseDeDatosActual() const { return *_baseDeDatosActual; }
 
-    // Creates the main database under "clave", loads it, clears primerUso and notifies.
+    // Creates the main database under "clave" in "formato", loads it, clears primerUso and notifies.
+    // Compatible: claveMaestra takes "clave" and keeps it. Reinforced: the file is written once, already
+    // reinforced, under a key derived from "clave" with a fresh salt (slowly), and claveMaestra is left
+    // empty, as after an unlock; no compatible file is ever written on the way.
     // Throws Fallo on any failure; nothing is notified then.
-    void crearBaseDeDatosPrincipal(const QString& clave);
+    void crearBaseDeDatosPrincipal(const QString& clave, FormatoDeArchivo formato = FormatoDeArchivo::compatible);
 
     // Opens the main database under "clave": claveMaestra takes it, then the database is loaded; on failure
     // claveMaestra is wiped and emptied. Nothing is notified. Returns nothing on success, or the text to show: the

@@ -1,5 +1,7 @@
 #include "validacion_de_entrada.h"
 
+#include "servicios/salud.h"
+
 namespace validacion {
 
 std::optional<QString> validarTitulo(const QString& titulo) {
@@ -36,6 +38,13 @@ std::optional<QString> validarClaveMaestra(const QString& clave, const QString& 
     if (clave.size() < 8)
         return QStringLiteral("Establezca una contraseña más segura, de al menos 8 caracteres");
     return std::nullopt;
+}
+
+std::optional<QString> preguntaPorClaveDebil(const QString& clave) {
+    const double bits = salud::bits(clave);
+    if (!salud::debil(bits))
+        return std::nullopt;
+    return QStringLiteral("Esta contraseña ") + salud::estimacion(bits) + QStringLiteral(". ¿Usarla de todos modos?");
 }
 
 } // namespace validacion

@@ -27,4 +27,9 @@ std::optional<QString> prevalidarClaveMaestra(const QString& clave, const QStrin
 // units, "Establezca una contraseña más segura, de al menos 8 caracteres".
 std::optional<QString> validarClaveMaestra(const QString& clave, const QString& repeticion);
 
+// The question asked once before a new master password that zxcvbn scores below salud::umbralDeBits is
+// used: "Esta contraseña " and the strength line's estimate (salud::estimacion), then ". ¿Usarla de todos
+// modos?", as in "Esta contraseña se adivina en horas. ¿Usarla de todos modos?"; nothing for a stronger one.
+std::optional<QString> preguntaPorClaveDebil(const QString& clave);
+
 } // namespace validacion

@@ -104,7 +104,7 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
             opcionesDeOrden.push_back({a, {Orden::importar}});
         } else if (a == QLatin1String("--si")) {
             invocacion.sinPreguntar = true;
-            opcionesDeOrden.push_back({a, {Orden::eliminar, Orden::formato}});
+            opcionesDeOrden.push_back({a, {Orden::eliminar, Orden::formato, Orden::cambiarClave}});
         } else {
             return error(QStringLiteral("opción desconocida: ") + a);
         }
@@ -259,13 +259,18 @@ QString ayuda(std::optional<Orden> orden) {
         break;
     case Orden::cambiarClave:
         texto = QStringLiteral(
-            "Uso: norvalia-cli cambiar-clave [--datos CARPETA]\n"
+            "Uso: norvalia-cli cambiar-clave [--datos CARPETA] [--si]\n"
             "\n"
             "Tras la contraseña maestra actual, pide la nueva dos veces, sin mostrarla; sin terminal, lee\n"
             "una línea para cada una de la entrada estándar. La nueva pasa las comprobaciones de la\n"
-            "pantalla de primer uso, con sus mensajes: al menos 8 caracteres, y las dos iguales. Un solo\n"
-            "guardado escribe la base de datos con la nueva; si falla, sigue valiendo la anterior. Una copia\n"
-            "de la base de datos hecha antes del cambio se sigue abriendo con la contraseña anterior.\n");
+            "pantalla de primer uso, con sus mensajes: al menos 8 caracteres, y las dos iguales. Si es\n"
+            "débil (menos de 50 bits según zxcvbn), en un terminal pregunta \"Esta contraseña se adivina\n"
+            "... ¿Usarla de todos modos? [s/N]\" y solo la usa con \"s\" o \"S\"; sin terminal necesita\n"
+            "--si. Si no, escribe \"No se cambió nada.\" y termina con 1. Un solo guardado escribe la base\n"
+            "de datos con la nueva; si falla, sigue valiendo la anterior. Una copia de la base de datos\n"
+            "hecha antes del cambio se sigue abriendo con la contraseña anterior.\n"
+            "\n"
+            "  --si                Usa una contraseña débil sin preguntar (para guiones).\n");
         break;
     case Orden::salud:
         texto = QStringLiteral(

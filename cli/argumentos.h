@@ -26,7 +26,7 @@ struct Invocacion {
     QString campo;
     bool mostrarClave = false;
     bool prueba = false;
-    // rm --si and formato compatible --si: go on without asking.
+    // rm --si, formato compatible --si and cambiar-clave --si: go on without asking.
     bool sinPreguntar = false;
     // salud --filtraciones: the sorted breach file to look every password up in; "" for none.
     QString filtraciones;

@@ -23,7 +23,7 @@ QString pedirSecreto(const QString& indicacion) {
 
 } // namespace
 
-void cambiarClave(EstadoGeneral& estado, const QString& actual) {
+void cambiarClave(EstadoGeneral& estado, const QString& actual, bool sinPreguntar) {
     QString nueva;
     QString repeticion;
     const auto borrar = qScopeGuard([&] {
@@ -34,6 +34,18 @@ void cambiarClave(EstadoGeneral& estado, const QString& actual) {
     repeticion = pedirSecreto(QStringLiteral("Escriba nuevamente la nueva contraseña: "));
     if (const std::optional<QString> mensaje = validacion::validarClaveMaestra(nueva, repeticion))
         throw Fallo::paraElUsuario(*mensaje);
+    if (const std::optional<QString> pregunta = validacion::preguntaPorClaveDebil(nueva); pregunta && !sinPreguntar) {
+        const QString sinCambios = QStringLiteral("No se cambió nada.");
+        // As rm and formato compatible: with no terminal to ask on, only --si goes on.
+        if (!terminal::esTerminal())
+            throw Fallo::paraElUsuario(pregunta->left(pregunta->indexOf(QLatin1Char('.')) + 1) +
+                                       QStringLiteral(" Sin un terminal en el que preguntar, cambiar-clave necesita "
+                                                      "--si para usarla.\n") +
+                                       sinCambios);
+        const QString respuesta = terminal::leerLinea(*pregunta + QStringLiteral(" [s/N] "), false).value_or(QString());
+        if (respuesta != QLatin1String("s") && respuesta != QLatin1String("S"))
+            throw Fallo::paraElUsuario(sinCambios);
+    }
     if (const std::optional<QString> error = estado.cambiarClaveMaestra(actual, nueva))
         throw Fallo::paraElUsuario(*error);
     terminal::escribir(QStringLiteral("Contraseña maestra cambiada.\n"));

@@ -93,7 +93,7 @@ void ejecutar(const Invocacion& invocacion) {
         eliminar(*estado, invocacion);
         break;
     case Orden::cambiarClave:
-        cambiarClave(*estado, clave);
+        cambiarClave(*estado, clave, invocacion.sinPreguntar);
         break;
     case Orden::formato:
         convertirFormato(*estado, invocacion, clave);

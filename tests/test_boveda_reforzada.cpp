@@ -7,6 +7,7 @@
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -257,5 +258,90 @@ TEST_F(BovedaReforzada, AbreYGuardaElArchivoDePyNaCl) {
     EXPECT_TRUE(claro.contains(QStringLiteral("Creada en Python")));
     EXPECT_TRUE(claro.contains(QStringLiteral("Añadida aquí")));
 }
+
+// A new vault created reinforced: the file is reinforced from its first write, under the fresh salt's key,
+// loaded with the key alone; a later start opens it with the password and nothing else.
+TEST_F(BovedaReforzada, SeCreaReforzadaDesdeElPrimerGuardado) {
+    {
+        EstadoGeneral estado;
+        estado.ajustarParametrosReforzados(rapidos);
+        QSignalSpy notificaciones(&estado, &EstadoGeneral::notificacion);
+        estado.crearBaseDeDatosPrincipal(clave, FormatoDeArchivo::reforzado);
+        EXPECT_EQ(notificaciones.count(), 1);
+        EXPECT_FALSE(estado.primerUso());
+        EXPECT_TRUE(estado.baseDeDatosActual().cargada());
+        EXPECT_EQ(estado.formato(), FormatoDeArchivo::reforzado);
+        EXPECT_TRUE(claveMaestra().isEmpty());
+        const QByteArray creado = leerArchivo(principal());
+        ASSERT_TRUE(reforzado::esReforzado(creado));
+        EXPECT_EQ(reforzado::leerCabecera(creado).parametros.memoriaKiB, rapidos.memoriaKiB);
+        EXPECT_TRUE(estado.abreLaBoveda(clave));
+        ASSERT_EQ(estado.guardarEntrada(entradaNueva(estado, QStringLiteral("uno"))), std::nullopt);
+    }
+    EstadoGeneral estado;
+    EXPECT_EQ(estado.abrirBaseDeDatos(QStringLiteral("otra")), EstadoGeneral::claveNoValida);
+    ASSERT_EQ(estado.abrirBaseDeDatos(clave), std::nullopt);
+    EXPECT_EQ(estado.formato(), FormatoDeArchivo::reforzado);
+    EXPECT_EQ(titulos(estado.baseDeDatosActual()), QStringList{QStringLiteral("uno")});
+}
+
+// A creation that fails at any step throws, notifies nothing and leaves first use; the vault's file is
+// then absent, or (when only the configuration could not be written) a whole reinforced file under the
+// password; no temporary file stays and no compatible file is ever written. A retry then succeeds.
+struct CasoDeCreacionFallida {
+    const char* nombre;
+    SistemaDeArchivosConFallos::Llamada llamada;
+    int vez;
+    bool quedaElArchivo;
+};
+
+void PrintTo(const CasoDeCreacionFallida& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class CreacionReforzadaFallida : public BovedaReforzada, public ::testing::WithParamInterface<CasoDeCreacionFallida> {};
+
+TEST_P(CreacionReforzadaFallida, NoDejaUnaBovedaAMedias) {
+    auto disco = std::make_shared<SistemaDeArchivosConFallos>();
+    EstadoGeneral estado(disco);
+    estado.ajustarParametrosReforzados(rapidos);
+    QSignalSpy notificaciones(&estado, &EstadoGeneral::notificacion);
+    // "vez" counts the calls of the creation alone.
+    disco->fallar(GetParam().llamada, EIO, disco->llamadas(GetParam().llamada) + GetParam().vez);
+    EXPECT_THROW(estado.crearBaseDeDatosPrincipal(clave, FormatoDeArchivo::reforzado), Fallo);
+    disco->reparar();
+    EXPECT_EQ(notificaciones.count(), 0);
+    EXPECT_TRUE(estado.primerUso());
+    EXPECT_FALSE(estado.baseDeDatosActual().cargada());
+    EXPECT_TRUE(estado.configuracion().basesDeDatos().empty());
+    EXPECT_TRUE(claveMaestra().isEmpty());
+    const QStringList enLaCarpeta = QDir(_dir.datos()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& nombre : enLaCarpeta)
+        EXPECT_TRUE(nombre == QLatin1String("norvalia.nrvcf") || nombre == QLatin1String(".norvalia.bloqueo") ||
+                    nombre == QLatin1String("principal.nrvbd"))
+            << nombre.toStdString();
+    EXPECT_EQ(QFile::exists(principal()), GetParam().quedaElArchivo);
+    if (GetParam().quedaElArchivo) {
+        const QByteArray archivo = leerArchivo(principal());
+        ASSERT_TRUE(reforzado::esReforzado(archivo));
+        QByteArray utf8 = cifrado::bytesDeClave(clave);
+        const reforzado::Clave llave(utf8, reforzado::leerCabecera(archivo));
+        EXPECT_EQ(reforzado::descifrar(llave, archivo), QByteArray(R"({"elementos":[]})"));
+    }
+
+    estado.crearBaseDeDatosPrincipal(clave, FormatoDeArchivo::reforzado);
+    EXPECT_FALSE(estado.primerUso());
+    EXPECT_EQ(estado.configuracion().basesDeDatos().size(), 1u);
+    EXPECT_TRUE(reforzado::esReforzado(leerArchivo(principal())));
+}
+
+using L = SistemaDeArchivosConFallos::Llamada;
+INSTANTIATE_TEST_SUITE_P(Pasos, CreacionReforzadaFallida,
+                         ::testing::Values(CasoDeCreacionFallida{"crearElTemporal", L::crearTemporal, 1, false},
+                                           CasoDeCreacionFallida{"escribirlo", L::escribir, 1, false},
+                                           CasoDeCreacionFallida{"sincronizarlo", L::sincronizar, 1, false},
+                                           CasoDeCreacionFallida{"renombrarlo", L::renombrar, 1, false},
+                                           CasoDeCreacionFallida{"laConfiguracion", L::renombrar, 2, true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 } // namespace

@@ -892,8 +892,9 @@ TEST_F(CliPrueba, CambiarClaveAbreConLaNuevaYNoConLaAnterior) {
     for (const QString& nombre : {QStringLiteral("/norvalia.nrvcf"), QStringLiteral("/principal.nrvbd")})
         ASSERT_TRUE(QFile::copy(datos() + nombre, copia + nombre));
 
-    const Resultado r =
-        ejecutar({QStringLiteral("cambiar-clave")}, claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea);
+    // The new password is weak: without a terminal to ask on, --si takes it.
+    const Resultado r = ejecutar({QStringLiteral("cambiar-clave"), QStringLiteral("--si")},
+                                 claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea);
     EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
     EXPECT_EQ(r.salida, QStringLiteral("Contraseña maestra cambiada.\n"));
 
@@ -977,10 +978,52 @@ INSTANTIATE_TEST_SUITE_P(
             "Eliminar", {"rm", "--si", "Banco"}, claveEnLinea, QStringLiteral("[3957204816] Ocurrió un error")},
         CasoDeGuardadoFallido{
             "CambiarClave",
-            {"cambiar-clave"},
+            {"cambiar-clave", "--si"},
             claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea,
             QStringLiteral("[6302958417] No se pudo cambiar la contraseña maestra; sigue siendo la anterior.")}),
     [](const auto& info) { return std::string(info.param.nombre); });
+
+// A weak new password with no terminal to ask on: as rm and formato compatible, only --si goes on; a
+// strong one needs nothing.
+struct CasoDeClaveDebilSinTerminal {
+    const char* nombre;
+    const char* nueva;
+    bool conSi;
+    bool cambia;
+};
+
+class ClaveDebilSinTerminal : public CliPrueba, public ::testing::WithParamInterface<CasoDeClaveDebilSinTerminal> {};
+
+TEST_P(ClaveDebilSinTerminal, SoloConSi) {
+    const CasoDeClaveDebilSinTerminal& caso = GetParam();
+    crearBoveda(tresEntradas);
+    const QByteArray antes = leerArchivo(boveda());
+    const QByteArray nueva = QByteArray(caso.nueva) + '\n';
+    QStringList argumentos{QStringLiteral("cambiar-clave")};
+    if (caso.conSi)
+        argumentos << QStringLiteral("--si");
+    const Resultado r = ejecutar(argumentos, claveEnLinea + nueva + nueva);
+    if (caso.cambia) {
+        EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+        EXPECT_EQ(r.salida, QStringLiteral("Contraseña maestra cambiada.\n"));
+        EXPECT_EQ(ejecutar({QStringLiteral("ls")}, nueva).codigo, 0);
+        return;
+    }
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.errores.endsWith(
+        QStringLiteral("Esta contraseña se adivina en horas. Sin un terminal en el que preguntar, cambiar-clave "
+                       "necesita --si para usarla.\nNo se cambió nada.\n")))
+        << r.errores.toStdString();
+    EXPECT_TRUE(r.salida.isEmpty());
+    EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ClaveDebilSinTerminal,
+                         ::testing::Values(CasoDeClaveDebilSinTerminal{"DebilSinSi", "Tr0ub4dor&3", false, false},
+                                           CasoDeClaveDebilSinTerminal{"DebilConSi", "Tr0ub4dor&3", true, true},
+                                           CasoDeClaveDebilSinTerminal{"FuerteSinSi", "correct horse battery staple",
+                                                                       false, true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 // --- Two-factor codes and the health report ------------------------------------------------------
 
@@ -1124,8 +1167,8 @@ TEST_F(CliPrueba, FormatoSeMuestraYSeConvierteEnAmbosSentidos) {
     EXPECT_EQ(ejecutar({QStringLiteral("formato"), QStringLiteral("reforzado")}).salida,
               QStringLiteral("La base de datos ya usa el formato reforzado.\n"));
 
-    const Resultado cambio =
-        ejecutar({QStringLiteral("cambiar-clave")}, claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea);
+    const Resultado cambio = ejecutar({QStringLiteral("cambiar-clave"), QStringLiteral("--si")},
+                                      claveEnLinea + claveNuevaEnLinea + claveNuevaEnLinea);
     EXPECT_EQ(cambio.codigo, 0) << cambio.errores.toStdString();
     EXPECT_EQ(ejecutar({QStringLiteral("ls")}).codigo, 1);
     EXPECT_EQ(ejecutar({QStringLiteral("ls")}, claveNuevaEnLinea).salida, titulos);
@@ -1406,6 +1449,9 @@ TEST_F(EnTerminal, CambiarClavePideLaNuevaDosVecesSinEco) {
         EXPECT_FALSE(_terminal->eco());
         _terminal->teclear(claveNuevaEnLinea);
     }
+    // The new password is weak (see PreguntaPorClaveDebilEnTerminal).
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("¿Usarla de todos modos? [s/N] ")));
+    _terminal->teclear("s\n");
     ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra cambiada.")));
     const int estado = _terminal->terminar();
     EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << _terminal->pantalla().toStdString();
@@ -1413,6 +1459,52 @@ TEST_F(EnTerminal, CambiarClavePideLaNuevaDosVecesSinEco) {
     EXPECT_FALSE(_terminal->pantalla().contains(claveNueva.toUtf8()));
     EXPECT_EQ(ejecutar({QStringLiteral("ls")}, claveNuevaEnLinea).codigo, 0);
 }
+
+// A weak new password on a terminal: asked once, "Esta contraseña se adivina … ¿Usarla de todos modos?
+// [s/N] ", and used only on "s" or "S"; anything else changes nothing.
+struct CasoDeClaveDebilEnTerminal {
+    const char* nombre;
+    QByteArray respuesta;
+    bool cambia;
+};
+
+class PreguntaPorClaveDebilEnTerminal : public EnTerminal,
+                                        public ::testing::WithParamInterface<CasoDeClaveDebilEnTerminal> {};
+
+TEST_P(PreguntaPorClaveDebilEnTerminal, SoloConSLaUsa) {
+    const CasoDeClaveDebilEnTerminal& caso = GetParam();
+    const QByteArray antes = leerArchivo(boveda());
+    iniciar({QStringLiteral("cambiar-clave")});
+    ASSERT_TRUE(_terminal->esperar(QStringLiteral("Contraseña maestra: ")));
+    _terminal->teclear(claveEnLinea);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(_terminal->esperar(i == 0 ? QStringLiteral("Nueva contraseña maestra: ")
+                                              : QStringLiteral("Escriba nuevamente la nueva contraseña: ")));
+        _terminal->teclear("Tr0ub4dor&3\n");
+    }
+    ASSERT_TRUE(
+        _terminal->esperar(QStringLiteral("Esta contraseña se adivina en horas. ¿Usarla de todos modos? [s/N] ")));
+    _terminal->teclear(caso.respuesta);
+    const int estado = _terminal->terminar();
+    ASSERT_TRUE(WIFEXITED(estado)) << _terminal->pantalla().toStdString();
+    if (caso.cambia) {
+        EXPECT_EQ(WEXITSTATUS(estado), 0) << _terminal->pantalla().toStdString();
+        EXPECT_EQ(ejecutar({QStringLiteral("ls")}, "Tr0ub4dor&3\n").codigo, 0);
+    } else {
+        EXPECT_EQ(WEXITSTATUS(estado), 1);
+        EXPECT_TRUE(_terminal->pantalla().endsWith(QStringLiteral("No se cambió nada.\r\n").toUtf8()))
+            << _terminal->pantalla().toStdString();
+        EXPECT_EQ(leerArchivo(boveda()), antes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PreguntaPorClaveDebilEnTerminal,
+                         ::testing::Values(CasoDeClaveDebilEnTerminal{"s", "s\n", true},
+                                           CasoDeClaveDebilEnTerminal{"S", "S\n", true},
+                                           CasoDeClaveDebilEnTerminal{"n", "n\n", false},
+                                           CasoDeClaveDebilEnTerminal{"Vacia", "\n", false},
+                                           CasoDeClaveDebilEnTerminal{"CtrlD", "\x04", false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 // Control characters in what the vault or an imported file holds: escaped on a terminal, where they
 // would act (retitle it, clear it, move over the lines above), and as they are into a pipe.

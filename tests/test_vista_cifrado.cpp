@@ -6,6 +6,7 @@
 #include "estado.h"
 #include "hojas/cambio_de_clave.h"
 #include "hojas/cifrado_de_la_boveda.h"
+#include "hojas/confirmacion.h"
 #include "pantallas/vista_inicial_inicializado.h"
 #include "servicios/cifrado.h"
 #include "servicios/cifrado_reforzado.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -117,5 +119,77 @@ TEST_F(VistaCifrado, ElCambioDeClaveAvisaDeLasCopiasSoloSiEsReforzada) {
     EXPECT_EQ(aviso->text(), QStringLiteral("Las copias de seguridad de datos/copias se borrarán al cambiarla, "
                                             "porque se abren con la contraseña anterior."));
 }
+
+// The change sheet asks about a weak new password over itself, once; only "Usarla" changes it, and any
+// other answer leaves the sheet open, on the new password, with the vault as it was.
+struct CasoDeClaveNueva {
+    const char* nombre;
+    const char* nueva;
+    const char* respuesta; // the button clicked, "escape" or "enter"; null: no question is expected
+    bool cambia;
+};
+
+void PrintTo(const CasoDeClaveNueva& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class ClaveNuevaDebil : public VistaCifrado, public ::testing::WithParamInterface<CasoDeClaveNueva> {};
+
+TEST_P(ClaveNuevaDebil, SoloUsarlaLaCambia) {
+    ASSERT_TRUE(mostrarYActivar(_ventana));
+    const CasoDeClaveNueva& caso = GetParam();
+    const QString nueva = QString::fromUtf8(caso.nueva);
+    auto* cambio = abrirHoja<CambioDeClave>(
+        [this] { _inicio->findChild<QAction*>(QStringLiteral("cambiarClaveMaestra"))->trigger(); });
+    ASSERT_NE(cambio, nullptr);
+    cambio->findChild<CampoDeTexto*>(QStringLiteral("actual"))->establecerTexto(clave);
+    cambio->findChild<CampoDeTexto*>(QStringLiteral("nueva"))->establecerTexto(nueva);
+    cambio->findChild<CampoDeTexto*>(QStringLiteral("repeticion"))->establecerTexto(nueva);
+    const QByteArray antes = archivo();
+    QTest::mouseClick(cambio->findChild<QPushButton*>(QStringLiteral("guardar")), Qt::LeftButton);
+
+    if (caso.respuesta) {
+        auto* pregunta = contenidoVisible<Confirmacion>(_ventana);
+        ASSERT_NE(pregunta, nullptr);
+        EXPECT_EQ(pregunta->findChild<QLabel*>(QStringLiteral("texto"))->text(),
+                  QStringLiteral("Esta contraseña se adivina en horas. ¿Usarla de todos modos?"));
+        auto* elegirOtra = pregunta->findChild<QPushButton*>(QStringLiteral("cancelar"));
+        EXPECT_EQ(elegirOtra->text(), QStringLiteral("Elegir otra"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return elegirOtra->hasFocus(); }));
+        EXPECT_EQ(archivo(), antes);
+        const QString respuesta = QString::fromLatin1(caso.respuesta);
+        if (respuesta == QLatin1String("escape"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (respuesta == QLatin1String("enter"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else
+            QTest::mouseClick(pregunta->findChild<QPushButton*>(respuesta), Qt::LeftButton);
+    }
+    if (caso.cambia) {
+        ASSERT_TRUE(sinHojas(_ventana));
+        EXPECT_TRUE(_estado->abreLaBoveda(nueva));
+        EXPECT_FALSE(_estado->abreLaBoveda(clave));
+        EXPECT_EQ(cifrado::descifrar(nueva, archivo()), QStringLiteral(R"({"elementos":[]})"));
+        EXPECT_EQ(barra(), QStringLiteral("Contraseña maestra cambiada."));
+        return;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _ventana.findChild<Confirmacion*>() == nullptr; }));
+    EXPECT_TRUE(cambio->isVisible());
+    EXPECT_EQ(archivo(), antes);
+    EXPECT_TRUE(_estado->abreLaBoveda(clave));
+    auto* editor = qobject_cast<QLineEdit*>(cambio->findChild<CampoDeTexto*>(QStringLiteral("nueva"))->editor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+    EXPECT_EQ(editor->selectedText(), nueva);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ClaveNuevaDebil,
+                         ::testing::Values(CasoDeClaveNueva{"fuerteSinPregunta", "correct horse battery staple",
+                                                            nullptr, true},
+                                           CasoDeClaveNueva{"elegirOtra", "Tr0ub4dor&3", "cancelar", false},
+                                           CasoDeClaveNueva{"escape", "Tr0ub4dor&3", "escape", false},
+                                           CasoDeClaveNueva{"enter", "Tr0ub4dor&3", "enter", false},
+                                           CasoDeClaveNueva{"usarla", "Tr0ub4dor&3", "aceptar", true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "apoyo.h"
+#include "apoyo_ventanas.h"
 #include "basededatos.h"
 #include "estado.h"
+#include "hojas/confirmacion.h"
 #include "pantallas/vista_inicial.h"
 #include "pantallas/vista_inicial_inicializar.h"
 #include "pantallas/vista_inicial_primer_uso.h"
 #include "servicios/cifrado.h"
+#include "servicios/cifrado_reforzado.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
 #include "ui/etiqueta_elidida.h"
@@ -14,8 +17,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -35,6 +41,8 @@ protected:
     void abrir() {
         tema::aplicar(*qApp);
         _estado = std::make_unique<EstadoGeneral>();
+        // New vaults are reinforced: the cheapest derivation keeps the tests quick.
+        _estado->ajustarParametrosReforzados({1, 8192});
         _pagina = std::make_unique<PaginaInicial>(*_estado);
         _pagina->resize(900, 700);
         _pagina->show();
@@ -51,6 +59,31 @@ protected:
 
     void escribir(const char* campo, const QString& texto) {
         QTest::keyClicks(hijo<CampoDeTexto>(campo)->editor(), texto);
+    }
+
+    // The question about a weak password, once its sheet shows; null when none does.
+    Confirmacion* preguntaPorClaveDebil() const { return contenidoVisible<Confirmacion>(*_pagina); }
+
+    // Answers "Usarla" to the question about a weak password.
+    void usarla() const {
+        Confirmacion* pregunta = preguntaPorClaveDebil();
+        ASSERT_NE(pregunta, nullptr);
+        QTest::mouseClick(pregunta->findChild<QPushButton*>(QStringLiteral("aceptar")), Qt::LeftButton);
+    }
+
+    // "Cambiar", then the format's option of the menu it shows.
+    void elegirFormato(const char* opcion) {
+        auto* cambiar = hijo<QToolButton>("cambiarFormato");
+        ASSERT_NE(cambiar, nullptr);
+        EXPECT_EQ(cambiar->text(), QStringLiteral("Cambiar"));
+        QTest::mouseClick(cambiar, Qt::LeftButton);
+        auto* menu = hijo<QMenu>("menuDeFormato");
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        auto* accion = menu->findChild<QAction*>(QString::fromLatin1(opcion));
+        ASSERT_NE(accion, nullptr);
+        accion->trigger();
+        menu->close();
     }
 
     DirectorioDeTrabajo _dir;
@@ -78,8 +111,10 @@ TEST_P(PrimerUso, ContinuarComprueba) {
     hijo<CampoDeTexto>("repeticion")->establecerTexto(GetParam().repeticion);
     QTest::mouseClick(hijo<BotonRelleno>("continuar"), Qt::LeftButton);
     if (GetParam().mensaje.isEmpty()) {
+        usarla();
         EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
-        EXPECT_EQ(claveMaestra(), GetParam().clave);
+        EXPECT_TRUE(_estado->abreLaBoveda(GetParam().clave));
+        EXPECT_FALSE(_estado->abreLaBoveda(GetParam().clave + QLatin1Char('x')));
     } else {
         EXPECT_EQ(lineaDeError(), GetParam().mensaje);
         EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::primerUso);
@@ -124,12 +159,14 @@ TEST_F(VistasPrueba, ComprobacionEnVivoAlEscribir) {
 
 TEST_F(VistasPrueba, EnterSoloEnviaDesdeElSegundoCampo) {
     abrir();
+    elegirFormato("compatible");
     escribir("clave", QStringLiteral("contrasena"));
     QTest::keyClick(hijo<CampoDeTexto>("clave")->editor(), Qt::Key_Return);
     EXPECT_EQ(lineaDeError(), QString());
     EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::primerUso);
     escribir("repeticion", QStringLiteral("contrasena"));
     QTest::keyClick(hijo<CampoDeTexto>("repeticion")->editor(), Qt::Key_Return);
+    usarla();
     ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
     EXPECT_EQ(leerArchivo(_dir.datos(QStringLiteral("norvalia.nrvcf"))),
               QByteArray("{\"basesDeDatos\":[{\"ruta\":\"") + _dir.datos(QStringLiteral("principal.nrvbd")).toUtf8() +
@@ -152,6 +189,13 @@ TEST_F(VistasPrueba, FocoYOrdenDeTabulacion) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(hijo<CampoDeTexto>("repeticion")->editor()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), hijo<QToolButton>("cambiarFormato"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto* menu = hijo<QMenu>("menuDeFormato");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    menu->close();
+    hijo<QToolButton>("cambiarFormato")->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), hijo<BotonRelleno>("continuar"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(lineaDeError(), vacias);
@@ -165,6 +209,7 @@ TEST_F(VistasPrueba, FalloAlCrearMuestraElMensajeYConservaLosTextos) {
     escribir("clave", QStringLiteral("contrasena"));
     escribir("repeticion", QStringLiteral("contrasena"));
     QTest::mouseClick(hijo<BotonRelleno>("continuar"), Qt::LeftButton);
+    usarla();
     EXPECT_EQ(lineaDeError(), QStringLiteral("[579203561] Ocurrió un error inesperado."));
     EXPECT_EQ(hijo<CampoDeTexto>("clave")->texto(), QStringLiteral("contrasena"));
     EXPECT_TRUE(captura.lineas().last().startsWith(QStringLiteral("[579203561] ")));
@@ -335,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoDePantalla{"primerUso",
                                      true,
                                      {"clave", "repeticion"},
-                                     {"clave", "repeticion", "continuar", "desplazamiento"}},
+                                     {"clave", "repeticion", "cambiarFormato", "continuar", "desplazamiento"}},
                       CasoDePantalla{"desbloqueo", false, {"clave"}, {"clave", "descifrar", "desplazamiento"}}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
@@ -459,6 +504,9 @@ TEST_P(FuerzaDeLaClaveMaestra, SeDiceBajoElCampo) {
 
     escribir("repeticion", QString::fromUtf8(GetParam().clave));
     QTest::mouseClick(hijo<BotonRelleno>("continuar"), Qt::LeftButton);
+    // A weak one is asked about once (see ClaveDebil), then taken.
+    if (GetParam().consejo)
+        usarla();
     EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
 }
 
@@ -475,3 +523,128 @@ TEST_F(VistasPrueba, SinClaveNoHayConsejo) {
     QTest::keyClick(hijo<CampoDeTexto>("clave")->editor(), Qt::Key_Backspace);
     EXPECT_FALSE(hijo<QWidget>("fuerza")->isVisible());
 }
+
+namespace {
+
+// The vault's format: reinforced unless "Cambiar" picked the compatible one, as its header says.
+struct CasoDeFormato {
+    const char* nombre;
+    std::vector<const char*> elecciones; // the menu's options chosen, in order
+    const char* linea;
+    FormatoDeArchivo formato;
+};
+
+void PrintTo(const CasoDeFormato& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class FormatoDeLaBovedaNueva : public VistasPrueba, public ::testing::WithParamInterface<CasoDeFormato> {};
+
+TEST_P(FormatoDeLaBovedaNueva, EsElElegido) {
+    abrir();
+    EXPECT_EQ(hijo<QLabel>("formato")->text(), QStringLiteral("Formato: reforzado (recomendado)"));
+    for (const char* opcion : GetParam().elecciones)
+        elegirFormato(opcion);
+    EXPECT_EQ(hijo<QLabel>("formato")->text(), QString::fromUtf8(GetParam().linea));
+    const auto* menu = hijo<QMenu>("menuDeFormato");
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Reforzado (recomendado)"));
+    EXPECT_EQ(menu->actions()[1]->text(),
+              QStringLiteral("Compatible con otras implementaciones del formato especificado"));
+    EXPECT_TRUE(menu->actions()[GetParam().formato == FormatoDeArchivo::reforzado ? 0 : 1]->isChecked());
+
+    // Strong: created at once, with no question.
+    const QString fuerte = QStringLiteral("correct horse battery staple");
+    escribir("clave", fuerte);
+    escribir("repeticion", fuerte);
+    QTest::mouseClick(hijo<BotonRelleno>("continuar"), Qt::LeftButton);
+    ASSERT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    EXPECT_EQ(_pagina->findChild<Confirmacion*>(), nullptr);
+
+    const BaseDeDatos::ArchivoLeido leido = BaseDeDatos(_dir.datos(QStringLiteral("principal.nrvbd"))).leerArchivo();
+    EXPECT_EQ(leido.derivacion.has_value(), GetParam().formato == FormatoDeArchivo::reforzado);
+    EXPECT_EQ(_estado->formato(), GetParam().formato);
+    EXPECT_TRUE(_estado->abreLaBoveda(fuerte));
+    EXPECT_FALSE(_estado->abreLaBoveda(QStringLiteral("otra clave cualquiera")));
+    const QByteArray contenido = leerArchivo(_dir.datos(QStringLiteral("principal.nrvbd")));
+    if (GetParam().formato == FormatoDeArchivo::compatible) {
+        EXPECT_EQ(cifrado::descifrar(fuerte, contenido), QStringLiteral("{\"elementos\":[]}"));
+        EXPECT_EQ(claveMaestra(), fuerte);
+    } else {
+        EXPECT_TRUE(reforzado::esReforzado(contenido));
+        // As after an unlock, a reinforced vault keeps its key, not the password.
+        EXPECT_TRUE(claveMaestra().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FormatoDeLaBovedaNueva,
+    ::testing::Values(CasoDeFormato{"porDefecto", {}, "Formato: reforzado (recomendado)", FormatoDeArchivo::reforzado},
+                      CasoDeFormato{"compatible", {"compatible"}, "Formato: compatible", FormatoDeArchivo::compatible},
+                      CasoDeFormato{"yDeVuelta",
+                                    {"compatible", "reforzado"},
+                                    "Formato: reforzado (recomendado)",
+                                    FormatoDeArchivo::reforzado}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// A weak password is asked about once; only "Usarla" creates the vault. "Elegir otra" is the default:
+// it has the focus, and Enter and Escape pick it.
+struct CasoDeRespuesta {
+    const char* nombre;
+    const char* boton; // clicked; null: "tecla" is pressed
+    Qt::Key tecla;
+    bool crea;
+};
+
+void PrintTo(const CasoDeRespuesta& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class ClaveDebil : public VistasPrueba, public ::testing::WithParamInterface<CasoDeRespuesta> {};
+
+TEST_P(ClaveDebil, SoloUsarlaCrea) {
+    abrir();
+    ASSERT_TRUE(mostrarYActivar(*_pagina));
+    escribir("clave", QStringLiteral("Tr0ub4dor&3"));
+    escribir("repeticion", QStringLiteral("Tr0ub4dor&3"));
+    QTest::mouseClick(hijo<BotonRelleno>("continuar"), Qt::LeftButton);
+    Confirmacion* pregunta = preguntaPorClaveDebil();
+    ASSERT_NE(pregunta, nullptr);
+    EXPECT_EQ(pregunta->findChild<QLabel*>(QStringLiteral("texto"))->text(),
+              QStringLiteral("Esta contraseña se adivina en horas. ¿Usarla de todos modos?"));
+    auto* elegirOtra = pregunta->findChild<QPushButton*>(QStringLiteral("cancelar"));
+    auto* usar = pregunta->findChild<QPushButton*>(QStringLiteral("aceptar"));
+    ASSERT_TRUE(elegirOtra && usar);
+    EXPECT_EQ(elegirOtra->text(), QStringLiteral("Elegir otra"));
+    EXPECT_EQ(usar->text(), QStringLiteral("Usarla"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return elegirOtra->hasFocus(); }));
+    EXPECT_FALSE(QFile::exists(_dir.datos(QStringLiteral("principal.nrvbd"))));
+
+    if (GetParam().boton)
+        QTest::mouseClick(pregunta->findChild<QPushButton*>(QString::fromLatin1(GetParam().boton)), Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(), GetParam().tecla);
+    ASSERT_TRUE(sinHojas(*_pagina));
+    if (GetParam().crea) {
+        EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+        EXPECT_TRUE(_estado->abreLaBoveda(QStringLiteral("Tr0ub4dor&3")));
+        return;
+    }
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::primerUso);
+    EXPECT_TRUE(_estado->primerUso());
+    EXPECT_FALSE(QFile::exists(_dir.datos(QStringLiteral("principal.nrvbd"))));
+    // Back in the password, selected, for another one.
+    auto* editor = qobject_cast<QLineEdit*>(hijo<CampoDeTexto>("clave")->editor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+    EXPECT_EQ(editor->selectedText().size(), editor->text().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ClaveDebil,
+                         ::testing::Values(CasoDeRespuesta{"elegirOtra", "cancelar", Qt::Key_unknown, false},
+                                           CasoDeRespuesta{"enter", nullptr, Qt::Key_Return, false},
+                                           CasoDeRespuesta{"escape", nullptr, Qt::Key_Escape, false},
+                                           CasoDeRespuesta{"usarla", "aceptar", Qt::Key_unknown, true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "hojas/cambio_de_clave.h"
 
 #include "estado.h"
+#include "hojas/confirmacion.h"
 #include "ui/boton.h"
 #include "ui/campo_texto.h"
 #include "ui/hoja_inferior.h"
@@ -11,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 CambioDeClave::CambioDeClave(EstadoGeneral& estado, QWidget* parent) : ContenidoDeHoja(parent), _estado(estado) {
@@ -69,10 +71,35 @@ void CambioDeClave::_guardar() {
     _repeticion->establecerMensaje(nueva.value_or(QString()));
     if (!abre || nueva)
         return;
+    const std::optional<QString> pregunta = validacion::preguntaPorClaveDebil(_nueva->texto());
+    if (!pregunta) {
+        _cambiar();
+        return;
+    }
+    auto* confirmacion = Confirmacion::conRespuestaSegura(QStringLiteral("Contraseña débil"), *pregunta,
+                                                          QStringLiteral("Elegir otra"), QStringLiteral("Usarla"));
+    connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion] {
+        if (HojaInferior* hoja = HojaInferior::de(confirmacion))
+            hoja->cerrar();
+        _cambiar();
+    });
+    HojaInferior* hoja = HojaInferior::abrir(window(), confirmacion);
+    // Back to the new password, selected, so that another one replaces it, unless this sheet is closing.
+    connect(hoja, &HojaInferior::cerrada, this, [this] {
+        if (_cambiada)
+            return;
+        _nueva->setFocus(Qt::OtherFocusReason);
+        if (auto* linea = qobject_cast<QLineEdit*>(_nueva->editor()))
+            linea->selectAll();
+    });
+}
+
+void CambioDeClave::_cambiar() {
     if (const std::optional<QString> fallo = _estado.cambiarClaveMaestra(_actual->texto(), _nueva->texto())) {
         _lineaDeError->establecerTexto(*fallo);
         return;
     }
+    _cambiada = true;
     emit cambiada();
     if (HojaInferior* hoja = HojaInferior::de(this))
         hoja->cerrar();

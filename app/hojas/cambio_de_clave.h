@@ -12,7 +12,9 @@ class LineaDeError;
 
 // "Guardar" (or Enter in the last field) checks the current password ("Contraseña no válida" under it)
 // and the new one with the first-use screen's checks and texts (under the last field), then has the
-// state write the vault under the new password. On success it closes its sheet and emits cambiada();
+// state write the vault under the new password; a new password weaker than 50 bits first opens, over this
+// sheet, the question of validacion::preguntaPorClaveDebil ("Elegir otra", the default, or "Usarla", which
+// goes on). On success it closes its sheet and emits cambiada();
 // on failure it says so in its own error line and everything stays as it was. "Cancelar" closes it.
 class CambioDeClave : public ContenidoDeHoja {
     Q_OBJECT
@@ -26,10 +28,13 @@ signals:
 
 private:
     void _guardar();
+    // Has the state write the vault under the new password; closes the sheet on success.
+    void _cambiar();
 
     EstadoGeneral& _estado;
     CampoDeTexto* _actual;
     CampoDeTexto* _nueva;
     CampoDeTexto* _repeticion;
     LineaDeError* _lineaDeError;
+    bool _cambiada = false;
 };

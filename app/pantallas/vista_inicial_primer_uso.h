@@ -1,6 +1,9 @@
-// First-use screen: the user sets the master password twice and the main database is created.
-// UI thread.
+// First-use screen: the user sets the master password twice and the main database is created, in the
+// reinforced format unless "Cambiar" chose the compatible one. A password weaker than 50 bits is used only
+// after a sheet asks about it. UI thread.
 #pragma once
+
+#include "basededatos.h"
 
 #include <QString>
 #include <QWidget>
@@ -11,6 +14,10 @@ class BotonRelleno;
 class CampoDeTexto;
 class EstadoGeneral;
 class LineaDeError;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolButton;
 
 class PaginaInicialPrimerUso : public QWidget {
     Q_OBJECT
@@ -25,11 +32,18 @@ public:
     // The first failing check's message.
     std::optional<QString> validarClaves() const;
 
+    // The format the vault will be created in: reinforced until the user picks the other one.
+    FormatoDeArchivo formato() const { return _formato; }
+
 protected:
     void showEvent(QShowEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void _crearBaseDeDatos(EstadoGeneral& estado);
+    // Creates the vault under the first field's text in the chosen format; a failure goes to the error line.
+    void _crear(EstadoGeneral& estado);
+    void _elegirFormato(FormatoDeArchivo formato);
     void _establecerMensaje(const QString& mensaje);
 
     EstadoGeneral& _estado;
@@ -38,5 +52,11 @@ private:
     QString _mensajeDeError;
     LineaDeError* _lineaDeError;
     BotonRelleno* _continuar;
+    FormatoDeArchivo _formato = FormatoDeArchivo::reforzado;
+    QLabel* _lineaDeFormato;
+    QToolButton* _cambiarFormato;
+    QMenu* _menuDeFormato;
+    QAction* _reforzado;
+    QAction* _compatible;
     bool _enfocado = false;
 };

@@ -131,6 +131,8 @@ HojaInferior* HojaInferior::de(QWidget* descendiente) {
 HojaInferior::HojaInferior(QWidget* ventana, QWidget* contenido)
     : QWidget(ventana), _contenido(contenido), _superficie(new Superficie(this)),
       _animacion(new QPropertyAnimation(this, "progreso", this)), _focoAnterior(ventana->focusWidget()) {
+    static quint64 abiertas = 0;
+    _orden = ++abiertas;
     setObjectName(QStringLiteral("hojaInferior"));
     setAttribute(Qt::WA_NoMousePropagation);
     _superficie->setObjectName(QStringLiteral("superficieHoja"));
@@ -153,6 +155,10 @@ HojaInferior::HojaInferior(QWidget* ventana, QWidget* contenido)
     _vigilanciaDeFoco = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ahora) {
         if (_cerrando || !ahora || ahora == this || isAncestorOf(ahora) || ahora->window() != window())
             return;
+        // A sheet opened over this one keeps its own focus.
+        for (QWidget* w = ahora->parentWidget(); w; w = w->parentWidget())
+            if (qobject_cast<HojaInferior*>(w) && w->parentWidget() == parentWidget())
+                return;
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -161,6 +167,14 @@ HojaInferior::HojaInferior(QWidget* ventana, QWidget* contenido)
             },
             Qt::QueuedConnection);
     });
+}
+
+void HojaInferior::subirHojas() {
+    QList<HojaInferior*> hojas = parentWidget()->findChildren<HojaInferior*>(Qt::FindDirectChildrenOnly);
+    std::sort(hojas.begin(), hojas.end(),
+              [](const HojaInferior* a, const HojaInferior* b) { return a->_orden < b->_orden; });
+    for (HojaInferior* hoja : hojas)
+        hoja->raise();
 }
 
 void HojaInferior::cerrar() {
@@ -191,7 +205,7 @@ bool HojaInferior::eventFilter(QObject* objeto, QEvent* evento) {
             setGeometry(parentWidget()->rect());
         else if (evento->type() == QEvent::ChildAdded)
             // A widget added to the window later would cover the sheet; let it settle, then go back on top.
-            QTimer::singleShot(0, this, &QWidget::raise);
+            QTimer::singleShot(0, this, &HojaInferior::subirHojas);
         return false;
     }
     if (objeto == _superficie) {

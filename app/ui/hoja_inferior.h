@@ -3,7 +3,8 @@
 //
 // While it is open, nothing behind it receives mouse or key events and Tab cycles inside it. It closes without
 // saving on Escape, on a click on the dimmed strip above it and when dragged down far or fast enough, each time
-// unless its content refuses (see abrir); then it stays where it was. Once it has begun to close, its content
+// unless its content refuses (see abrir); then it stays where it was. A sheet may be opened over another: the
+// last opened stays on top and keeps the focus until it closes. Once it has begun to close, its content
 // receives no more input. Application shortcuts (QShortcut, QAction) of the window are not blocked.
 #pragma once
 
@@ -72,6 +73,8 @@ private:
     void animarHasta(qreal destino, int milisegundos, QEasingCurve::Type curva);
     void cerrarCon(QEasingCurve::Type curva);
     void colocarSuperficie();
+    // Raises the window's sheets in the order they were opened, the last on top.
+    void subirHojas();
     QList<QWidget*> cadenaDeFoco() const;
     void enfocarInterior();
     void terminarCierre();
@@ -88,6 +91,7 @@ private:
     QPropertyAnimation* _animacion;
     QPointer<QWidget> _focoAnterior;
     qreal _progreso = 0.0;
+    quint64 _orden = 0; // when it was opened, among the sheets of the run
     bool _cerrando = false;
     bool _pulsadoFuera = false;
     bool _arrastrando = false;
