@@ -783,11 +783,12 @@ TEST_F(InicioPrueba, F10AbreElMenuDeLaAplicacion) {
     QTest::keyClick(lista(), Qt::Key_F10);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(etiquetas(menu), (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Importar…"),
-                                            QStringLiteral("Exportar…"), QStringLiteral("Informe de contraseñas…"),
-                                            QStringLiteral("Cifrado de la base de datos…"),
-                                            QStringLiteral("Navegadores conectados…"), QStringLiteral("Bloquear")}));
-    EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    EXPECT_EQ(etiquetas(menu),
+              (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Importar…"),
+                           QStringLiteral("Exportar…"), QStringLiteral("Informe de contraseñas…"),
+                           QStringLiteral("Cifrado de la base de datos…"), QStringLiteral("Navegadores conectados…"),
+                           QStringLiteral("Bloquear"), QStringLiteral("Preferencias…")}));
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("bloquear"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     // The button has a strip of its own: the list's first row starts below it.
     EXPECT_LE(_inicio->botonDeMenu()->geometry().bottom(),
               lista()->mapTo(_inicio, lista()->visualRect(lista()->model()->index(0, 0)).topLeft()).y());
