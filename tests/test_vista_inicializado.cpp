@@ -1249,9 +1249,9 @@ TEST_F(InformePrueba, UnaFilaAbreSuFormularioYTrasGuardarElInformeEstaAlDia) {
     EXPECT_EQ(lista->currentItem()->text(), QStringLiteral("    Uno"));
 }
 
-// A breach list in the form of "Pwned Passwords": "password" seen 3 times, "Kx9#mQ2!vL7@zt8" once.
+// A breach list in the form of "Pwned Passwords": "password" seen 3861493 times, "Kx9#mQ2!vL7@zt8" once.
 const QByteArray listaDeFiltraciones = "0000000000000000000000000000000000000001:7\n"
-                                       "5BAA61E4C9B93F3F0682250B6CF8331B7EE68FD8:3\n"
+                                       "5BAA61E4C9B93F3F0682250B6CF8331B7EE68FD8:3861493\n"
                                        "D2C300964C02B76237857CDAFB521312737A492A:1\n"
                                        "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF:2\n";
 
@@ -1281,7 +1281,7 @@ TEST_F(InformePrueba, LaComprobacionDeFiltracionesMarcaLasContrasenasDeLaLista) 
     QTest::mouseClick(comprobar, Qt::LeftButton);
 
     const QStringList conFiltraciones =
-        QStringList{QStringLiteral("Contraseñas filtradas"), QStringLiteral("    Débil — filtrada 3 veces"),
+        QStringList{QStringLiteral("Contraseñas filtradas"), QStringLiteral("    Débil — filtrada 3.861.493 veces"),
                     QStringLiteral("    Uno — filtrada 1 vez"), QStringLiteral("    Dos — filtrada 1 vez")} +
         filasSinFiltraciones;
     informe = informeListo();
@@ -1302,7 +1302,7 @@ TEST_F(InformePrueba, LaComprobacionDeFiltracionesMarcaLasContrasenasDeLaLista) 
     lista = hallazgos(informeListo());
     ASSERT_NE(lista, nullptr);
     EXPECT_EQ(filas(lista), conFiltraciones);
-    EXPECT_EQ(lista->currentItem()->text(), QStringLiteral("    Débil — filtrada 3 veces"));
+    EXPECT_EQ(lista->currentItem()->text(), QStringLiteral("    Débil — filtrada 3.861.493 veces"));
 }
 
 struct ListaRechazada {
@@ -1331,6 +1331,8 @@ TEST_P(FiltracionesRechazadas, ElInformeSinLaListaYElMotivo) {
     EXPECT_TRUE(linea->isVisibleTo(informe));
     EXPECT_EQ(linea->text(), *GetParam().texto);
     EXPECT_FALSE(informe->findChild<QLabel*>(QStringLiteral("resumenDeFiltraciones"))->isVisibleTo(informe));
+    // Dropped: the report that comes back after a form does not try it again.
+    EXPECT_EQ(informe->filtraciones(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, FiltracionesRechazadas,

@@ -9,6 +9,7 @@
 #include "ui/textos.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace {
 constexpr int espacioEntreCampos = 12;
 // Enough digits for any number in range; more are refused as they are.
 constexpr int cifrasMaximas = 4;
+// "Nunca" stands under the boxes of the fields, past their icons.
+constexpr int sangriaDeNunca = 40;
 
 const QString noSeGuardaron = QStringLiteral("[5093718246] No se pudieron guardar las preferencias.");
 
@@ -66,7 +69,11 @@ HojaDePreferencias::HojaDePreferencias(Preferencias& preferencias, QWidget* pare
     disposicion->addSpacing(4);
     disposicion->addWidget(_permanencia);
     disposicion->addWidget(_inactividad);
-    disposicion->addWidget(_nunca);
+    auto* filaDeNunca = new QHBoxLayout;
+    filaDeNunca->setContentsMargins(sangriaDeNunca, 0, 0, 0);
+    filaDeNunca->addWidget(_nunca);
+    filaDeNunca->addStretch(1);
+    disposicion->addLayout(filaDeNunca);
     disposicion->addWidget(_lineaDeError);
     const auto [cancelar, guardar] = agregarCancelarYAceptar(QStringLiteral("Guardar"), QStringLiteral("guardar"));
 

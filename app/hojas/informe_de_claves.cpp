@@ -17,7 +17,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -65,9 +64,14 @@ void agregarEntrada(QListWidget* lista, const salud::Referencia& entrada, const 
     fila->setData(rolIdentificador, entrada.identificador);
 }
 
+// "filtrada 1 vez", "filtrada 3.861.493 veces": thousands apart with ".", as written in Spain.
 QString vecesVista(qint64 veces) {
-    return veces == 1 ? QStringLiteral("filtrada 1 vez")
-                      : QStringLiteral("filtrada %1 veces").arg(QLocale(QLocale::Spanish).toString(veces));
+    if (veces == 1)
+        return QStringLiteral("filtrada 1 vez");
+    QString cifras = QString::number(veces);
+    for (qsizetype i = cifras.size() - 3; i > 0; i -= 3)
+        cifras.insert(i, QLatin1Char('.'));
+    return QStringLiteral("filtrada %1 veces").arg(cifras);
 }
 
 InformeDeClaves::SelectorDeArchivo selectorDelSistema() {
@@ -206,6 +210,8 @@ void InformeDeClaves::_mostrar(const Resultado& resultado) {
     _progreso->hide();
     _comprobar->setEnabled(true);
     if (resultado.fallo) {
+        // Not kept for the report's return after a form: it would only fail again.
+        _filtraciones.clear();
         _lineaDeError->establecerTexto(textoParaMostrar(
             *resultado.fallo, QStringLiteral("[9048261735] No se pudo comprobar la lista de filtraciones.")));
     } else if (!_filtraciones.isEmpty()) {

@@ -45,7 +45,7 @@ public:
 
     // "Comprobar filtraciones…": the chosen list replaces the one in use, and the report is computed
     // again with it from the entries as they are now. A list that cannot be used (see ListaDeFiltraciones)
-    // shows its text in the sheet's red line, under the report computed without it.
+    // shows its text in the sheet's red line, under the report computed without it, and is dropped.
     void comprobarFiltraciones();
 
     // The breach list of the report shown or under way; empty when there is none.
