@@ -9,6 +9,7 @@
 #include "ui/textos.h"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -22,6 +23,8 @@ constexpr int espacioEntreCampos = 12;
 constexpr int cifrasMaximas = 4;
 // "Nunca" stands under the boxes of the fields, past their icons.
 constexpr int sangriaDeNunca = 40;
+// A field set aside shows faded, as Material draws disabled content.
+constexpr qreal opacidadApartada = 0.38;
 
 const QString noSeGuardaron = QStringLiteral("[5093718246] No se pudieron guardar las preferencias.");
 
@@ -57,7 +60,16 @@ HojaDePreferencias::HojaDePreferencias(Preferencias& preferencias, QWidget* pare
     _nunca = new QCheckBox(QStringLiteral("Nunca"), this);
     _nunca->setObjectName(QStringLiteral("nunca"));
     _nunca->setChecked(!valores.bloqueoPorInactividad);
-    _inactividad->setEnabled(!_nunca->isChecked());
+    auto* desvanecido = new QGraphicsOpacityEffect(_inactividad);
+    desvanecido->setOpacity(opacidadApartada);
+    _inactividad->setGraphicsEffect(desvanecido);
+    const auto apartar = [this, desvanecido](bool nunca) {
+        _inactividad->setEnabled(!nunca);
+        desvanecido->setEnabled(nunca);
+        if (nunca)
+            _inactividad->establecerMensaje(QString());
+    };
+    apartar(_nunca->isChecked());
     _lineaDeError = new LineaDeError(this);
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
 
@@ -92,11 +104,7 @@ HojaDePreferencias::HojaDePreferencias(Preferencias& preferencias, QWidget* pare
     };
     seguir(_permanencia, int(Preferencias::permanenciaMinima.count()), int(Preferencias::permanenciaMaxima.count()));
     seguir(_inactividad, int(Preferencias::inactividadMinima.count()), int(Preferencias::inactividadMaxima.count()));
-    connect(_nunca, &QCheckBox::toggled, this, [this](bool nunca) {
-        _inactividad->setEnabled(!nunca);
-        if (nunca)
-            _inactividad->establecerMensaje(QString());
-    });
+    connect(_nunca, &QCheckBox::toggled, this, apartar);
     for (CampoDeTexto* campo : {_permanencia, _inactividad})
         connect(campo, &CampoDeTexto::enviado, this, &HojaDePreferencias::_guardar);
     connect(guardar, &QPushButton::clicked, this, &HojaDePreferencias::_guardar);
