@@ -59,6 +59,8 @@ EstadoGeneral::EstadoGeneral(QString carpetaDeDatos, std::shared_ptr<SistemaDeAr
     _configuracion = _mensajeDeError ? std::make_unique<Configuracion>()
                                      : std::make_unique<Configuracion>(_rutaDeArchivoDeConfiguracion, _sistema);
     _baseDeDatosActual = std::make_unique<BaseDeDatos>(_rutaDeBaseDeDatosPrincipal, _sistema);
+    _preferencias = std::make_unique<Preferencias>(
+        _sistema, rutasDeDatos(_rutaDeDirectorioActual, _carpetaDeDatos).archivoDePreferencias);
     if (!_mensajeDeError)
         _mensajeDeError = _configuracion->mensajeDeError();
     _primerUso = _configuracion->archivoCreado() || _configuracion->basesDeDatos().empty();
@@ -75,7 +77,8 @@ RutasDeDatos rutasDeDatos(const QString& directorioActual, const QString& carpet
             datos + QStringLiteral("/norvalia.nrvcf"),
             datos + QStringLiteral("/principal.nrvbd"),
             datos + QStringLiteral("/icn"),
-            datos + QStringLiteral("/navegador.json")};
+            datos + QStringLiteral("/navegador.json"),
+            datos + QStringLiteral("/preferencias.json")};
 }
 
 void EstadoGeneral::_inicializarDirectorios() {
@@ -120,7 +123,8 @@ std::optional<QString> EstadoGeneral::_prepararCarpetaDeDatos() {
         }
     }
 
-    for (const QString& ruta : {_rutaDeArchivoDeConfiguracion, _rutaDeBaseDeDatosPrincipal}) {
+    for (const QString& ruta :
+         {_rutaDeArchivoDeConfiguracion, _rutaDeBaseDeDatosPrincipal, rutas.archivoDePreferencias}) {
         try {
             archivo::borrarTemporalesAbandonados(*_sistema, ruta);
         } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "base/sistema_de_archivos.h"
 #include "basededatos.h"
 #include "configuracion.h"
+#include "preferencias.h"
 #include "servicios/generador_de_claves.h"
 
 #include <QFutureWatcher>
@@ -25,6 +26,8 @@ struct RutasDeDatos {
     QString directorioDeIconos;
     // The connected browsers' record (NavegadoresConectados).
     QString archivoDeNavegadores;
+    // The user's preferences (Preferencias).
+    QString archivoDePreferencias;
 };
 // "carpetaDeDatos" names the data folder itself, wherever it is; empty, it is "datos" below the working directory.
 RutasDeDatos rutasDeDatos(const QString& directorioActual, const QString& carpetaDeDatos = {});
@@ -63,6 +66,9 @@ public:
     const Configuracion& configuracion() const { return *_configuracion; }
     BaseDeDatos& baseDeDatosActual() { return *_baseDeDatosActual; }
     const BaseDeDatos& baseDeDatosActual() const { return *_baseDeDatosActual; }
+    // The preferences in the data folder in use, read at construction.
+    Preferencias& preferencias() { return *_preferencias; }
+    const Preferencias& preferencias() const { return *_preferencias; }
 
     // Creates the main database under "clave" in "formato", loads it, clears primerUso and notifies.
     // Compatible: claveMaestra takes "clave" and keeps it. Reinforced: the file is written once, already
@@ -182,6 +188,7 @@ private:
     QString _rutaDeDirectorioDeIconos;
     std::unique_ptr<Configuracion> _configuracion;
     std::unique_ptr<BaseDeDatos> _baseDeDatosActual;
+    std::unique_ptr<Preferencias> _preferencias;
     QString _carpetaDeDatos;
     std::shared_ptr<SistemaDeArchivos> _sistema;
     std::unique_ptr<Bloqueo> _bloqueo;

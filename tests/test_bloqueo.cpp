@@ -278,6 +278,95 @@ TEST_F(Inactividad, ConCambiosSinGuardarEsperaAQueSeCierreElFormulario) {
     comprobarBloqueada();
 }
 
+// The idle time is the user's preference, read when the home screen starts and again after each save,
+// which starts the count again under it.
+TEST_F(Inactividad, ElTiempoEsElDeLasPreferenciasYUnCambioEmpiezaLaCuenta) {
+    ASSERT_NO_THROW(_estado->preferencias().guardar({30s, 7min}));
+    agregar(QStringLiteral("Correo"));
+    abrir();
+    EXPECT_EQ(inicio()->bloqueo()->inactividadMaxima(), std::optional<std::chrono::milliseconds>(7min));
+
+    inicio()->bloqueo()->ajustar(15min, [this] { return _ahora; });
+    avanzar(10min);
+    ASSERT_NO_THROW(_estado->preferencias().guardar({30s, 2min}));
+    EXPECT_EQ(inicio()->bloqueo()->inactividadMaxima(), std::optional<std::chrono::milliseconds>(2min));
+    avanzar(2min - 1ms);
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    avanzar(1ms);
+    comprobarBloqueada();
+}
+
+TEST_F(Inactividad, ConNuncaSoloBloqueaCtrlL) {
+    abrirConReloj();
+    ASSERT_NO_THROW(_estado->preferencias().guardar({30s, std::nullopt}));
+    EXPECT_EQ(inicio()->bloqueo()->inactividadMaxima(), std::nullopt);
+    avanzar(1000min);
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+    // Input after a long time away reaches the list, as any other.
+    auto* lista = inicio()->conElementos()->lista();
+    lista->setCurrentIndex(lista->model()->index(0, 0));
+    QTest::keyClick(lista, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("secreto de Correo"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(_pagina->pantalla(), PaginaInicial::Pantalla::inicializado);
+
+    // Back to a time, the count starts from the save.
+    ASSERT_NO_THROW(_estado->preferencias().guardar({30s, 1min}));
+    avanzar(1min);
+    comprobarBloqueada();
+}
+
+// Copies stay on the clipboard as long as the preferences say, on a clock moved by hand.
+class PermanenciaPreferida : public BloqueoPrueba {
+protected:
+    void SetUp() override {
+        BloqueoPrueba::SetUp();
+        portapapeles::ajustar(portapapeles::permanenciaPredeterminada, [this] { return _ahora; });
+    }
+
+    void TearDown() override {
+        portapapeles::retirarSecreto();
+        portapapeles::ajustar(portapapeles::permanenciaPredeterminada);
+    }
+
+    void copiar() {
+        auto* lista = inicio()->conElementos()->lista();
+        lista->setFocus(Qt::TabFocusReason);
+        lista->setCurrentIndex(lista->model()->index(0, 0));
+        QTest::keyClick(lista, Qt::Key_C, Qt::ControlModifier);
+        ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("secreto de Correo"));
+    }
+
+    void avanzar(std::chrono::milliseconds tiempo) {
+        _ahora += tiempo.count();
+        portapapeles::revisar();
+    }
+
+    qint64 _ahora = 1'000'000;
+};
+
+TEST_F(PermanenciaPreferida, ElPortapapelesSeBorraTrasElTiempoGuardadoYElSiguienteCambioValeParaLaProximaCopia) {
+    ASSERT_NO_THROW(_estado->preferencias().guardar({12s, 15min}));
+    agregar(QStringLiteral("Correo"));
+    abrir();
+    copiar();
+    avanzar(12s - 1ms);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("secreto de Correo"));
+    avanzar(1ms);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+
+    copiar();
+    ASSERT_NO_THROW(_estado->preferencias().guardar({60s, 15min}));
+    // The copy already made keeps its time; the next one takes the new.
+    avanzar(12s);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    copiar();
+    avanzar(59s);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("secreto de Correo"));
+    avanzar(1s);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+}
+
 TEST_F(BloqueoPrueba, LasBusquedasDeIconosEnCursoNoTocanElDocumentoCerrado) {
     ServidorHttpPrueba servidor;
     servidor.responder("/favicon.ico", ServidorHttpPrueba::Respuesta::muda());

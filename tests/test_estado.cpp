@@ -44,6 +44,7 @@ TEST(RutasDeDatos, SeUnenConBarraSinNormalizar) {
     EXPECT_EQ(raiz.baseDeDatosPrincipal, QStringLiteral("//datos/principal.nrvbd"));
     EXPECT_EQ(raiz.directorioDeIconos, QStringLiteral("//datos/icn"));
     EXPECT_EQ(raiz.archivoDeNavegadores, QStringLiteral("//datos/navegador.json"));
+    EXPECT_EQ(raiz.archivoDePreferencias, QStringLiteral("//datos/preferencias.json"));
     EXPECT_EQ(rutasDeDatos(QStringLiteral("/home/ana")).directorioDeIconos, QStringLiteral("/home/ana/datos/icn"));
 }
 

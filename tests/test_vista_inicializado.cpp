@@ -18,6 +18,7 @@
 #include "pantallas/vista_inicial_inicializado.h"
 #include "servicios/cifrado.h"
 #include "servicios/direccion_web.h"
+#include "servicios/filtraciones.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton_flotante.h"
 #include "ui/campo_texto.h"
@@ -953,11 +954,12 @@ TEST_F(InicioPrueba, F10AbreElMenuDeLaAplicacion) {
     QTest::keyClick(lista(), Qt::Key_F10);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(etiquetas(menu), (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Importar…"),
-                                            QStringLiteral("Exportar…"), QStringLiteral("Informe de contraseñas…"),
-                                            QStringLiteral("Cifrado de la base de datos…"),
-                                            QStringLiteral("Navegadores conectados…"), QStringLiteral("Bloquear")}));
-    EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    EXPECT_EQ(etiquetas(menu),
+              (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Importar…"),
+                           QStringLiteral("Exportar…"), QStringLiteral("Informe de contraseñas…"),
+                           QStringLiteral("Cifrado de la base de datos…"), QStringLiteral("Navegadores conectados…"),
+                           QStringLiteral("Bloquear"), QStringLiteral("Preferencias…")}));
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("bloquear"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     // The button has a strip of its own: the list's first row starts below it.
     EXPECT_LE(_inicio->botonDeMenu()->geometry().bottom(),
               lista()->mapTo(_inicio, lista()->visualRect(lista()->model()->index(0, 0)).topLeft()).y());
@@ -1417,6 +1419,103 @@ TEST_F(InformePrueba, UnaFilaAbreSuFormularioYTrasGuardarElInformeEstaAlDia) {
     ASSERT_NE(lista, nullptr);
     EXPECT_EQ(lista->currentItem()->text(), QStringLiteral("    Uno"));
 }
+
+// A breach list in the form of "Pwned Passwords": "password" seen 3861493 times, "Kx9#mQ2!vL7@zt8" once.
+const QByteArray listaDeFiltraciones = "0000000000000000000000000000000000000001:7\n"
+                                       "5BAA61E4C9B93F3F0682250B6CF8331B7EE68FD8:3861493\n"
+                                       "D2C300964C02B76237857CDAFB521312737A492A:1\n"
+                                       "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF:2\n";
+
+const QStringList filasSinFiltraciones = {QStringLiteral("Contraseñas débiles"),
+                                          QStringLiteral("    Débil — se adivina al instante"),
+                                          QStringLiteral("Contraseñas repetidas"),
+                                          QStringLiteral("  La misma en 2 entradas"),
+                                          QStringLiteral("    Uno"),
+                                          QStringLiteral("    Dos"),
+                                          QStringLiteral("Direcciones sin cifrar"),
+                                          QStringLiteral("    Débil")};
+
+// "Comprobar filtraciones…" computes the report again with the chosen list: the breached entries come
+// first, with how often; the list stays with the report when it comes back after a form.
+TEST_F(InformePrueba, LaComprobacionDeFiltracionesMarcaLasContrasenasDeLaLista) {
+    const QString ruta = _dir.ruta() + QStringLiteral("/filtraciones.txt");
+    escribirArchivo(ruta, listaDeFiltraciones);
+    abrir();
+    _inicio->abrirInformeDeClaves();
+    InformeDeClaves* informe = informeListo();
+    ASSERT_NE(informe, nullptr);
+    EXPECT_EQ(filas(hallazgos(informe)), filasSinFiltraciones);
+    informe->establecerSelectorDeArchivo([ruta](QWidget*) { return ruta; });
+    auto* comprobar = informe->findChild<QPushButton*>(QStringLiteral("comprobarFiltraciones"));
+    ASSERT_NE(comprobar, nullptr);
+    EXPECT_EQ(comprobar->text(), QStringLiteral("Comprobar filtraciones…"));
+    QTest::mouseClick(comprobar, Qt::LeftButton);
+
+    const QStringList conFiltraciones =
+        QStringList{QStringLiteral("Contraseñas filtradas"), QStringLiteral("    Débil — filtrada 3.861.493 veces"),
+                    QStringLiteral("    Uno — filtrada 1 vez"), QStringLiteral("    Dos — filtrada 1 vez")} +
+        filasSinFiltraciones;
+    informe = informeListo();
+    ASSERT_NE(informe, nullptr);
+    QListWidget* lista = hallazgos(informe);
+    EXPECT_EQ(filas(lista), conFiltraciones);
+    EXPECT_EQ(lista->currentRow(), 1);
+    auto* resumen = informe->findChild<QLabel*>(QStringLiteral("resumenDeFiltraciones"));
+    EXPECT_TRUE(resumen->isVisibleTo(informe));
+    EXPECT_EQ(resumen->text(), QStringLiteral("Entradas con una contraseña de «filtraciones.txt»: 3."));
+    EXPECT_TRUE(comprobar->isEnabled());
+
+    QTest::keyClick(lista, Qt::Key_Return);
+    EntradaFormulario* formulario = formularioAbierto();
+    ASSERT_NE(formulario, nullptr);
+    EXPECT_EQ(formulario->entrada()->titulo, QStringLiteral("Débil"));
+    QTest::mouseClick(formulario->findChild<QPushButton*>(QStringLiteral("cancelar")), Qt::LeftButton);
+    lista = hallazgos(informeListo());
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(filas(lista), conFiltraciones);
+    EXPECT_EQ(lista->currentItem()->text(), QStringLiteral("    Débil — filtrada 3.861.493 veces"));
+}
+
+struct ListaRechazada {
+    const char* nombre;
+    std::optional<QByteArray> contenido; // nothing: no file
+    const QString* texto;
+};
+
+class FiltracionesRechazadas : public InformePrueba, public ::testing::WithParamInterface<ListaRechazada> {};
+
+// A list that cannot be used says why in the sheet's red line, under the report without it.
+TEST_P(FiltracionesRechazadas, ElInformeSinLaListaYElMotivo) {
+    const QString ruta = _dir.ruta() + QStringLiteral("/filtraciones.txt");
+    if (GetParam().contenido)
+        escribirArchivo(ruta, *GetParam().contenido);
+    abrir();
+    _inicio->abrirInformeDeClaves();
+    InformeDeClaves* informe = informeListo();
+    ASSERT_NE(informe, nullptr);
+    informe->establecerSelectorDeArchivo([ruta](QWidget*) { return ruta; });
+    informe->comprobarFiltraciones();
+    informe = informeListo();
+    ASSERT_NE(informe, nullptr);
+    EXPECT_EQ(filas(hallazgos(informe)), filasSinFiltraciones);
+    auto* linea = informe->findChild<QLabel*>(QStringLiteral("mensajeDeError"));
+    EXPECT_TRUE(linea->isVisibleTo(informe));
+    EXPECT_EQ(linea->text(), *GetParam().texto);
+    EXPECT_FALSE(informe->findChild<QLabel*>(QStringLiteral("resumenDeFiltraciones"))->isVisibleTo(informe));
+    // Dropped: the report that comes back after a form does not try it again.
+    EXPECT_EQ(informe->filtraciones(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, FiltracionesRechazadas,
+                         ::testing::Values(ListaRechazada{"SinLaForma", QByteArray("no es una lista\n"),
+                                                          &ListaDeFiltraciones::textoDeFormato},
+                                           ListaRechazada{"Desordenada",
+                                                          QByteArray("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF:1\n"
+                                                                     "0000000000000000000000000000000000000001:1\n"),
+                                                          &ListaDeFiltraciones::textoDeOrden},
+                                           ListaRechazada{"Ausente", std::nullopt,
+                                                          &ListaDeFiltraciones::textoIlegible}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(InicioPrueba, UnInformeSinProblemasLoDice) {
     auto e = agregar(QStringLiteral("Bien"));

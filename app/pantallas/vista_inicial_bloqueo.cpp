@@ -2,6 +2,7 @@
 
 #include "estado.h"
 #include "hojas/entrada_formulario.h"
+#include "preferencias.h"
 #include "ui/barra_mensajes.h"
 #include "ui/hoja_inferior.h"
 #include "ui/portapapeles.h"
@@ -23,7 +24,14 @@ BloqueoDeSesion::BloqueoDeSesion(EstadoGeneral& estado, QWidget* pantalla)
     _temporizador.setSingleShot(true);
     connect(&_temporizador, &QTimer::timeout, this, &BloqueoDeSesion::revisar);
     qApp->installEventFilter(this);
-    _reiniciarCuenta();
+    const Preferencias& preferencias = estado.preferencias();
+    const auto leer = [this, &preferencias] {
+        _inactividadMaxima = preferencias.valores().bloqueoPorInactividad;
+        _reiniciarCuenta();
+    };
+    connect(&preferencias, &Preferencias::cambiadas, this, leer);
+    leer();
+    portapapeles::seguir(preferencias);
 }
 
 bool BloqueoDeSesion::bloquear() {
@@ -38,7 +46,9 @@ bool BloqueoDeSesion::bloquear() {
 }
 
 void BloqueoDeSesion::revisar() {
-    const qint64 faltan = _ultimaEntrada + _inactividadMaxima.count() - _reloj();
+    if (!_inactividadMaxima)
+        return;
+    const qint64 faltan = _ultimaEntrada + _inactividadMaxima->count() - _reloj();
     if (faltan > 0) {
         _temporizador.start(pasoDeEspera(faltan));
         return;
@@ -58,7 +68,7 @@ void BloqueoDeSesion::revisar() {
             Qt::SingleShotConnection);
 }
 
-void BloqueoDeSesion::ajustar(std::chrono::milliseconds inactividadMaxima, RelojMonotono reloj) {
+void BloqueoDeSesion::ajustar(std::optional<std::chrono::milliseconds> inactividadMaxima, RelojMonotono reloj) {
     _inactividadMaxima = inactividadMaxima;
     _reloj = std::move(reloj);
     _reiniciarCuenta();
@@ -75,16 +85,16 @@ bool BloqueoDeSesion::eventFilter(QObject* objeto, QEvent* evento) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
         // One window and its pop-ups: input anywhere in the application is the user's.
-        if (objeto->isWidgetType() || objeto->isWindowType()) {
+        if (_inactividadMaxima && (objeto->isWidgetType() || objeto->isWindowType())) {
             // Back from sleep the timer may not have fired yet: the first input locks instead of counting
             // as activity, and never reaches the vault.
-            if (!_esperandoAlFormulario && _reloj() - _ultimaEntrada >= _inactividadMaxima.count()) {
+            if (!_esperandoAlFormulario && _reloj() - _ultimaEntrada >= _inactividadMaxima->count()) {
                 _temporizador.start(0);
                 return true;
             }
             _ultimaEntrada = _reloj();
             if (!_temporizador.isActive() && !_esperandoAlFormulario)
-                _temporizador.start(pasoDeEspera(_inactividadMaxima.count()));
+                _temporizador.start(pasoDeEspera(_inactividadMaxima->count()));
         }
         return false;
     default:
@@ -105,7 +115,10 @@ EntradaFormulario* BloqueoDeSesion::_formularioAbierto() const {
 
 void BloqueoDeSesion::_reiniciarCuenta() {
     _ultimaEntrada = _reloj();
-    _temporizador.start(pasoDeEspera(_inactividadMaxima.count()));
+    if (_inactividadMaxima)
+        _temporizador.start(pasoDeEspera(_inactividadMaxima->count()));
+    else
+        _temporizador.stop();
 }
 
 void BloqueoDeSesion::_cerrarYBloquear() {

@@ -5,6 +5,7 @@
 #include "hojas/cambio_de_clave.h"
 #include "hojas/cifrado_de_la_boveda.h"
 #include "hojas/entrada_formulario.h"
+#include "hojas/hoja_de_preferencias.h"
 #include "hojas/informe_de_claves.h"
 #include "navegador/ventana/navegadores_conectados.h"
 #include "pantallas/vista_inicial_bloqueo.h"
@@ -93,6 +94,10 @@ PaginaInicialInicializado::PaginaInicialInicializado(
     bloquear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     bloquear->setShortcutContext(Qt::WidgetShortcut);
     connect(bloquear, &QAction::triggered, this, [this] { _bloqueo->bloquear(); });
+    QAction* preferencias = menu->addAction(QStringLiteral("Preferencias…"));
+    preferencias->setObjectName(QStringLiteral("preferencias"));
+    connect(preferencias, &QAction::triggered, this,
+            [this] { HojaInferior::abrir(window(), new HojaDePreferencias(_estado.preferencias())); });
     connect(_menu, &QToolButton::clicked, this, &PaginaInicialInicializado::_mostrarMenu);
     // Anywhere in the window, as Ctrl+L, also when nothing on the home screen has the focus.
     auto* abrirMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -245,18 +250,19 @@ void PaginaInicialInicializado::_mostrarMenu() {
     _menuDeLaAplicacion->popup(_menu->mapToGlobal(esquina));
 }
 
-void PaginaInicialInicializado::abrirInformeDeClaves(const QString& enfocar) {
-    auto* informe = new InformeDeClaves(_estado, enfocar);
+void PaginaInicialInicializado::abrirInformeDeClaves(const QString& enfocar, const QString& filtraciones) {
+    auto* informe = new InformeDeClaves(_estado, enfocar, filtraciones);
     connect(informe, &InformeDeClaves::entradaElegida, this, [this, informe](const QString& identificador) {
+        const QString lista = informe->filtraciones();
         if (HojaInferior* hoja = HojaInferior::de(informe))
             hoja->cerrar();
         const int fila = _estado.baseDeDatosActual().filaDeEntrada(identificador);
         if (fila < 0)
             return;
         HojaInferior* formulario = abrirDialogo(_estado.baseDeDatosActual().elemento(fila).entrada);
-        connect(formulario, &HojaInferior::cerrada, this, [this, identificador] {
+        connect(formulario, &HojaInferior::cerrada, this, [this, identificador, lista] {
             if (_estado.baseDeDatosActual().cargada())
-                abrirInformeDeClaves(identificador);
+                abrirInformeDeClaves(identificador, lista);
         });
     });
     HojaInferior::abrir(window(), informe);

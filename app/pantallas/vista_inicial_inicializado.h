@@ -56,9 +56,10 @@ public:
     void importar();
     void exportar();
 
-    // "Informe de contraseñas…": the report's sheet. A listed entry opens its form in its place; once the
-    // form closes, saved or not, the report comes back computed afresh, on that entry's row.
-    void abrirInformeDeClaves(const QString& enfocar = {});
+    // "Informe de contraseñas…": the report's sheet, with the breach list "filtraciones" if not empty. A
+    // listed entry opens its form in its place; once the form closes, saved or not, the report comes back
+    // computed afresh, with the breach list it had, on that entry's row.
+    void abrirInformeDeClaves(const QString& enfocar = {}, const QString& filtraciones = {});
 
     // The list, while the database holds elements; otherwise null.
     PaginaInicialConElementos* conElementos() const { return _conElementos; }

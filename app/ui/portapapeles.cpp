@@ -39,6 +39,8 @@ public:
     qint64 vence = 0;
     std::chrono::milliseconds permanencia = permanenciaPredeterminada;
     RelojMonotono reloj = relojMonotono;
+    // With the preferences followed; it ends with them.
+    QMetaObject::Connection seguimiento;
 
 private:
     Vigilante() : QObject(qApp) {
@@ -50,6 +52,16 @@ private:
 };
 
 } // namespace
+
+void seguir(const Preferencias& preferencias) {
+    Vigilante& vigilante = Vigilante::unico();
+    QObject::disconnect(vigilante.seguimiento);
+    const auto leer = [&vigilante, &preferencias] {
+        vigilante.permanencia = preferencias.valores().permanenciaEnElPortapapeles;
+    };
+    leer();
+    vigilante.seguimiento = QObject::connect(&preferencias, &Preferencias::cambiadas, &vigilante, leer);
+}
 
 void copiarSecreto(const QString& texto) {
     Vigilante& vigilante = Vigilante::unico();

@@ -1,10 +1,12 @@
 // Copying secrets to the system clipboard, and taking them off again. UI thread; needs the QGuiApplication.
 //
-// A copied secret is taken off the clipboard "permanencia" after the last copy, at a lock (retirarSecreto)
-// and when the application is about to quit; each time only while the clipboard still holds exactly that
-// text with its hints. Whatever was copied since, here or in another program, stays.
+// A copied secret is taken off the clipboard "permanencia" after the last copy (the user's preference, see
+// seguir), at a lock (retirarSecreto) and when the application is about to quit; each time only while the
+// clipboard still holds exactly that text with its hints. Whatever was copied since, here or in another
+// program, stays.
 #pragma once
 
+#include "preferencias.h"
 #include "ui/reloj_monotono.h"
 
 #include <QString>
@@ -13,8 +15,13 @@
 
 namespace portapapeles {
 
-// How long a copied secret stays on the clipboard.
-inline constexpr std::chrono::milliseconds permanenciaPredeterminada{30'000};
+// How long a copied secret stays on the clipboard until preferences are followed.
+inline constexpr std::chrono::milliseconds permanenciaPredeterminada = Preferencias::permanenciaPredeterminada;
+
+// Copies made from now on stay as long as "preferencias" say, read again after each of their changes;
+// a secret already copied keeps its time. Replaces the preferences followed before. The home screen's
+// lock hands it the shared state's.
+void seguir(const Preferencias& preferencias);
 
 // Puts "texto" on the clipboard as plain text, exactly as given, with the hints that ask clipboard
 // managers and history tools not to record it, and starts its time again.
