@@ -6,8 +6,6 @@
 #include "servicios/filtraciones.h"
 #include "servicios/salud.h"
 
-#include <QHash>
-
 void informarDeSalud(const EstadoGeneral& estado, ListaDeFiltraciones* filtraciones) {
     const std::vector<salud::Cuenta> cuentas = salud::cuentasDe(estado.baseDeDatosActual());
     const salud::Informe informe = salud::calcular(cuentas);
@@ -22,17 +20,8 @@ void informarDeSalud(const EstadoGeneral& estado, ListaDeFiltraciones* filtracio
         salida += QStringLiteral("sin cifrar: %1\n").arg(r.titulo);
     int hallazgos = informe.hallazgos();
     if (filtraciones) {
-        // Each distinct password is looked up once; the keys share the copies' buffers, which are wiped.
-        QHash<QString, qint64> vistas;
-        for (const salud::Cuenta& c : cuentas) {
-            if (c.clave.isEmpty())
-                continue;
-            auto vista = vistas.constFind(c.clave);
-            if (vista == vistas.cend())
-                vista = vistas.insert(c.clave, filtraciones->veces(c.clave));
-            if (*vista == 0)
-                continue;
-            salida += QStringLiteral("filtrada (%1 veces): %2\n").arg(*vista).arg(c.titulo);
+        for (const salud::Filtrada& f : salud::filtradas(cuentas, *filtraciones)) {
+            salida += QStringLiteral("filtrada (%1 veces): %2\n").arg(f.veces).arg(f.entrada.titulo);
             ++hallazgos;
         }
     }

@@ -14,7 +14,6 @@
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -30,7 +29,7 @@
 struct InformeDeClaves::Resultado {
     salud::Informe informe;
     // The entries whose password the breach list holds, in the entries' order, with how often it was seen.
-    std::vector<std::pair<salud::Referencia, qint64>> filtradas;
+    std::vector<salud::Filtrada> filtradas;
     // Why the breach list could not be used; then nothing above comes from it.
     std::optional<Fallo> fallo;
 };
@@ -176,8 +175,7 @@ void InformeDeClaves::_calcular() {
     _comprobar->setEnabled(false);
     _progreso->show();
     // The worker owns its copies (their passwords wiped when it is done), opens the list itself (one
-    // object per thread) and returns one value. Each distinct password is looked up once; the keys share
-    // the copies' buffers.
+    // object per thread) and returns one value; it stops looking passwords up once the sheet has gone.
     _calculo->setFuture(QtConcurrent::run([cuentas = salud::cuentasDe(_estado.baseDeDatosActual()),
                                            filtraciones = _filtraciones, abandonado = _abandonado] {
         Resultado resultado{salud::calcular(cuentas), {}, std::nullopt};
@@ -185,18 +183,7 @@ void InformeDeClaves::_calcular() {
             return resultado;
         try {
             ListaDeFiltraciones lista(filtraciones);
-            QHash<QString, qint64> vistas;
-            for (const salud::Cuenta& cuenta : cuentas) {
-                if (*abandonado)
-                    break;
-                if (cuenta.clave.isEmpty())
-                    continue;
-                auto vista = vistas.constFind(cuenta.clave);
-                if (vista == vistas.cend())
-                    vista = vistas.insert(cuenta.clave, lista.veces(cuenta.clave));
-                if (*vista > 0)
-                    resultado.filtradas.push_back({{cuenta.identificador, cuenta.titulo}, *vista});
-            }
+            resultado.filtradas = salud::filtradas(cuentas, lista, [&abandonado] { return abandonado->load(); });
         } catch (const Fallo& fallo) {
             resultado.filtradas.clear();
             resultado.fallo = fallo;

@@ -2,6 +2,7 @@
 
 #include "base/memoria.h"
 #include "basededatos.h"
+#include "servicios/filtraciones.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -121,6 +122,25 @@ Informe calcular(const std::vector<Cuenta>& cuentas) {
             repetida.push_back(referencia(i));
     }
     return informe;
+}
+
+std::vector<Filtrada> filtradas(const std::vector<Cuenta>& cuentas, ListaDeFiltraciones& lista,
+                                const std::function<bool()>& parar) {
+    std::vector<Filtrada> halladas;
+    // The keys share the copies' buffers, which are wiped.
+    QHash<QString, qint64> vistas;
+    for (const Cuenta& cuenta : cuentas) {
+        if (parar && parar())
+            break;
+        if (cuenta.clave.isEmpty())
+            continue;
+        auto vista = vistas.constFind(cuenta.clave);
+        if (vista == vistas.cend())
+            vista = vistas.insert(cuenta.clave, lista.veces(cuenta.clave));
+        if (*vista > 0)
+            halladas.push_back({{cuenta.identificador, cuenta.titulo}, *vista});
+    }
+    return halladas;
 }
 
 } // namespace salud

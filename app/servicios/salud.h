@@ -5,9 +5,12 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <vector>
 
 class BaseDeDatos;
+class ListaDeFiltraciones;
 
 namespace salud {
 
@@ -75,5 +78,16 @@ struct Informe {
 // The report of "cuentas". An empty password is not scored: an entry without one is not weak. Each
 // distinct password is scored once.
 Informe calcular(const std::vector<Cuenta>& cuentas);
+
+struct Filtrada {
+    Referencia entrada;
+    qint64 veces;
+};
+
+// The entries of "cuentas" whose password "lista" holds, in order. Each distinct password is looked up
+// once; an empty one never. Returns what it found so far once "parar" (when given) says so. Throws what
+// the list throws.
+std::vector<Filtrada> filtradas(const std::vector<Cuenta>& cuentas, ListaDeFiltraciones& lista,
+                                const std::function<bool()>& parar = {});
 
 } // namespace salud
