@@ -161,9 +161,11 @@ protected:
         return t;
     }
 
-    // Chooses the item at "posicion" with the keyboard.
+    // Chooses the item at "posicion" with the keyboard: moves down from the active item, if any,
+    // to it and runs it.
     static void elegir(QMenu* menu, int posicion) {
-        for (int i = 0; i <= posicion; ++i)
+        const auto activa = menu->actions().indexOf(menu->activeAction());
+        for (auto i = activa; i < posicion; ++i)
             QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Return);
     }
@@ -954,6 +956,8 @@ TEST_F(InicioPrueba, F10AbreElMenuDeLaAplicacion) {
     QTest::keyClick(lista(), Qt::Key_F10);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
+    // The first item is active: Enter would run it.
+    EXPECT_EQ(menu->activeAction(), menu->actions().constFirst());
     EXPECT_EQ(etiquetas(menu),
               (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Importar…"),
                            QStringLiteral("Exportar…"), QStringLiteral("Informe de contraseñas…"),

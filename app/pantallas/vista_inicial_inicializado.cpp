@@ -98,11 +98,11 @@ PaginaInicialInicializado::PaginaInicialInicializado(
     preferencias->setObjectName(QStringLiteral("preferencias"));
     connect(preferencias, &QAction::triggered, this,
             [this] { HojaInferior::abrir(window(), new HojaDePreferencias(_estado.preferencias())); });
-    connect(_menu, &QToolButton::clicked, this, &PaginaInicialInicializado::_mostrarMenu);
+    connect(_menu, &QToolButton::clicked, this, [this] { _mostrarMenu(false); });
     // Anywhere in the window, as Ctrl+L, also when nothing on the home screen has the focus.
     auto* abrirMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
     abrirMenu->setContext(Qt::WindowShortcut);
-    connect(abrirMenu, &QShortcut::activated, this, &PaginaInicialInicializado::_mostrarMenu);
+    connect(abrirMenu, &QShortcut::activated, this, [this] { _mostrarMenu(true); });
     auto* cabecera = new QHBoxLayout;
     cabecera->setContentsMargins(0, 4, 8, 0);
     cabecera->addStretch(1);
@@ -240,7 +240,7 @@ void PaginaInicialInicializado::exportar() {
     _importacionYExportacion->exportar();
 }
 
-void PaginaInicialInicializado::_mostrarMenu() {
+void PaginaInicialInicializado::_mostrarMenu(bool desdeElTeclado) {
     // Not over a sheet: its content has the user's attention, and the window's shortcuts still reach here.
     for (const HojaInferior* hoja : window()->findChildren<HojaInferior*>())
         if (hoja->isVisible())
@@ -248,6 +248,9 @@ void PaginaInicialInicializado::_mostrarMenu() {
     // Under the button, its right edge on the button's: a pop-up that does not block, as the row menus.
     const QPoint esquina(_menu->width() - _menuDeLaAplicacion->sizeHint().width(), _menu->height());
     _menuDeLaAplicacion->popup(_menu->mapToGlobal(esquina));
+    // From the keyboard, the first item is active at once: Enter runs it, as in a menu bar.
+    if (desdeElTeclado)
+        _menuDeLaAplicacion->setActiveAction(_menuDeLaAplicacion->actions().constFirst());
 }
 
 void PaginaInicialInicializado::abrirInformeDeClaves(const QString& enfocar, const QString& filtraciones) {

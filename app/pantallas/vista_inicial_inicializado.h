@@ -74,7 +74,9 @@ private:
     // Shows the list or the hint for the elements the database holds now.
     void _construir();
     void _deshacerEliminacion();
-    void _mostrarMenu();
+    // Opens the app menu under its button, unless a sheet is shown; "desdeElTeclado" (F10) makes the
+    // first item active.
+    void _mostrarMenu(bool desdeElTeclado);
     void _cambiarClaveMaestra();
 
     EstadoGeneral& _estado;
