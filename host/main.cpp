@@ -5,6 +5,7 @@
 #include "main_window.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <cstdio>
 #include <exception>
@@ -38,6 +39,16 @@ bool hayPantalla() {
 #endif
 }
 
+// The size the window opens at, unless the screen is smaller: then it opens maximised, and where no window
+// manager maximises it, as large as the screen's free area less room for a frame.
+constexpr QSize tamanoPreferido(1000, 720);
+constexpr QSize margenDelMarco(40, 60);
+
+QSize tamanoInicial() {
+    const QScreen* pantalla = QGuiApplication::primaryScreen();
+    return pantalla ? tamanoPreferido.boundedTo(pantalla->availableSize() - margenDelMarco) : tamanoPreferido;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -52,14 +63,18 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.norvalia.Norvalia"));
     AppDelegate delegado(aplicacion);
     MainWindow ventana;
-    ventana.resize(1000, 720);
+    const QSize tamano = tamanoInicial();
+    ventana.resize(tamano);
     try {
         ventana.awakeFromNib();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "norvalia: no se pudo cargar la biblioteca App: %s\n", e.what());
         return 1;
     }
-    ventana.show();
+    if (tamano == tamanoPreferido)
+        ventana.show();
+    else
+        ventana.showMaximized();
     aplicacion.exec();
     return 0;
 }
