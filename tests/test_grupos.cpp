@@ -342,6 +342,31 @@ TEST_F(GruposPrueba, EnUnaVentanaEstrechaUnChipAbreLasMismasOpciones) {
     EXPECT_EQ(columna()->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("Banco/Personal"));
 }
 
+// A vault without groups keeps its list as it was: no column, no chip, and Ctrl+1 does nothing. The first group
+// brings them.
+class SinGrupos : public GruposPrueba, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(SinGrupos, NiColumnaNiChipHastaElPrimerGrupo) {
+    abrirCon({entradaJson(QStringLiteral("e1"), QStringLiteral("Uno"), QStringLiteral(" / "))}, GetParam());
+    const bool esAncha = GetParam().width() >= ColumnaDeGrupos::anchoMinimoDeVentana;
+    EXPECT_FALSE(grupos()->isVisible());
+    EXPECT_FALSE(grupos()->franjaDelChip()->isVisible());
+    EXPECT_EQ(lista()->mapTo(_inicio->conElementos(), QPoint(0, 0)), QPoint(0, 8));
+    lista()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lista(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(lista()->hasFocus());
+
+    const BaseDeDatos& bd = _estado->baseDeDatosActual();
+    const std::shared_ptr<Entrada> uno = bd.elemento(0).entrada;
+    uno->grupo = QStringLiteral("Casa");
+    ASSERT_EQ(_estado->guardarEntrada(uno), std::nullopt);
+    EXPECT_EQ(grupos()->isVisible(), esAncha);
+    EXPECT_EQ(grupos()->franjaDelChip()->isVisible(), !esAncha);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ventanas, SinGrupos, ::testing::Values(ancha, estrecha));
+
 class Papelera : public GruposPrueba, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Papelera, SePideDesdeLaColumnaYDesdeElMenuDelChip) {

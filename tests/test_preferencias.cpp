@@ -137,6 +137,61 @@ TEST_F(PreferenciasPrueba, FueraDeIntervaloOFalloDelDiscoNoCambianNada) {
     EXPECT_EQ(cambiadas.count(), 0);
 }
 
+// The list's order: written only when it is not the default, kept by the other preferences' saves and kept by its own
+// save for them; an order the file names wrongly gives every default.
+TEST_F(PreferenciasPrueba, ElOrdenDeLaListaSeGuardaAparteYSoloCuandoNoEsElPredeterminado) {
+    {
+        Preferencias preferencias(_sistema, ruta());
+        EXPECT_EQ(preferencias.orden(), OrdenDeLaLista::anadidas);
+        QSignalSpy cambiadas(&preferencias, &Preferencias::cambiadas);
+        QSignalSpy ordenCambiado(&preferencias, &Preferencias::ordenCambiado);
+        preferencias.guardar({45s, 7min});
+        preferencias.guardarOrden(OrdenDeLaLista::titulo);
+        EXPECT_EQ(ordenCambiado.count(), 1);
+        EXPECT_EQ(cambiadas.count(), 1) << "the times did not change: the lock does not start again";
+        preferencias.guardar({50s, 7min});
+        EXPECT_EQ(preferencias.orden(), OrdenDeLaLista::titulo);
+    }
+    EXPECT_EQ(leerJson(ruta()), (QJsonObject{{QStringLiteral("permanenciaEnElPortapapeles"), 50},
+                                             {QStringLiteral("bloqueoPorInactividad"), 7},
+                                             {QStringLiteral("ordenDeLaLista"), QStringLiteral("titulo")}}));
+    Preferencias leidas(_sistema, ruta());
+    EXPECT_EQ(leidas.orden(), OrdenDeLaLista::titulo);
+    EXPECT_EQ(leidas.valores(), (Preferencias::Valores{50s, 7min}));
+
+    leidas.guardarOrden(OrdenDeLaLista::anadidas);
+    EXPECT_EQ(leerJson(ruta()), (QJsonObject{{QStringLiteral("permanenciaEnElPortapapeles"), 50},
+                                             {QStringLiteral("bloqueoPorInactividad"), 7}}));
+
+    // Named in full, the default reads too.
+    escribirArchivo(ruta(), "{\"ordenDeLaLista\": \"anadidas\"}");
+    EXPECT_EQ(Preferencias(_sistema, ruta()).orden(), OrdenDeLaLista::anadidas);
+
+    for (const QByteArray& malo : {QByteArray(R"({"permanenciaEnElPortapapeles": 45, "ordenDeLaLista": "Titulo"})"),
+                                  QByteArray(R"({"permanenciaEnElPortapapeles": 45, "ordenDeLaLista": 1})")}) {
+        escribirArchivo(ruta(), malo);
+        CapturaDeRegistro registro;
+        const Preferencias preferencias(_sistema, ruta());
+        EXPECT_EQ(preferencias.orden(), OrdenDeLaLista::anadidas) << malo.toStdString();
+        EXPECT_EQ(preferencias.valores(), predeterminados) << malo.toStdString();
+        if (registro::activo) {
+            EXPECT_EQ(registro.lineas().filter(QStringLiteral("[7305918264] ")).size(), 1);
+        }
+    }
+}
+
+TEST_F(PreferenciasPrueba, UnFalloAlGuardarElOrdenNoCambiaNada) {
+    Preferencias preferencias(_sistema, ruta());
+    preferencias.guardar({45s, 7min});
+    const QByteArray antes = leerArchivo(ruta());
+    QSignalSpy ordenCambiado(&preferencias, &Preferencias::ordenCambiado);
+    _sistema->fallar(Llamada::renombrar, ENOSPC);
+    EXPECT_THROW(preferencias.guardarOrden(OrdenDeLaLista::titulo), Fallo);
+    EXPECT_EQ(preferencias.orden(), OrdenDeLaLista::anadidas);
+    EXPECT_EQ(leerArchivo(ruta()), antes);
+    EXPECT_EQ(ordenCambiado.count(), 0);
+}
+
 TEST(RutasDePreferencias, ElEstadoLeeLasDeSuCarpetaDeDatos) {
     const DirectorioDeTrabajo dir;
     escribirArchivo(dir.datos(QStringLiteral("preferencias.json")),

@@ -180,7 +180,6 @@ ColumnaDeGrupos::ColumnaDeGrupos(const BaseDeDatos& baseDeDatos, const QAbstract
     connect(&modelo, &QAbstractItemModel::modelReset, this, &ColumnaDeGrupos::_actualizar);
     parent->installEventFilter(this);
     _actualizar();
-    _adaptar();
 }
 
 void ColumnaDeGrupos::elegir(const QString& ruta) {
@@ -204,7 +203,7 @@ void ColumnaDeGrupos::elegir(const QString& ruta) {
 void ColumnaDeGrupos::enfocar() {
     if (isVisibleTo(parentWidget()))
         _lista->setFocus(Qt::ShortcutFocusReason);
-    else
+    else if (_franja->isVisibleTo(parentWidget()))
         _mostrarMenu(true);
 }
 
@@ -241,12 +240,15 @@ void ColumnaDeGrupos::_actualizar() {
     elegir(_elegido);
     _lista->verticalScrollBar()->setValue(desplazamiento);
     _rotularChip();
+    _adaptar();
 }
 
 void ColumnaDeGrupos::_adaptar() {
+    // "Todas" alone: a vault without groups keeps the whole width for its list.
+    const bool hayGrupos = _lista->count() > 1;
     const bool ancha = window()->width() >= anchoMinimoDeVentana;
-    setVisible(ancha);
-    _franja->setVisible(!ancha);
+    setVisible(hayGrupos && ancha);
+    _franja->setVisible(hayGrupos && !ancha);
 }
 
 void ColumnaDeGrupos::_mostrarMenu(bool desdeElTeclado) {

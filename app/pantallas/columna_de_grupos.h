@@ -16,7 +16,8 @@ class QToolButton;
 // each group of the vault, paths indented under their parents, each with its count of entries (in it
 // or below it), and "Papelera" at its bottom. Narrower, the column hides and a chip above the list
 // ("Grupo: Todas ▾") opens a menu of the same choices, "Papelera" last. Both follow the document as
-// the list's model changes rows; a chosen group that is no longer there gives way to "Todas".
+// the list's model changes rows; a chosen group that is no longer there gives way to "Todas". While
+// the vault has no group, neither shows.
 class ColumnaDeGrupos : public QWidget {
     Q_OBJECT
 
@@ -40,7 +41,7 @@ public:
     QWidget* franjaDelChip() const { return _franja; }
 
     // The column's list takes the keyboard focus; or, while the chip shows instead, the chip's menu
-    // opens with the chosen group active.
+    // opens with the chosen group active; or, without groups, nothing.
     void enfocar();
 
 signals:
