@@ -95,8 +95,7 @@ Grupos listar(const BaseDeDatos& baseDeDatos) {
         ordenados.emplace_back(claveDeOrden(ruta), Grupo{ruta, ruta.sliced(ultimo + 1),
                                                          static_cast<int>(ruta.count(separador)), it.value()});
     }
-    std::sort(ordenados.begin(), ordenados.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(ordenados.begin(), ordenados.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     grupos.lista.reserve(ordenados.size());
     for (auto& [clave, grupo] : ordenados)
         grupos.lista.push_back(std::move(grupo));

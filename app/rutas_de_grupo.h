@@ -23,10 +23,10 @@ QString normalizar(const QString& grupo);
 bool dentroDe(QStringView ruta, QStringView elegido);
 
 struct Grupo {
-    QString ruta;     // normalised path
-    QString nombre;   // its last name
-    int profundidad;  // 0 for a name without a path above it
-    int entradas;     // the entries in it or below it
+    QString ruta;    // normalised path
+    QString nombre;  // its last name
+    int profundidad; // 0 for a name without a path above it
+    int entradas;    // the entries in it or below it
     bool operator==(const Grupo&) const = default;
 };
 

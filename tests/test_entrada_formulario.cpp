@@ -54,8 +54,8 @@ const QString mensajeDeFallo = QStringLiteral("[5732045872] Ocurrió un error");
 const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse Esc de nuevo para descartarlos.");
 
 // The eight fields, in the order Tab visits them.
-constexpr const char* campos[] = {"titulo", "nombreDeUsuario", "clave", "confirmacion", "correoElectronico", "url",
-                                  "grupo",  "notas"};
+constexpr const char* campos[] = {"titulo", "nombreDeUsuario", "clave", "confirmacion", "correoElectronico",
+                                  "url",    "grupo",           "notas"};
 
 bool esAscii(const QString& texto) {
     return std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() < 0x80; });
@@ -1302,8 +1302,8 @@ TEST_F(FormularioPrueba, ElGrupoSeMuestraYSeGuardaTalCual) {
 // The field offers the vault's groups, paths and their parents, as the typed text occurs in them; Down offers all.
 // Enter takes the group offered and saves nothing; Enter again saves.
 TEST_F(FormularioPrueba, ElCampoGrupoOfreceLosGruposDeLaBoveda) {
-    for (const auto& [titulo, grupo] : {std::pair{"Uno", "Banco/Personal"}, std::pair{"Dos", "Trabajo"},
-                                        std::pair{"Tres", ""}}) {
+    for (const auto& [titulo, grupo] :
+         {std::pair{"Uno", "Banco/Personal"}, std::pair{"Dos", "Trabajo"}, std::pair{"Tres", ""}}) {
         const std::shared_ptr<Entrada> entrada = entradaGuardada(QString::fromUtf8(titulo));
         entrada->grupo = QString::fromUtf8(grupo);
         ASSERT_FALSE(_estado->guardarEntrada(entrada).has_value());
@@ -1321,7 +1321,8 @@ TEST_F(FormularioPrueba, ElCampoGrupoOfreceLosGruposDeLaBoveda) {
     };
     QTest::keyClick(editor, Qt::Key_Down);
     ASSERT_TRUE(esperar([&] { return ofrecidos->isVisible(); }));
-    EXPECT_EQ(textos(), (QStringList{QStringLiteral("Banco"), QStringLiteral("Banco/Personal"), QStringLiteral("Trabajo")}));
+    EXPECT_EQ(textos(),
+              (QStringList{QStringLiteral("Banco"), QStringLiteral("Banco/Personal"), QStringLiteral("Trabajo")}));
     QTest::keyClick(ofrecidos, Qt::Key_Escape);
     ASSERT_TRUE(esperar([&] { return !ofrecidos->isVisible(); }));
     EXPECT_TRUE(_hoja->isVisible()) << "Escape closes the offer, not the sheet";

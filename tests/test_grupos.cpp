@@ -45,14 +45,13 @@ TEST_P(Normalizar, QuitaBlancosYNombresVacios) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, Normalizar,
-    ::testing::Values(CasoDeRuta{"vacio", QString(), QString()}, CasoDeRuta{"blancos", QStringLiteral("  "), QString()},
-                      CasoDeRuta{"barraSola", QStringLiteral(" / "), QString()},
-                      CasoDeRuta{"nombre", QStringLiteral("Banco"), QStringLiteral("Banco")},
-                      CasoDeRuta{"blancosAlrededor", QStringLiteral(" Banco / Personal "),
-                                 QStringLiteral("Banco/Personal")},
-                      CasoDeRuta{"nombresVacios", QStringLiteral("/Banco//Personal/"), QStringLiteral("Banco/Personal")},
-                      CasoDeRuta{"blancoDentroDeUnNombre", QStringLiteral("Mi banco/Cuenta B"),
-                                 QStringLiteral("Mi banco/Cuenta B")}),
+    ::testing::Values(
+        CasoDeRuta{"vacio", QString(), QString()}, CasoDeRuta{"blancos", QStringLiteral("  "), QString()},
+        CasoDeRuta{"barraSola", QStringLiteral(" / "), QString()},
+        CasoDeRuta{"nombre", QStringLiteral("Banco"), QStringLiteral("Banco")},
+        CasoDeRuta{"blancosAlrededor", QStringLiteral(" Banco / Personal "), QStringLiteral("Banco/Personal")},
+        CasoDeRuta{"nombresVacios", QStringLiteral("/Banco//Personal/"), QStringLiteral("Banco/Personal")},
+        CasoDeRuta{"blancoDentroDeUnNombre", QStringLiteral("Mi banco/Cuenta B"), QStringLiteral("Mi banco/Cuenta B")}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST(RutasDeGrupo, UnaRutaYaNormalizadaNoSeCopia) {
@@ -73,15 +72,15 @@ TEST_P(DentroDe, ElMismoGrupoOUnoDeAbajo) {
         << GetParam().ruta.toStdString() << " in " << GetParam().elegido.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, DentroDe,
-                         ::testing::Values(CasoDeDentro{QStringLiteral("Banco"), QStringLiteral("Banco"), true},
-                                           CasoDeDentro{QStringLiteral("Banco/Personal"), QStringLiteral("Banco"), true},
-                                           CasoDeDentro{QStringLiteral("Bancos"), QStringLiteral("Banco"), false},
-                                           CasoDeDentro{QStringLiteral("Banco"), QStringLiteral("Banco/Personal"), false},
-                                           CasoDeDentro{QStringLiteral("banco"), QStringLiteral("Banco"), false},
-                                           CasoDeDentro{QString(), QStringLiteral("Banco"), false},
-                                           CasoDeDentro{QString(), QString(), true},
-                                           CasoDeDentro{QStringLiteral("Trabajo"), QString(), true}));
+INSTANTIATE_TEST_SUITE_P(
+    Casos, DentroDe,
+    ::testing::Values(CasoDeDentro{QStringLiteral("Banco"), QStringLiteral("Banco"), true},
+                      CasoDeDentro{QStringLiteral("Banco/Personal"), QStringLiteral("Banco"), true},
+                      CasoDeDentro{QStringLiteral("Bancos"), QStringLiteral("Banco"), false},
+                      CasoDeDentro{QStringLiteral("Banco"), QStringLiteral("Banco/Personal"), false},
+                      CasoDeDentro{QStringLiteral("banco"), QStringLiteral("Banco"), false},
+                      CasoDeDentro{QString(), QStringLiteral("Banco"), false}, CasoDeDentro{QString(), QString(), true},
+                      CasoDeDentro{QStringLiteral("Trabajo"), QString(), true}));
 
 // ---- Home screen ----
 
@@ -212,15 +211,14 @@ TEST_F(GruposPrueba, LaColumnaListaTodasYCadaGrupoConSuCuentaYLasRutasSangradas)
     EXPECT_LT(grupos()->mapTo(&_ventana, QPoint(0, 0)).x(), lista()->mapTo(&_ventana, QPoint(0, 0)).x())
         << "the column stands at the left of the list";
     // Names that fold alike ("Banco", "banco") keep apart, in exact order; "Ámbito" sorts as "ambito".
-    EXPECT_EQ(filasDeLaColumna(), (QStringList{QStringLiteral("Todas 6"), QStringLiteral("Ámbito 1"),
-                                               QStringLiteral("Banco 2"), QStringLiteral("  Personal 1"),
-                                               QStringLiteral("banco 1"), QStringLiteral("Trabajo 1"),
-                                               QStringLiteral("  Proyectos 1"), QStringLiteral("    Alfa 1"),
-                                               QStringLiteral("Viajes 0")}));
+    EXPECT_EQ(filasDeLaColumna(),
+              (QStringList{QStringLiteral("Todas 6"), QStringLiteral("Ámbito 1"), QStringLiteral("Banco 2"),
+                           QStringLiteral("  Personal 1"), QStringLiteral("banco 1"), QStringLiteral("Trabajo 1"),
+                           QStringLiteral("  Proyectos 1"), QStringLiteral("    Alfa 1"), QStringLiteral("Viajes 0")}));
     EXPECT_EQ(columna()->currentItem()->text(), QStringLiteral("Todas"));
     EXPECT_EQ(grupos()->findChild<QPushButton*>(QStringLiteral("papelera"))->text(), QStringLiteral("Papelera"));
-    EXPECT_GT(grupos()->findChild<QPushButton*>(QStringLiteral("papelera"))->y(),
-              columna()->geometry().bottom() - 1) << "Papelera is at the column's bottom";
+    EXPECT_GT(grupos()->findChild<QPushButton*>(QStringLiteral("papelera"))->y(), columna()->geometry().bottom() - 1)
+        << "Papelera is at the column's bottom";
 }
 
 TEST_F(GruposPrueba, UnGrupoFiltraSusEntradasYLasDeDebajoYSeSumaALaBusqueda) {
@@ -279,13 +277,13 @@ TEST_F(GruposPrueba, LasCuentasSiguenAGuardarYEliminarYUnGrupoQueSeVaDejaTodas) 
     nueva->titulo = QStringLiteral("Ahorro");
     nueva->grupo = QStringLiteral("Banco");
     ASSERT_EQ(_estado->guardarEntrada(nueva), std::nullopt);
-    EXPECT_EQ(filasDeLaColumna().mid(0, 3), (QStringList{QStringLiteral("Todas 7"), QStringLiteral("Ámbito 1"),
-                                                         QStringLiteral("Banco 4")}));
+    EXPECT_EQ(filasDeLaColumna().mid(0, 3),
+              (QStringList{QStringLiteral("Todas 7"), QStringLiteral("Ámbito 1"), QStringLiteral("Banco 4")}));
     EXPECT_EQ(titulosVisibles(), (QStringList{QStringLiteral("Cuenta corriente"), QStringLiteral("Tarjeta personal"),
                                               QStringLiteral("Intranet"), QStringLiteral("Ahorro")}));
     _inicio->eliminarEntrada(bd.filaDeEntrada(QStringLiteral("e1")));
-    EXPECT_EQ(filasDeLaColumna().mid(0, 3), (QStringList{QStringLiteral("Todas 6"), QStringLiteral("Ámbito 1"),
-                                                         QStringLiteral("Banco 3")}));
+    EXPECT_EQ(filasDeLaColumna().mid(0, 3),
+              (QStringList{QStringLiteral("Todas 6"), QStringLiteral("Ámbito 1"), QStringLiteral("Banco 3")}));
     EXPECT_EQ(grupos()->grupoElegido(), QStringLiteral("Banco"));
     EXPECT_EQ(columna()->currentItem()->text(), QStringLiteral("Banco"));
 }
@@ -466,8 +464,9 @@ TEST_F(GruposPrueba, OrdenarPorTituloSinMayusculasNiAcentosYLosEmpatesEnElOrdenD
     EXPECT_EQ(titulosVisibles(),
               (QStringList{QStringLiteral("Alfa banco"), QStringLiteral("Árbol"), QStringLiteral("banco"),
                            QStringLiteral("BANCO"), QStringLiteral("Medio"), QStringLiteral("Zeta banco")}));
-    EXPECT_EQ(leerJson(_dir.datos(QStringLiteral("preferencias.json"))).value(QStringLiteral("ordenDeLaLista")).toString(),
-              QStringLiteral("titulo"));
+    EXPECT_EQ(
+        leerJson(_dir.datos(QStringLiteral("preferencias.json"))).value(QStringLiteral("ordenDeLaLista")).toString(),
+        QStringLiteral("titulo"));
 
     // A search ranks first; rows of one rank follow the order.
     buscar(QStringLiteral("banco"));

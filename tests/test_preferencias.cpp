@@ -168,7 +168,7 @@ TEST_F(PreferenciasPrueba, ElOrdenDeLaListaSeGuardaAparteYSoloCuandoNoEsElPredet
     EXPECT_EQ(Preferencias(_sistema, ruta()).orden(), OrdenDeLaLista::anadidas);
 
     for (const QByteArray& malo : {QByteArray(R"({"permanenciaEnElPortapapeles": 45, "ordenDeLaLista": "Titulo"})"),
-                                  QByteArray(R"({"permanenciaEnElPortapapeles": 45, "ordenDeLaLista": 1})")}) {
+                                   QByteArray(R"({"permanenciaEnElPortapapeles": 45, "ordenDeLaLista": 1})")}) {
         escribirArchivo(ruta(), malo);
         CapturaDeRegistro registro;
         const Preferencias preferencias(_sistema, ruta());

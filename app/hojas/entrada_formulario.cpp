@@ -130,6 +130,14 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     _grupos->setFilterMode(Qt::MatchContains);
     _grupos->setCompletionMode(QCompleter::PopupCompletion);
     _grupos->popup()->setObjectName(QStringLiteral("gruposOfrecidos"));
+    const tema::Esquema& colores = tema::esquema();
+    QColor realce = colores.primario;
+    realce.setAlphaF(0.10f);
+    _grupos->popup()->setStyleSheet(QStringLiteral("QListView { background: %1; border: 1px solid %2; padding: 4px 0; }"
+                                                   "QListView::item { min-height: 40px; padding: 0 12px; color: %3; }"
+                                                   "QListView::item:selected { background: %4; color: %3; }")
+                                        .arg(colores.contenedorSuperficie.name(), colores.varianteContorno.name(),
+                                             colores.sobreSuperficie.name(), realce.name(QColor::HexArgb)));
     qobject_cast<QLineEdit*>(_grupo->editor())->setCompleter(_grupos);
     _grupo->editor()->installEventFilter(this);
     _grupos->popup()->installEventFilter(this);
@@ -166,10 +174,9 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     const auto [cancelar, guardar] = agregarCancelarYAceptar(QStringLiteral("Guardar"), QStringLiteral("guardar"));
 
     QWidget* anterior = _titulo->editor();
-    for (QWidget* siguiente :
-         {_nombreDeUsuario->editor(), _clave->editor(), _confirmacion->editor(), _correoElectronico->editor(),
-          _url->editor(), _grupo->editor(), _notas->editor(), static_cast<QWidget*>(cancelar),
-          static_cast<QWidget*>(guardar)}) {
+    for (QWidget* siguiente : {_nombreDeUsuario->editor(), _clave->editor(), _confirmacion->editor(),
+                               _correoElectronico->editor(), _url->editor(), _grupo->editor(), _notas->editor(),
+                               static_cast<QWidget*>(cancelar), static_cast<QWidget*>(guardar)}) {
         setTabOrder(anterior, siguiente);
         anterior = siguiente;
     }

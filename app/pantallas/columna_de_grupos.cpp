@@ -65,8 +65,8 @@ public:
             pintor->drawRoundedRect(fila.adjusted(1, 1, -1, -1), radio, radio);
         }
         const QColor color = elegida ? colores.sobreContenedorSecundario : colores.sobreSuperficie;
-        const QRect texto = fila.toRect().adjusted(16 + sangriaPorNivel * indice.data(rolDeProfundidad).toInt(), 0,
-                                                   -16, 0);
+        const QRect texto =
+            fila.toRect().adjusted(16 + sangriaPorNivel * indice.data(rolDeProfundidad).toInt(), 0, -16, 0);
         const QString cantidad = indice.data(rolDeCantidad).toString();
         const QFontMetrics medidas(opcion.font);
         const int anchoDeCantidad = medidas.horizontalAdvance(cantidad);
@@ -91,8 +91,7 @@ QString estiloDePapelera() {
                           "QPushButton:focus { border: 2px solid %5; }")
         .arg(altoDeFila / 2 - 2)
         .arg(altoDeFila - 4)
-        .arg(c.sobreSuperficie.name(), conOpacidad(c.sobreSuperficie, 0.06f).name(QColor::HexArgb),
-             c.primario.name());
+        .arg(c.sobreSuperficie.name(), conOpacidad(c.sobreSuperficie, 0.06f).name(QColor::HexArgb), c.primario.name());
 }
 
 QString estiloDeChip() {

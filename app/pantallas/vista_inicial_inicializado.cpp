@@ -116,7 +116,8 @@ PaginaInicialInicializado::PaginaInicialInicializado(
                 _estado.preferencias().guardarOrden(elegido);
             } catch (const Fallo& fallo) {
                 BarraDeMensajes::mostrar(
-                    this, textoParaMostrar(fallo, QStringLiteral("[8316402957] No se pudieron guardar las preferencias.")),
+                    this,
+                    textoParaMostrar(fallo, QStringLiteral("[8316402957] No se pudieron guardar las preferencias.")),
                     BarraDeMensajes::Tipo::alerta);
             }
         });
