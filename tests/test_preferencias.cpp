@@ -4,6 +4,7 @@
 #include "hojas/hoja_de_preferencias.h"
 #include "pantallas/vista_inicial_inicializado.h"
 #include "preferencias.h"
+#include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
 #include "ui/hoja_inferior.h"
 #include "ui/linea_error.h"
@@ -361,4 +362,26 @@ TEST_F(HojaPrueba, ElUltimoPuntoDelMenuLaAbre) {
     _hoja = contenidoVisible<HojaDePreferencias>(_ventana);
     ASSERT_NE(_hoja, nullptr);
     EXPECT_EQ(campo("permanencia")->texto(), QStringLiteral("30"));
+}
+
+// "Ordenar" in the app menu saves the order; a save that fails says so in a bar and changes no order.
+TEST_F(HojaPrueba, OrdenarQueNoSePuedeGuardarLoDiceYNoCambiaElOrden) {
+    _estado->crearBaseDeDatosPrincipal(QStringLiteral("clave maestra"));
+    auto* inicio = new PaginaInicialInicializado(*_estado, &_ventana);
+    inicio->resize(_ventana.size());
+    inicio->show();
+    auto* porTitulo = inicio->findChild<QAction*>(QStringLiteral("ordenPorTitulo"));
+    ASSERT_NE(porTitulo, nullptr);
+    _sistema->fallar(Llamada::escribir, ENOSPC);
+    porTitulo->trigger();
+    auto* barra = _ventana.findChild<BarraDeMensajes*>();
+    ASSERT_NE(barra, nullptr);
+    EXPECT_EQ(barra->texto(), QStringLiteral("[8316402957] No se pudieron guardar las preferencias."));
+    EXPECT_EQ(_estado->preferencias().orden(), OrdenDeLaLista::anadidas);
+    EXPECT_FALSE(QFileInfo::exists(ruta()));
+
+    _sistema->reparar();
+    porTitulo->trigger();
+    EXPECT_EQ(_estado->preferencias().orden(), OrdenDeLaLista::titulo);
+    EXPECT_EQ(Preferencias(_sistema, ruta()).orden(), OrdenDeLaLista::titulo);
 }
