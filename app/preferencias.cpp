@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* clavePermanencia = "permanenciaEnElPortapapeles";
 constexpr const char* claveInactividad = "bloqueoPorInactividad";
+constexpr const char* claveOrden = "ordenDeLaLista";
+constexpr const char* ordenPorTitulo = "titulo";
+constexpr const char* ordenDeAnadidas = "anadidas";
 
 // The whole number that "valor" holds, from "minimo" to "maximo"; throws Fallo for anything else.
 std::int64_t entero(const boost::json::value& valor, const char* clave, std::int64_t minimo, std::int64_t maximo) {
@@ -27,8 +30,26 @@ std::int64_t entero(const boost::json::value& valor, const char* clave, std::int
     return *numero;
 }
 
-// The values in the file's text; throws Fallo when it is not as expected.
-Preferencias::Valores interpretar(const QByteArray& texto) {
+// The order that "valor" names; throws Fallo for anything else.
+OrdenDeLaLista orden(const boost::json::value& valor) {
+    if (const boost::json::string* texto = valor.if_string()) {
+        if (*texto == ordenPorTitulo)
+            return OrdenDeLaLista::titulo;
+        if (*texto == ordenDeAnadidas)
+            return OrdenDeLaLista::anadidas;
+    }
+    throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("\"%1\" no es \"%2\" ni \"%3\" (%4)")
+                                             .arg(QLatin1String(claveOrden), QLatin1String(ordenPorTitulo),
+                                                  QLatin1String(ordenDeAnadidas), json::nombreDeTipo(valor)));
+}
+
+struct Leidas {
+    Preferencias::Valores valores;
+    OrdenDeLaLista orden = OrdenDeLaLista::anadidas;
+};
+
+// The preferences in the file's text; throws Fallo when it is not as expected.
+Leidas interpretar(const QByteArray& texto) {
     const json::Documento documento(texto);
     const boost::json::object* raiz = documento.raiz().if_object();
     if (!raiz)
@@ -44,7 +65,10 @@ Preferencias::Valores interpretar(const QByteArray& texto) {
                              : std::optional(std::chrono::minutes(entero(*valor, claveInactividad,
                                                                          Preferencias::inactividadMinima.count(),
                                                                          Preferencias::inactividadMaxima.count())));
-    return valores;
+    Leidas leidas{valores};
+    if (const boost::json::value* valor = raiz->if_contains(claveOrden))
+        leidas.orden = orden(*valor);
+    return leidas;
 }
 
 } // namespace
@@ -59,7 +83,9 @@ bool Preferencias::validos(const Valores& valores) {
 Preferencias::Preferencias(std::shared_ptr<SistemaDeArchivos> sistema, QString ruta, QObject* parent)
     : QObject(parent), _sistema(std::move(sistema)), _ruta(std::move(ruta)) {
     try {
-        _valores = interpretar(archivo::leerTodo(*_sistema, _ruta));
+        const Leidas leidas = interpretar(archivo::leerTodo(*_sistema, _ruta));
+        _valores = leidas.valores;
+        _orden = leidas.orden;
     } catch (const Fallo& f) {
         if (f.tipo() != Fallo::Tipo::noExiste)
             REGISTRO(QStringLiteral("[7305918264] Preferencias ilegibles, se usan las predeterminadas: ") + f.texto());
@@ -74,14 +100,27 @@ Preferencias::~Preferencias() = default;
 void Preferencias::guardar(const Valores& valores) {
     if (!validos(valores))
         throw Fallo(Fallo::Tipo::general, QStringLiteral("[2490571836] Preferencias fuera de su intervalo"));
+    _escribir(valores, _orden);
+    _valores = valores;
+    emit cambiadas();
+}
+
+void Preferencias::guardarOrden(OrdenDeLaLista orden) {
+    _escribir(_valores, orden);
+    _orden = orden;
+    emit ordenCambiado();
+}
+
+void Preferencias::_escribir(const Valores& valores, OrdenDeLaLista orden) {
     boost::json::object objeto;
     objeto.emplace(clavePermanencia, std::int64_t(valores.permanenciaEnElPortapapeles.count()));
     if (valores.bloqueoPorInactividad)
         objeto.emplace(claveInactividad, std::int64_t(valores.bloqueoPorInactividad->count()));
     else
         objeto.emplace(claveInactividad, nullptr);
+    // The default is left out, so that a file written before the order existed stays as it was.
+    if (orden == OrdenDeLaLista::titulo)
+        objeto.emplace(claveOrden, ordenPorTitulo);
     archivo::crearCarpetasPadre(*_sistema, _ruta);
     archivo::escribirAtomico(*_sistema, _ruta, json::serializar(objeto), archivo::Modo::reemplazar);
-    _valores = valores;
-    emit cambiadas();
 }

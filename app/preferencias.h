@@ -1,7 +1,8 @@
 // The user's preferences, kept in datos/preferencias.json: how long a copied secret stays on the clipboard,
-// and after how long without input the vault locks, or that it never locks by time. The file holds no
-// secret: compact JSON {"permanenciaEnElPortapapeles": SECONDS, "bloqueoPorInactividad": MINUTES or null}.
-// It is written owner-only and replaced atomically through the file-system seam.
+// after how long without input the vault locks, or that it never locks by time, and the order of the home
+// screen's list. The file holds no secret: compact JSON {"permanenciaEnElPortapapeles": SECONDS,
+// "bloqueoPorInactividad": MINUTES or null, "ordenDeLaLista": "titulo"}, the order written only when it
+// is not the default. It is written owner-only and replaced atomically through the file-system seam.
 //
 // The file is read once, at construction. A missing file, or a missing member, means the default; a file
 // that cannot be read, is not JSON, or holds a value of the wrong kind or out of range means every default,
@@ -16,6 +17,9 @@
 #include <optional>
 
 class SistemaDeArchivos;
+
+// The order of the home screen's list: the document's (the order entries were added in), or by title.
+enum class OrdenDeLaLista { anadidas, titulo };
 
 class Preferencias : public QObject {
     Q_OBJECT
@@ -45,18 +49,28 @@ public:
     ~Preferencias() override;
 
     const Valores& valores() const { return _valores; }
+    OrdenDeLaLista orden() const { return _orden; }
 
     // Writes "valores" as the whole file (its folder made when missing), then keeps them and emits
     // cambiadas(). Throws Fallo, for the log, when they are out of range or the file cannot be written;
-    // nothing changes then.
+    // nothing changes then. The order is written as it stands.
     void guardar(const Valores& valores);
 
+    // Writes the whole file with "orden" (as guardar does), then keeps it and emits ordenCambiado(). Throws
+    // Fallo, for the log, when the file cannot be written; nothing changes then.
+    void guardarOrden(OrdenDeLaLista orden);
+
 signals:
-    // After every save: the values in force have been replaced.
+    // After every save of guardar: the values in force have been replaced.
     void cambiadas();
+    // After every save of guardarOrden.
+    void ordenCambiado();
 
 private:
+    void _escribir(const Valores& valores, OrdenDeLaLista orden);
+
     std::shared_ptr<SistemaDeArchivos> _sistema;
     QString _ruta;
     Valores _valores;
+    OrdenDeLaLista _orden = OrdenDeLaLista::anadidas;
 };

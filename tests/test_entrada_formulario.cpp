@@ -17,8 +17,10 @@
 #include "ui/tema.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -51,9 +53,9 @@ const QString mensajeDeCorreo = QStringLiteral("Dirección de correo electrónic
 const QString mensajeDeFallo = QStringLiteral("[5732045872] Ocurrió un error");
 const QString mensajeDeDescarte = QStringLiteral("Hay cambios sin guardar. Pulse Esc de nuevo para descartarlos.");
 
-// The seven fields, in the order Tab visits them.
-constexpr const char* campos[] = {"titulo", "nombreDeUsuario", "clave", "confirmacion", "correoElectronico", "url",
-                                  "notas"};
+// The eight fields, in the order Tab visits them.
+constexpr const char* campos[] = {"titulo", "nombreDeUsuario", "clave", "confirmacion", "correoElectronico",
+                                  "url",    "grupo",           "notas"};
 
 bool esAscii(const QString& texto) {
     return std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() < 0x80; });
@@ -305,10 +307,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeCampo{"correoElectronico", QStringLiteral("Dirección de correo electrónico"), false,
                                   Qt::ImhEmailCharactersOnly},
                       CasoDeCampo{"url", QStringLiteral("Dirección URL"), false, Qt::ImhUrlCharactersOnly},
+                      CasoDeCampo{"grupo", QStringLiteral("Grupo"), false, Qt::ImhNone},
                       CasoDeCampo{"notas", QStringLiteral("Notas"), false, Qt::ImhNone}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(FormularioPrueba, DeArribaAAbajoConLosBotonesAlFinalALaDerecha) {
+    // Tall enough for the whole form: a scrolling form gives its scroll bar room beside the fields.
+    _ventana->resize(900, 1000);
+    ASSERT_TRUE(esperar([&] { return _ventana->height() == 1000; }));
     EntradaFormulario* formulario = abrir();
     const auto arriba = [&](const char* nombre) {
         return formulario->findChild<QWidget*>(QString::fromLatin1(nombre))->mapTo(formulario, QPoint(0, 0));
@@ -600,6 +606,7 @@ TEST_F(FormularioPrueba, EditarEmpiezaConLosValoresYGuardarSinCambiosReescribeLa
     EXPECT_EQ(campo("confirmacion")->texto(), QStringLiteral("Dos clave"));
     EXPECT_EQ(campo("correoElectronico")->texto(), QStringLiteral("ana@ejemplo.es"));
     EXPECT_EQ(campo("url")->texto(), QStringLiteral("http://127.0.0.1:9/ejemplo"));
+    EXPECT_EQ(campo("grupo")->texto(), QStringLiteral("Personal"));
     EXPECT_EQ(campo("notas")->texto(), QStringLiteral("primera línea\nsegunda línea"));
     for (const char* nombre : campos)
         EXPECT_EQ(campo(nombre)->mensaje(), QString()) << nombre << ": opening validates nothing";
@@ -1200,7 +1207,7 @@ TEST_F(FormularioPrueba, SinListaDePalabrasLoDiceYSoloHayCaracteres) {
 
 // ---- Keyboard ----
 
-TEST_F(FormularioPrueba, TabRecorreLosSieteCamposLuegoCancelarYGuardarYIntroGuarda) {
+TEST_F(FormularioPrueba, TabRecorreLosOchoCamposLuegoCancelarYGuardarYIntroGuarda) {
     abrir();
     std::vector<QWidget*> orden;
     for (const char* nombre : campos)
@@ -1265,4 +1272,72 @@ TEST_F(FormularioPrueba, SinCodigoNoHayLineaNiEspacio) {
     ASSERT_NE(linea, nullptr);
     EXPECT_TRUE(linea->isHidden());
     EXPECT_EQ(linea->text(), QString());
+}
+
+// ---- Group ----
+
+// The group is shown and saved exactly as read or typed: the list reads it as a path, the record keeps the text.
+TEST_F(FormularioPrueba, ElGrupoSeMuestraYSeGuardaTalCual) {
+    const std::shared_ptr<Entrada> editada = entradaGuardada(QStringLiteral("Uno"));
+    editada->grupo = QStringLiteral(" Banco / Personal ");
+    ASSERT_FALSE(_estado->guardarEntrada(editada).has_value());
+
+    abrir(editada);
+    EXPECT_EQ(campo("grupo")->texto(), QStringLiteral(" Banco / Personal "));
+    escribir("titulo", QStringLiteral(" bis"));
+    pulsar("guardar");
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_EQ(editada->grupo, QStringLiteral(" Banco / Personal "));
+    EXPECT_EQ(entradaEnDisco(0)["grupo"], " Banco / Personal ");
+
+    abrir(editada);
+    campo("grupo")->establecerTexto(QString());
+    EXPECT_TRUE(_formulario->hayCambiosSinGuardar());
+    escribir("grupo", QStringLiteral("Viajes"));
+    pulsar("guardar");
+    ASSERT_TRUE(esperarCierre());
+    EXPECT_EQ(entradaEnDisco(0)["grupo"], "Viajes");
+}
+
+// The field offers the vault's groups, paths and their parents, as the typed text occurs in them; Down offers all.
+// Enter takes the group offered and saves nothing; Enter again saves.
+TEST_F(FormularioPrueba, ElCampoGrupoOfreceLosGruposDeLaBoveda) {
+    for (const auto& [titulo, grupo] :
+         {std::pair{"Uno", "Banco/Personal"}, std::pair{"Dos", "Trabajo"}, std::pair{"Tres", ""}}) {
+        const std::shared_ptr<Entrada> entrada = entradaGuardada(QString::fromUtf8(titulo));
+        entrada->grupo = QString::fromUtf8(grupo);
+        ASSERT_FALSE(_estado->guardarEntrada(entrada).has_value());
+    }
+    abrir();
+    escribir("titulo", QStringLiteral("Nueva"));
+    QWidget* editor = campo("grupo")->editor();
+    editor->setFocus();
+    QAbstractItemView* ofrecidos = qobject_cast<QLineEdit*>(editor)->completer()->popup();
+    const auto textos = [&] {
+        QStringList t;
+        for (int fila = 0; fila < ofrecidos->model()->rowCount(); ++fila)
+            t << ofrecidos->model()->index(fila, 0).data().toString();
+        return t;
+    };
+    QTest::keyClick(editor, Qt::Key_Down);
+    ASSERT_TRUE(esperar([&] { return ofrecidos->isVisible(); }));
+    EXPECT_EQ(textos(),
+              (QStringList{QStringLiteral("Banco"), QStringLiteral("Banco/Personal"), QStringLiteral("Trabajo")}));
+    QTest::keyClick(ofrecidos, Qt::Key_Escape);
+    ASSERT_TRUE(esperar([&] { return !ofrecidos->isVisible(); }));
+    EXPECT_TRUE(_hoja->isVisible()) << "Escape closes the offer, not the sheet";
+
+    QTest::keyClicks(editor, QStringLiteral("PER"));
+    ASSERT_TRUE(esperar([&] { return ofrecidos->isVisible(); }));
+    EXPECT_EQ(textos(), QStringList{QStringLiteral("Banco/Personal")});
+    QTest::keyClick(ofrecidos, Qt::Key_Down);
+    QTest::keyClick(ofrecidos, Qt::Key_Return);
+    ASSERT_TRUE(esperar([&] { return !ofrecidos->isVisible(); }));
+    EXPECT_EQ(campo("grupo")->texto(), QStringLiteral("Banco/Personal"));
+    EXPECT_EQ(elementos().size(), 3u) << "taking the offered group saves nothing";
+
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(esperarCierre());
+    ASSERT_EQ(elementos().size(), 4u);
+    EXPECT_EQ(elementos()[3]->entrada->grupo, QStringLiteral("Banco/Personal"));
 }

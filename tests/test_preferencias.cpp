@@ -4,6 +4,7 @@
 #include "hojas/hoja_de_preferencias.h"
 #include "pantallas/vista_inicial_inicializado.h"
 #include "preferencias.h"
+#include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
 #include "ui/hoja_inferior.h"
 #include "ui/linea_error.h"
@@ -135,6 +136,61 @@ TEST_F(PreferenciasPrueba, FueraDeIntervaloOFalloDelDiscoNoCambianNada) {
     EXPECT_EQ(preferencias.valores(), (Preferencias::Valores{45s, 7min}));
     EXPECT_EQ(leerArchivo(ruta()), antes);
     EXPECT_EQ(cambiadas.count(), 0);
+}
+
+// The list's order: written only when it is not the default, kept by the other preferences' saves and kept by its own
+// save for them; an order the file names wrongly gives every default.
+TEST_F(PreferenciasPrueba, ElOrdenDeLaListaSeGuardaAparteYSoloCuandoNoEsElPredeterminado) {
+    {
+        Preferencias preferencias(_sistema, ruta());
+        EXPECT_EQ(preferencias.orden(), OrdenDeLaLista::anadidas);
+        QSignalSpy cambiadas(&preferencias, &Preferencias::cambiadas);
+        QSignalSpy ordenCambiado(&preferencias, &Preferencias::ordenCambiado);
+        preferencias.guardar({45s, 7min});
+        preferencias.guardarOrden(OrdenDeLaLista::titulo);
+        EXPECT_EQ(ordenCambiado.count(), 1);
+        EXPECT_EQ(cambiadas.count(), 1) << "the times did not change: the lock does not start again";
+        preferencias.guardar({50s, 7min});
+        EXPECT_EQ(preferencias.orden(), OrdenDeLaLista::titulo);
+    }
+    EXPECT_EQ(leerJson(ruta()), (QJsonObject{{QStringLiteral("permanenciaEnElPortapapeles"), 50},
+                                             {QStringLiteral("bloqueoPorInactividad"), 7},
+                                             {QStringLiteral("ordenDeLaLista"), QStringLiteral("titulo")}}));
+    Preferencias leidas(_sistema, ruta());
+    EXPECT_EQ(leidas.orden(), OrdenDeLaLista::titulo);
+    EXPECT_EQ(leidas.valores(), (Preferencias::Valores{50s, 7min}));
+
+    leidas.guardarOrden(OrdenDeLaLista::anadidas);
+    EXPECT_EQ(leerJson(ruta()), (QJsonObject{{QStringLiteral("permanenciaEnElPortapapeles"), 50},
+                                             {QStringLiteral("bloqueoPorInactividad"), 7}}));
+
+    // Named in full, the default reads too.
+    escribirArchivo(ruta(), "{\"ordenDeLaLista\": \"anadidas\"}");
+    EXPECT_EQ(Preferencias(_sistema, ruta()).orden(), OrdenDeLaLista::anadidas);
+
+    for (const QByteArray& malo : {QByteArray(R"({"permanenciaEnElPortapapeles": 45, "ordenDeLaLista": "Titulo"})"),
+                                   QByteArray(R"({"permanenciaEnElPortapapeles": 45, "ordenDeLaLista": 1})")}) {
+        escribirArchivo(ruta(), malo);
+        CapturaDeRegistro registro;
+        const Preferencias preferencias(_sistema, ruta());
+        EXPECT_EQ(preferencias.orden(), OrdenDeLaLista::anadidas) << malo.toStdString();
+        EXPECT_EQ(preferencias.valores(), predeterminados) << malo.toStdString();
+        if (registro::activo) {
+            EXPECT_EQ(registro.lineas().filter(QStringLiteral("[7305918264] ")).size(), 1);
+        }
+    }
+}
+
+TEST_F(PreferenciasPrueba, UnFalloAlGuardarElOrdenNoCambiaNada) {
+    Preferencias preferencias(_sistema, ruta());
+    preferencias.guardar({45s, 7min});
+    const QByteArray antes = leerArchivo(ruta());
+    QSignalSpy ordenCambiado(&preferencias, &Preferencias::ordenCambiado);
+    _sistema->fallar(Llamada::renombrar, ENOSPC);
+    EXPECT_THROW(preferencias.guardarOrden(OrdenDeLaLista::titulo), Fallo);
+    EXPECT_EQ(preferencias.orden(), OrdenDeLaLista::anadidas);
+    EXPECT_EQ(leerArchivo(ruta()), antes);
+    EXPECT_EQ(ordenCambiado.count(), 0);
 }
 
 TEST(RutasDePreferencias, ElEstadoLeeLasDeSuCarpetaDeDatos) {
@@ -306,4 +362,26 @@ TEST_F(HojaPrueba, ElUltimoPuntoDelMenuLaAbre) {
     _hoja = contenidoVisible<HojaDePreferencias>(_ventana);
     ASSERT_NE(_hoja, nullptr);
     EXPECT_EQ(campo("permanencia")->texto(), QStringLiteral("30"));
+}
+
+// "Ordenar" in the app menu saves the order; a save that fails says so in a bar and changes no order.
+TEST_F(HojaPrueba, OrdenarQueNoSePuedeGuardarLoDiceYNoCambiaElOrden) {
+    _estado->crearBaseDeDatosPrincipal(QStringLiteral("clave maestra"));
+    auto* inicio = new PaginaInicialInicializado(*_estado, &_ventana);
+    inicio->resize(_ventana.size());
+    inicio->show();
+    auto* porTitulo = inicio->findChild<QAction*>(QStringLiteral("ordenPorTitulo"));
+    ASSERT_NE(porTitulo, nullptr);
+    _sistema->fallar(Llamada::escribir, ENOSPC);
+    porTitulo->trigger();
+    auto* barra = _ventana.findChild<BarraDeMensajes*>();
+    ASSERT_NE(barra, nullptr);
+    EXPECT_EQ(barra->texto(), QStringLiteral("[8316402957] No se pudieron guardar las preferencias."));
+    EXPECT_EQ(_estado->preferencias().orden(), OrdenDeLaLista::anadidas);
+    EXPECT_FALSE(QFileInfo::exists(ruta()));
+
+    _sistema->reparar();
+    porTitulo->trigger();
+    EXPECT_EQ(_estado->preferencias().orden(), OrdenDeLaLista::titulo);
+    EXPECT_EQ(Preferencias(_sistema, ruta()).orden(), OrdenDeLaLista::titulo);
 }

@@ -5,6 +5,7 @@
 #include "entrada.h"
 #include "estado.h"
 #include "hojas/entrada_formulario_generador.h"
+#include "rutas_de_grupo.h"
 #include "servicios/generador_de_claves.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton.h"
@@ -17,11 +18,16 @@
 #include "validacion_de_entrada.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QShortcut>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -114,6 +120,28 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     opcionesDeUrl.pistas = Qt::ImhUrlCharactersOnly;
     _url = crearCampo("url", opcionesDeUrl, _entrada->url, this);
 
+    // The vault's groups, offered as the text typed occurs in them (any case), or all of them on Down.
+    _grupo = crearCampo("grupo", opcionesCon(QStringLiteral("Grupo"), iconos::Icono::arbol), _entrada->grupo, this);
+    QStringList rutas;
+    for (const rutas_de_grupo::Grupo& grupo : rutas_de_grupo::listar(estado.baseDeDatosActual()).lista)
+        rutas << grupo.ruta;
+    _grupos = new QCompleter(new QStringListModel(rutas, this), this);
+    _grupos->setCaseSensitivity(Qt::CaseInsensitive);
+    _grupos->setFilterMode(Qt::MatchContains);
+    _grupos->setCompletionMode(QCompleter::PopupCompletion);
+    _grupos->popup()->setObjectName(QStringLiteral("gruposOfrecidos"));
+    const tema::Esquema& colores = tema::esquema();
+    QColor realce = colores.primario;
+    realce.setAlphaF(0.10f);
+    _grupos->popup()->setStyleSheet(QStringLiteral("QListView { background: %1; border: 1px solid %2; padding: 4px 0; }"
+                                                   "QListView::item { min-height: 40px; padding: 0 12px; color: %3; }"
+                                                   "QListView::item:selected { background: %4; color: %3; }")
+                                        .arg(colores.contenedorSuperficie.name(), colores.varianteContorno.name(),
+                                             colores.sobreSuperficie.name(), realce.name(QColor::HexArgb)));
+    qobject_cast<QLineEdit*>(_grupo->editor())->setCompleter(_grupos);
+    _grupo->editor()->installEventFilter(this);
+    _grupos->popup()->installEventFilter(this);
+
     CampoDeTexto::Opciones opcionesDeNotas = opcionesCon(QStringLiteral("Notas"), iconos::Icono::notas);
     opcionesDeNotas.lineasMaximas = 5;
     _notas = crearCampo("notas", opcionesDeNotas, _entrada->notas, this);
@@ -126,7 +154,7 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     disposicion->addWidget(_titulo);
     disposicion->addSpacing(espacioEntreCampos);
     disposicion->addLayout(divisor(sangriaDelDivisor, this));
-    for (CampoDeTexto* campo : {_nombreDeUsuario, _clave, _confirmacion, _correoElectronico, _url, _notas}) {
+    for (CampoDeTexto* campo : {_nombreDeUsuario, _clave, _confirmacion, _correoElectronico, _url, _grupo, _notas}) {
         disposicion->addSpacing(espacioEntreCampos);
         disposicion->addWidget(campo);
     }
@@ -146,15 +174,15 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     const auto [cancelar, guardar] = agregarCancelarYAceptar(QStringLiteral("Guardar"), QStringLiteral("guardar"));
 
     QWidget* anterior = _titulo->editor();
-    for (QWidget* siguiente :
-         {_nombreDeUsuario->editor(), _clave->editor(), _confirmacion->editor(), _correoElectronico->editor(),
-          _url->editor(), _notas->editor(), static_cast<QWidget*>(cancelar), static_cast<QWidget*>(guardar)}) {
+    for (QWidget* siguiente : {_nombreDeUsuario->editor(), _clave->editor(), _confirmacion->editor(),
+                               _correoElectronico->editor(), _url->editor(), _grupo->editor(), _notas->editor(),
+                               static_cast<QWidget*>(cancelar), static_cast<QWidget*>(guardar)}) {
         setTabOrder(anterior, siguiente);
         anterior = siguiente;
     }
     if (eliminar)
         setTabOrder(_notas->editor(), eliminar);
-    const std::array<CampoDeTexto*, 7> todos = _campos();
+    const std::array<CampoDeTexto*, 8> todos = _campos();
     std::transform(todos.cbegin(), todos.cend(), _textosIniciales.begin(),
                    [](const CampoDeTexto* campo) { return campo->texto(); });
 
@@ -179,7 +207,7 @@ EntradaFormulario::EntradaFormulario(EstadoGeneral& estado, std::shared_ptr<Entr
     connect(guardar, &QPushButton::clicked, this, &EntradaFormulario::_guardar);
 
     // Enter in a single-line field saves, as do Ctrl+Enter (from the notes too) and Ctrl+S.
-    for (CampoDeTexto* campo : {_titulo, _nombreDeUsuario, _clave, _confirmacion, _correoElectronico, _url})
+    for (CampoDeTexto* campo : {_titulo, _nombreDeUsuario, _clave, _confirmacion, _correoElectronico, _url, _grupo})
         connect(campo, &CampoDeTexto::enviado, this, &EntradaFormulario::_guardar);
     for (const QKeySequence& teclas : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
                                        QKeySequence(QKeySequence::Save)}) {
@@ -231,6 +259,7 @@ void EntradaFormulario::_guardarFormulario() {
     _entrada->clave = _clave->texto();
     _entrada->correoElectronico = _correoElectronico->texto();
     _entrada->url = _url->texto();
+    _entrada->grupo = _grupo->texto();
     _entrada->notas = _notas->texto();
 }
 
@@ -301,12 +330,41 @@ void EntradaFormulario::_cerrar() {
         hoja->cerrar();
 }
 
-std::array<CampoDeTexto*, 7> EntradaFormulario::_campos() const {
-    return {_titulo, _nombreDeUsuario, _clave, _confirmacion, _correoElectronico, _url, _notas};
+std::array<CampoDeTexto*, 8> EntradaFormulario::_campos() const {
+    return {_titulo, _nombreDeUsuario, _clave, _confirmacion, _correoElectronico, _url, _grupo, _notas};
+}
+
+void EntradaFormulario::empezarEnGrupo(const QString& grupo) {
+    _grupo->establecerTexto(grupo);
+    const std::array<CampoDeTexto*, 8> campos = _campos();
+    _textosIniciales[static_cast<std::size_t>(std::find(campos.cbegin(), campos.cend(), _grupo) - campos.cbegin())] =
+        _grupo->texto();
+}
+
+bool EntradaFormulario::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() != QEvent::KeyPress)
+        return ContenidoDeHoja::eventFilter(objeto, evento);
+    const auto* tecla = static_cast<QKeyEvent*>(evento);
+    const Qt::KeyboardModifiers modificadores = tecla->modifiers() & ~Qt::KeypadModifier;
+    QAbstractItemView* ofrecidos = _grupos->popup();
+    if (objeto == _grupo->editor() && tecla->key() == Qt::Key_Down &&
+        (modificadores == Qt::NoModifier || modificadores == Qt::AltModifier) && !ofrecidos->isVisible()) {
+        _grupos->setCompletionPrefix(_grupo->texto());
+        _grupos->complete();
+        return true;
+    }
+    // The completer would pass Enter on to the field, which would save.
+    if (objeto == ofrecidos && (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) &&
+        ofrecidos->currentIndex().isValid()) {
+        _grupo->establecerTexto(ofrecidos->currentIndex().data().toString());
+        ofrecidos->hide();
+        return true;
+    }
+    return ContenidoDeHoja::eventFilter(objeto, evento);
 }
 
 bool EntradaFormulario::_hayCambios() const {
-    const std::array<CampoDeTexto*, 7> campos = _campos();
+    const std::array<CampoDeTexto*, 8> campos = _campos();
     return !std::equal(campos.cbegin(), campos.cend(), _textosIniciales.cbegin(),
                        [](const CampoDeTexto* campo, const QString& inicial) { return campo->texto() == inicial; });
 }

@@ -1,6 +1,7 @@
 // The entry form: the user adds a new entry or edits an existing one, inside the home screen's bottom
-// sheet. It checks what was typed, writes it into the entry and stores it through EstadoGeneral.
-// UI thread.
+// sheet. It checks what was typed, writes it into the entry and stores it through EstadoGeneral. Besides
+// the fields of an entry's secret, its field "Grupo" edits the entry's group, offering the vault's
+// groups (rutas_de_grupo) as it is typed. UI thread.
 #pragma once
 
 #include "servicios/generador_de_claves.h"
@@ -16,6 +17,7 @@
 class BarraDeMensajes;
 class QAbstractButton;
 class CampoDeTexto;
+class QCompleter;
 class Entrada;
 class EstadoGeneral;
 
@@ -42,6 +44,10 @@ public:
     // True when some field's text differs from the text it started with.
     bool hayCambiosSinGuardar() const { return _hayCambios(); }
 
+    // For a new entry: the field "Grupo" starts with "grupo", as if the form had opened with it (no unsaved
+    // change).
+    void empezarEnGrupo(const QString& grupo);
+
 signals:
     // "Eliminar", shown for an existing entry only, was pressed: the screen that opened the form removes it.
     void eliminacionPedida();
@@ -51,6 +57,9 @@ public:
     void establecerFuenteDeBytes(FuenteDeBytes fuente) { _fuenteDeBytes = std::move(fuente); }
 
 protected:
+    // Enter on a group offered in the field's list takes that group, and saves nothing; Down opens the
+    // list.
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
     // The sheet asks before Escape dismisses it. With unsaved changes the first Escape only shows a warning
     // bar and ignores the event; a second one while that bar is shown accepts it.
     void closeEvent(QCloseEvent* evento) override;
@@ -67,8 +76,8 @@ private:
     // Pops up the generator's options under their button.
     void _abrirOpcionesDelGenerador();
     void _cerrar();
-    // The seven fields, from top to bottom.
-    std::array<CampoDeTexto*, 7> _campos() const;
+    // The eight fields, from top to bottom.
+    std::array<CampoDeTexto*, 8> _campos() const;
     // True when some field's text differs from the text it started with.
     bool _hayCambios() const;
     // A red message bar in the hosting sheet's message area, or on the form's window outside a sheet.
@@ -83,9 +92,11 @@ private:
     CampoDeTexto* _confirmacion;
     CampoDeTexto* _correoElectronico;
     CampoDeTexto* _url;
+    CampoDeTexto* _grupo;
+    QCompleter* _grupos;
     CampoDeTexto* _notas;
     QAbstractButton* _botonDeOpciones;
-    std::array<QString, 7> _textosIniciales; // in the order of _campos()
+    std::array<QString, 8> _textosIniciales; // in the order of _campos()
     FuenteDeBytes _fuenteDeBytes = bytesAleatorios;
     bool _guardando = false;
     QPointer<BarraDeMensajes> _avisoDeDescarte;

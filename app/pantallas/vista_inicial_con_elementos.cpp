@@ -3,6 +3,7 @@
 #include "base/fallo.h"
 #include "base/registro.h"
 #include "estado.h"
+#include "pantallas/columna_de_grupos.h"
 #include "pantallas/vista_inicial_con_elementos_filtro.h"
 #include "pantallas/vista_inicial_con_elementos_lista.h"
 #include "pantallas/vista_inicial_con_elementos_modelo.h"
@@ -19,6 +20,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +29,7 @@
 #include <QShortcut>
 #include <QStyleHints>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 Anclaje anclajeDesde(QPointF posicion, QSizeF capa) {
@@ -113,6 +116,26 @@ PaginaInicialConElementos::PaginaInicialConElementos(EstadoGeneral& estado, Edit
         new PaginaInicialSinElementos(QStringLiteral("No hay entradas que coincidan con la búsqueda"), this);
     _sinCoincidencias->setObjectName(QStringLiteral("sinCoincidencias"));
     _sinCoincidencias->hide();
+
+    // The groups: a column at the left of a wide window, a chip above the list otherwise.
+    _grupos = new ColumnaDeGrupos(estado.baseDeDatosActual(), *_modelo, this);
+    _grupoVacio = new PaginaInicialSinElementos(QStringLiteral("No hay entradas en este grupo"), this);
+    _grupoVacio->setObjectName(QStringLiteral("grupoVacio"));
+    _grupoVacio->hide();
+    connect(_grupos, &ColumnaDeGrupos::grupoElegidoCambiado, this, [this](const QString& ruta) {
+        _filtro->establecerGrupo(ruta);
+        _mostrarSinCoincidencias();
+    });
+    auto* aLosGrupos = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
+    aLosGrupos->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(aLosGrupos, &QShortcut::activated, _grupos, &ColumnaDeGrupos::enfocar);
+    auto* aLaLista = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_2), this);
+    aLaLista->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(aLaLista, &QShortcut::activated, this, [this] { _lista->setFocus(Qt::ShortcutFocusReason); });
+    _filtro->establecerOrden(estado.preferencias().orden());
+    connect(&estado.preferencias(), &Preferencias::ordenCambiado, this,
+            [this] { _filtro->establecerOrden(_estado->preferencias().orden()); });
+    setTabOrder(_grupos->chip(), _busqueda->editor());
     setTabOrder(_busqueda->editor(), _lista);
 
     auto* buscar = new QShortcut(QKeySequence::Find, this);
@@ -124,12 +147,19 @@ PaginaInicialConElementos::PaginaInicialConElementos(EstadoGeneral& estado, Edit
     _pulsacionLarga->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     connect(_pulsacionLarga, &QTimer::timeout, this, [this] { mostrarMenuDeEntrada(_filaPulsada); });
 
-    auto* capa = new QVBoxLayout(this);
+    auto* capa = new QVBoxLayout;
     capa->setContentsMargins(0, 8, 0, 8);
     capa->setSpacing(0);
+    capa->addWidget(_grupos->franjaDelChip());
     capa->addWidget(_barraDeBusqueda);
     capa->addWidget(_lista);
     capa->addWidget(_sinCoincidencias);
+    capa->addWidget(_grupoVacio);
+    auto* columnas = new QHBoxLayout(this);
+    columnas->setContentsMargins(0, 0, 0, 0);
+    columnas->setSpacing(0);
+    columnas->addWidget(_grupos);
+    columnas->addLayout(capa, 1);
 }
 
 QListView* PaginaInicialConElementos::lista() const {
@@ -144,6 +174,10 @@ void PaginaInicialConElementos::mostrarElemento(int indice) {
     QModelIndex fila = _filtro->mapFromSource(_modelo->index(indice));
     if (!fila.isValid()) {
         quitarBusqueda();
+        fila = _filtro->mapFromSource(_modelo->index(indice));
+    }
+    if (!fila.isValid()) {
+        _grupos->elegir(QString());
         fila = _filtro->mapFromSource(_modelo->index(indice));
     }
     if (!fila.isValid())
@@ -216,9 +250,12 @@ void PaginaInicialConElementos::_filtrar(const QString& texto) {
 }
 
 void PaginaInicialConElementos::_mostrarSinCoincidencias() {
-    const bool nada = !_filtro->busqueda().isEmpty() && _filtro->rowCount() == 0;
-    _sinCoincidencias->setVisible(nada);
-    _lista->setVisible(!nada);
+    const bool vacia = _filtro->rowCount() == 0;
+    const bool sinCoincidencias = vacia && !_filtro->busqueda().isEmpty();
+    const bool grupoVacio = vacia && !sinCoincidencias && !_filtro->grupo().isEmpty();
+    _sinCoincidencias->setVisible(sinCoincidencias);
+    _grupoVacio->setVisible(grupoVacio);
+    _lista->setVisible(!sinCoincidencias && !grupoVacio);
 }
 
 int PaginaInicialConElementos::_elemento(int fila) const {

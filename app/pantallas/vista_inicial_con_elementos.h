@@ -12,6 +12,7 @@
 #include <functional>
 
 class CampoDeTexto;
+class ColumnaDeGrupos;
 class EstadoGeneral;
 class FiltroDeElementos;
 class ListaDeElementos;
@@ -62,9 +63,11 @@ public:
     QListView* lista() const;
     FiltroDeElementos* filtro() const { return _filtro; }
     CampoDeTexto* busqueda() const { return _busqueda; }
+    // The groups that filter the list (Ctrl+1 goes to them, Ctrl+2 back to the list), and "Papelera".
+    ColumnaDeGrupos* grupos() const { return _grupos; }
 
     // Makes the element at "indice" the current row and scrolls it into view; a search that hides it is
-    // cleared first (see quitarBusqueda).
+    // cleared first (see quitarBusqueda), then a group that hides it gives way to "Todas".
     void mostrarElemento(int indice);
 
     // The system's browser unless replaced.
@@ -123,6 +126,8 @@ private:
     QWidget* _barraDeBusqueda;
     CampoDeTexto* _busqueda;
     QWidget* _sinCoincidencias;
+    ColumnaDeGrupos* _grupos;
+    QWidget* _grupoVacio;
     // The list's scroll and current element when the search was opened.
     int _desplazamientoPrevio = 0;
     int _filaPrevia = -1;

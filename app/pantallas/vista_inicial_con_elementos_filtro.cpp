@@ -2,6 +2,7 @@
 
 #include "base/plegado.h"
 #include "pantallas/vista_inicial_con_elementos_modelo.h"
+#include "rutas_de_grupo.h"
 
 #include <algorithm>
 
@@ -116,7 +117,25 @@ void FiltroDeElementos::establecerBusqueda(const QString& busqueda) {
         return;
     _busqueda = busqueda;
     _palabras = palabrasDeBusqueda(busqueda);
-    const bool ordenar = !_palabras.buscadas.isEmpty();
+    _aplicar();
+}
+
+void FiltroDeElementos::establecerGrupo(const QString& ruta) {
+    if (ruta == _grupo)
+        return;
+    _grupo = ruta;
+    _aplicar();
+}
+
+void FiltroDeElementos::establecerOrden(OrdenDeLaLista orden) {
+    if (orden == _orden)
+        return;
+    _orden = orden;
+    _aplicar();
+}
+
+void FiltroDeElementos::_aplicar() {
+    const bool ordenar = !_palabras.buscadas.isEmpty() || _orden == OrdenDeLaLista::titulo;
     // Back to the model's order before filtering again, which would otherwise sort by the old ranks.
     if (!ordenar && sortColumn() >= 0)
         sort(-1);
@@ -127,6 +146,8 @@ void FiltroDeElementos::establecerBusqueda(const QString& busqueda) {
 }
 
 bool FiltroDeElementos::filterAcceptsRow(int fila, const QModelIndex&) const {
+    if (!_grupo.isEmpty() && !rutas_de_grupo::dentroDe(_modelo.grupo(fila), _grupo))
+        return false;
     if (_busqueda.isEmpty())
         return true;
     if (!coincide(_modelo.textoPlegado(fila), _palabras))
@@ -140,12 +161,20 @@ bool FiltroDeElementos::filterAcceptsRow(int fila, const QModelIndex&) const {
 }
 
 bool FiltroDeElementos::lessThan(const QModelIndex& izquierda, const QModelIndex& derecha) const {
-    const auto rango = [this](int fila) {
-        return static_cast<std::size_t>(fila) < _rangos.size() ? _rangos[static_cast<std::size_t>(fila)]
-                                                               : RangoDeBusqueda::enOtrosCampos;
-    };
-    const RangoDeBusqueda a = rango(izquierda.row());
-    const RangoDeBusqueda b = rango(derecha.row());
+    const int a = izquierda.row();
+    const int b = derecha.row();
+    if (!_palabras.buscadas.isEmpty()) {
+        const auto rango = [this](int fila) {
+            return static_cast<std::size_t>(fila) < _rangos.size() ? _rangos[static_cast<std::size_t>(fila)]
+                                                                   : RangoDeBusqueda::enOtrosCampos;
+        };
+        if (rango(a) != rango(b))
+            return rango(a) < rango(b);
+    }
+    if (_orden == OrdenDeLaLista::titulo) {
+        if (const int comparacion = _modelo.tituloPlegado(a).compare(_modelo.tituloPlegado(b)))
+            return comparacion < 0;
+    }
     // Ties keep the model's order, however the rows come to be compared.
-    return a != b ? a < b : izquierda.row() < derecha.row();
+    return a < b;
 }

@@ -1,6 +1,8 @@
-// The search filter between the home screen's list and its model: which rows a search keeps, and in
-// what order. UI thread.
+// The filter between the home screen's list and its model: which rows a search and a group keep, and
+// in what order. UI thread.
 #pragma once
+
+#include "preferencias.h"
 
 #include <QSortFilterProxyModel>
 #include <QString>
@@ -40,10 +42,13 @@ bool coincide(QStringView plegado, const PalabrasDeBusqueda& palabras);
 RangoDeBusqueda rangoDe(QStringView tituloPlegado, const QStringList& buscadas);
 
 // Passes the rows of "modelo" whose folded searchable text (ModeloDeElementos::textoPlegado)
-// coincide()s with the search, best rank first (rangoDe), rows of equal rank in the model's order. A
-// search without sought words (empty, blank, or exclusions only) keeps the model's order, and an
-// empty one passes every row. Rows the model adds or changes are tested and placed as they come, with
-// the same search. "modelo" must outlive the filter.
+// coincide()s with the search and, when a group is chosen, the entries in that group or below it
+// (rutas_de_grupo::dentroDe; group elements are left out then). Rows come best rank first (rangoDe),
+// rows of equal rank in the chosen order: the model's, or by folded title (ModeloDeElementos::
+// tituloPlegado) with equal titles in the model's order. A search without sought words (empty, blank,
+// or exclusions only) ranks nothing, and an empty one passes every row. Rows the model adds or
+// changes are tested and placed as they come. Sorting compares stored ranks and folded titles: no
+// comparison allocates. "modelo" must outlive the filter.
 class FiltroDeElementos : public QSortFilterProxyModel {
     Q_OBJECT
 
@@ -54,14 +59,26 @@ public:
     void establecerBusqueda(const QString& busqueda);
     QString busqueda() const { return _busqueda; }
 
+    // Filters by the group "ruta", a path as rutas_de_grupo::normalizar gives it; "" passes every group.
+    void establecerGrupo(const QString& ruta);
+    QString grupo() const { return _grupo; }
+
+    void establecerOrden(OrdenDeLaLista orden);
+    OrdenDeLaLista orden() const { return _orden; }
+
 protected:
     bool filterAcceptsRow(int fila, const QModelIndex& padre) const override;
     bool lessThan(const QModelIndex& izquierda, const QModelIndex& derecha) const override;
 
 private:
+    // Filters and sorts the whole list again, with one layout change.
+    void _aplicar();
+
     const ModeloDeElementos& _modelo;
     QString _busqueda;
     PalabrasDeBusqueda _palabras;
+    QString _grupo;
+    OrdenDeLaLista _orden = OrdenDeLaLista::anadidas;
     // The rank of each of the model's rows that the search passed, by the model's row; what the
     // sorting compares. Follows the model's added and removed rows.
     mutable std::vector<RangoDeBusqueda> _rangos;

@@ -3,6 +3,7 @@
 #include "base/memoria.h"
 #include "base/plegado.h"
 #include "basededatos.h"
+#include "rutas_de_grupo.h"
 #include "servicios/icono_entrada.h"
 #include "ui/boton_flotante.h"
 #include "ui/decodificador_de_iconos.h"
@@ -189,6 +190,13 @@ const QString& ModeloDeElementos::textoPlegado(int fila) const {
 QStringView ModeloDeElementos::tituloPlegado(int fila) const {
     const Plegado& plegado = _plegado(fila);
     return QStringView(plegado.texto).first(plegado.largoDelTitulo);
+}
+
+QString ModeloDeElementos::grupo(int fila) const {
+    const Elemento& elemento = _baseDeDatos.elemento(fila);
+    if (elemento.tipo() != ElementoInicialTipo::entrada || !elemento.entrada)
+        return {};
+    return rutas_de_grupo::normalizar(elemento.entrada->grupo);
 }
 
 const ModeloDeElementos::Plegado& ModeloDeElementos::_plegado(int fila) const {

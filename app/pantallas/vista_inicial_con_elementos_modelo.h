@@ -57,6 +57,10 @@ public:
     // The folded title alone at "fila": the start of textoPlegado(fila), valid as long as that text.
     QStringView tituloPlegado(int fila) const;
 
+    // The group of the entry at "fila" as a path (see rutas_de_grupo::normalizar); "" for a group
+    // element. "fila" must be a row of the model.
+    QString grupo(int fila) const;
+
 private:
     void _agregarFilas(int primera, int ultima);
     void _cambiarFila(int fila);

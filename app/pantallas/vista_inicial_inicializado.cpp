@@ -1,5 +1,6 @@
 #include "pantallas/vista_inicial_inicializado.h"
 
+#include "base/fallo.h"
 #include "entrada.h"
 #include "estado.h"
 #include "hojas/cambio_de_clave.h"
@@ -8,6 +9,7 @@
 #include "hojas/hoja_de_preferencias.h"
 #include "hojas/informe_de_claves.h"
 #include "navegador/ventana/navegadores_conectados.h"
+#include "pantallas/columna_de_grupos.h"
 #include "pantallas/vista_inicial_bloqueo.h"
 #include "pantallas/vista_inicial_con_elementos.h"
 #include "pantallas/vista_inicial_sin_elementos.h"
@@ -17,6 +19,7 @@
 #include "ui/iconos.h"
 #include "ui/tema.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
@@ -26,6 +29,7 @@
 
 #include <chrono>
 #include <memory>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -94,6 +98,34 @@ PaginaInicialInicializado::PaginaInicialInicializado(
     bloquear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     bloquear->setShortcutContext(Qt::WidgetShortcut);
     connect(bloquear, &QAction::triggered, this, [this] { _bloqueo->bloquear(); });
+    // The list's order, kept in the preferences; the check follows them each time the submenu opens.
+    QMenu* ordenar = menu->addMenu(QStringLiteral("Ordenar"));
+    ordenar->setObjectName(QStringLiteral("ordenar"));
+    ordenar->setStyleSheet(tema::estiloDeMenu());
+    auto* unOrden = new QActionGroup(ordenar);
+    for (const auto& [orden, texto, nombre] :
+         {std::tuple(OrdenDeLaLista::titulo, QStringLiteral("Título (A-Z)"), QStringLiteral("ordenPorTitulo")),
+          std::tuple(OrdenDeLaLista::anadidas, QStringLiteral("Añadidas"), QStringLiteral("ordenDeAnadidas"))}) {
+        QAction* accion = unOrden->addAction(texto);
+        accion->setObjectName(nombre);
+        accion->setCheckable(true);
+        accion->setData(static_cast<int>(orden));
+        ordenar->addAction(accion);
+        connect(accion, &QAction::triggered, this, [this, elegido = orden] {
+            try {
+                _estado.preferencias().guardarOrden(elegido);
+            } catch (const Fallo& fallo) {
+                BarraDeMensajes::mostrar(
+                    this,
+                    textoParaMostrar(fallo, QStringLiteral("[8316402957] No se pudieron guardar las preferencias.")),
+                    BarraDeMensajes::Tipo::alerta);
+            }
+        });
+    }
+    connect(ordenar, &QMenu::aboutToShow, this, [this, unOrden] {
+        for (QAction* accion : unOrden->actions())
+            accion->setChecked(accion->data().toInt() == static_cast<int>(_estado.preferencias().orden()));
+    });
     QAction* preferencias = menu->addAction(QStringLiteral("Preferencias…"));
     preferencias->setObjectName(QStringLiteral("preferencias"));
     connect(preferencias, &QAction::triggered, this,
@@ -173,6 +205,8 @@ bool PaginaInicialInicializado::focusNextPrevChild(bool siguiente) {
 HojaInferior* PaginaInicialInicializado::abrirDialogo(std::shared_ptr<Entrada> entrada) {
     const bool nueva = !entrada;
     auto* formulario = new EntradaFormulario(_estado, std::move(entrada));
+    if (nueva && _conElementos)
+        formulario->empezarEnGrupo(_conElementos->grupos()->grupoElegido());
     connect(formulario, &EntradaFormulario::eliminacionPedida, this, [this, formulario] {
         const int fila = _estado.baseDeDatosActual().filaDeEntrada(formulario->entrada()->identificador);
         if (HojaInferior* hoja = HojaInferior::de(formulario))
