@@ -5,6 +5,7 @@
 #include "hojas/cambio_de_clave.h"
 #include "hojas/cifrado_de_la_boveda.h"
 #include "hojas/entrada_formulario.h"
+#include "hojas/hoja_de_papelera.h"
 #include "hojas/hoja_de_preferencias.h"
 #include "hojas/informe_de_claves.h"
 #include "navegador/ventana/navegadores_conectados.h"
@@ -94,6 +95,9 @@ PaginaInicialInicializado::PaginaInicialInicializado(
     bloquear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     bloquear->setShortcutContext(Qt::WidgetShortcut);
     connect(bloquear, &QAction::triggered, this, [this] { _bloqueo->bloquear(); });
+    QAction* papelera = menu->addAction(QStringLiteral("Papelera"));
+    papelera->setObjectName(QStringLiteral("papelera"));
+    connect(papelera, &QAction::triggered, this, &PaginaInicialInicializado::abrirPapelera);
     QAction* preferencias = menu->addAction(QStringLiteral("Preferencias…"));
     preferencias->setObjectName(QStringLiteral("preferencias"));
     connect(preferencias, &QAction::triggered, this,
@@ -208,8 +212,10 @@ void PaginaInicialInicializado::eliminarEntrada(int indice) {
         BarraDeMensajes::mostrar(this, *fallo, BarraDeMensajes::Tipo::alerta);
         return;
     }
-    BarraDeMensajes* barra =
-        BarraDeMensajes::mostrar(this, QStringLiteral("Entrada eliminada."), BarraDeMensajes::Tipo::informacion);
+    BarraDeMensajes* barra = BarraDeMensajes::mostrar(
+        this,
+        _estado.hayPapelera() ? QStringLiteral("Entrada movida a la papelera.") : QStringLiteral("Entrada eliminada."),
+        BarraDeMensajes::Tipo::informacion);
     barra->establecerPermanencia(ofertaDeDeshacer);
     barra->agregarAccion(QStringLiteral("Deshacer"), [this] { _deshacerEliminacion(); });
     _barraDeDeshacer = barra;
@@ -221,6 +227,10 @@ void PaginaInicialInicializado::eliminarEntrada(int indice) {
         if (*vigente)
             estado->olvidarEliminada();
     });
+}
+
+void PaginaInicialInicializado::abrirPapelera() {
+    HojaDePapelera::abrir(_estado, this);
 }
 
 void PaginaInicialInicializado::_deshacerEliminacion() {
