@@ -520,7 +520,7 @@ TEST_F(PapeleraEnPantalla, ElMenuAbreLaPapeleraYRestaurarDevuelveLaEntrada) {
     EXPECT_EQ(lista()->model()->rowCount(), 2);
     EXPECT_TRUE(esperar([&] { return hoja->findChild<QLabel*>(QStringLiteral("vacia")) != nullptr; }));
     EXPECT_TRUE(filas(hoja).isEmpty());
-    EXPECT_FALSE(boton(hoja, "vaciarPapelera")->isEnabled());
+    EXPECT_FALSE(boton(hoja, "vaciarPapelera")->isVisible());
     // The row's button went with the row: the focus is on "Cerrar".
     EXPECT_EQ(_ventana.focusWidget(), boton(hoja, "cerrar"));
 }
@@ -595,7 +595,7 @@ TEST_F(PapeleraEnPantalla, UnaBovedaCompatibleExplicaYOfreceElCifradoReforzado) 
     ASSERT_TRUE(esperar([&] { return hoja->findChild<QLabel*>(QStringLiteral("vacia")) != nullptr; }));
     EXPECT_FALSE(explicacion->text().startsWith(QStringLiteral("La papelera necesita")));
     EXPECT_FALSE(boton(hoja, "usarCifradoReforzado")->isVisible());
-    EXPECT_TRUE(boton(hoja, "vaciarPapelera")->isVisible());
+    EXPECT_FALSE(boton(hoja, "vaciarPapelera")->isVisible());
     EXPECT_EQ(barra(hoja)->texto(), QStringLiteral("La base de datos usa ahora el cifrado reforzado."));
 }
 

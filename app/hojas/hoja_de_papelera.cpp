@@ -75,7 +75,7 @@ HojaDePapelera::HojaDePapelera(EstadoGeneral& estado, QWidget* parent) : Conteni
     _lineaDeError->setObjectName(QStringLiteral("mensajeDeError"));
     disposicion->addWidget(_lineaDeError);
     _lista = new QVBoxLayout;
-    _lista->setSpacing(8);
+    _lista->setSpacing(12);
     disposicion->addLayout(_lista);
 
     _vaciar = new BotonRelleno(QStringLiteral("Vaciar papelera"), BotonRelleno::Variante::claro, this);
@@ -111,8 +111,7 @@ void HojaDePapelera::_mostrar() {
     _explicacion->setText(conPapelera ? explicacionReforzada : explicacionCompatible);
     _usarReforzado->setVisible(!conPapelera);
     const auto& papelera = _estado.baseDeDatosActual().papelera();
-    _vaciar->setVisible(conPapelera);
-    _vaciar->setEnabled(!papelera.empty());
+    _vaciar->setVisible(conPapelera && !papelera.empty());
     if (!conPapelera)
         return;
     if (papelera.empty()) {
