@@ -7,6 +7,7 @@
 #include "copias.h"
 #include "lector_de_elementos.h"
 #include "servicios/cifrado.h"
+#include "utilidades.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -14,7 +15,23 @@
 #include <boost/json/value.hpp>
 
 #include <algorithm>
+#include <string>
 #include <utility>
+
+namespace {
+
+// Opens the document and writes its elements: {"elementos":[…]. The caller closes the object.
+void escribirElementos(json::Escritor& escritor, const std::vector<std::unique_ptr<Elemento>>& elementos) {
+    escritor.literal(R"({"elementos":[)");
+    for (std::size_t i = 0; i < elementos.size(); ++i) {
+        if (i > 0)
+            escritor.literal(",");
+        elementos[i]->escribirJson(escritor);
+    }
+    escritor.literal("]");
+}
+
+} // namespace
 
 QString& claveMaestra() {
     static QString clave;
@@ -28,7 +45,8 @@ void borrarClaveMaestra() {
 }
 
 BaseDeDatos::BaseDeDatos(QString ruta, std::shared_ptr<SistemaDeArchivos> sistema, QObject* parent)
-    : QObject(parent), _ruta(std::move(ruta)), _sistema(std::move(sistema)) {}
+    : QObject(parent), _ruta(std::move(ruta)), _sistema(std::move(sistema)),
+      _reloj([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
 
 void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos) {
     if (_cargada)
@@ -67,7 +85,16 @@ void BaseDeDatos::inicializar(const QString& rutaDeDirectorioDeIconos, ArchivoLe
         clave.reset();
     else if (!clave)
         throw Fallo(Fallo::Tipo::general, QStringLiteral("[7310582950] Falta la clave derivada"));
-    _elementos = _leerDesdeArchivoPrincipal(rutaDeDirectorioDeIconos, std::move(archivo), clave.get());
+    std::vector<EntradaEnPapelera> papelera;
+    _elementos = _leerDesdeArchivoPrincipal(rutaDeDirectorioDeIconos, std::move(archivo), clave.get(), papelera);
+    const qint64 ahora = _reloj();
+    std::erase_if(papelera, [ahora](const EntradaEnPapelera& enPapelera) {
+        if (!_caducada(enPapelera, ahora))
+            return false;
+        enPapelera.entrada->borrarTextos();
+        return true;
+    });
+    _papelera = std::move(papelera);
     _clave = std::move(clave);
     _archivoReforzado = _clave != nullptr;
     _cargada = true;
@@ -89,17 +116,21 @@ void BaseDeDatos::cerrar() {
     for (const auto& elemento : _elementos)
         elemento->borrarTextos();
     _elementos.clear();
+    for (const EntradaEnPapelera& enPapelera : _papelera)
+        enPapelera.entrada->borrarTextos();
+    _papelera.clear();
     _clave.reset();
     _cargada = false;
     Q_EMIT reiniciada();
 }
 
-std::vector<std::unique_ptr<Elemento>> BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos,
-                                                                               ArchivoLeido archivo,
-                                                                               const reforzado::Clave* clave) const {
+std::vector<std::unique_ptr<Elemento>>
+BaseDeDatos::_leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos, ArchivoLeido archivo,
+                                        const reforzado::Clave* clave, std::vector<EntradaEnPapelera>& papelera) const {
     // The elements are read straight from the text first, and the usual file read and decrypted a piece
     // at a time for it, so that neither the whole file nor the whole plaintext is ever held. A text that
-    // way does not take is read the general way below, from the start.
+    // way does not take is read the general way below, from the start. That way takes no key but
+    // "elementos": a document it reads has an empty bin.
     LectorDeElementos lector(rutaDeDirectorioDeIconos);
     qsizetype leidos = 0;
     const auto leer = [&](std::string_view trozo) {
@@ -151,7 +182,17 @@ std::vector<std::unique_ptr<Elemento>> BaseDeDatos::_leerDesdeArchivoPrincipal(c
     _tamanoDelTexto = texto.size();
     memoria::borrar(texto);
     texto = QByteArray();
-    return leerElementos(rutaDeDirectorioDeIconos, documento.raiz());
+    std::vector<std::unique_ptr<Elemento>> elementos = leerElementos(rutaDeDirectorioDeIconos, documento.raiz());
+    if (clave) {
+        try {
+            papelera = _leerPapelera(rutaDeDirectorioDeIconos, documento.raiz());
+        } catch (...) {
+            for (const auto& elemento : elementos)
+                elemento->borrarTextos();
+            throw;
+        }
+    }
+    return elementos;
 }
 
 void BaseDeDatos::guardarEntrada(const QString& rutaDeDirectorioDeIconos, std::shared_ptr<Entrada> entrada) {
@@ -231,10 +272,105 @@ void BaseDeDatos::agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas
         Q_EMIT filasAgregadas(static_cast<int>(antes), cantidad() - 1);
 }
 
+int BaseDeDatos::posicionEnPapelera(const Entrada* entrada) const {
+    const auto coincide = std::find_if(_papelera.begin(), _papelera.end(), [&](const EntradaEnPapelera& enPapelera) {
+        return enPapelera.entrada.get() == entrada;
+    });
+    return coincide == _papelera.end() ? -1 : static_cast<int>(coincide - _papelera.begin());
+}
+
+void BaseDeDatos::_guardarODeshacer(const char* etiqueta, const std::function<void()>& deshacer) {
+    try {
+        guardarEnDisco();
+    } catch (const std::exception& e) {
+        REGISTRO(QString::fromLatin1(etiqueta) + QStringLiteral(" Error escribiendo base de datos: ") +
+                 textoDeError(e));
+        deshacer();
+        throw;
+    }
+}
+
+BaseDeDatos::EntradaQuitada BaseDeDatos::moverAPapelera(const QString& identificador) {
+    if (!admitePapelera())
+        throw Fallo(Fallo::Tipo::general, QStringLiteral("[7146029381] La base de datos no tiene papelera"));
+    const int fila = filaDeEntrada(identificador);
+    if (fila < 0)
+        throw Fallo(Fallo::Tipo::noExiste, QStringLiteral("[7146029382] No existe la entrada"));
+    const auto posicion = _elementos.begin() + fila;
+    std::unique_ptr<Elemento> elemento = std::move(*posicion);
+    _elementos.erase(posicion);
+    _papelera.push_back({_reloj(), elemento->entrada});
+    _guardarODeshacer("[7146029383]", [&] {
+        _papelera.pop_back();
+        _elementos.insert(_elementos.begin() + fila, std::move(elemento));
+    });
+    Q_EMIT filaQuitada(fila);
+    return {fila, elemento->entrada};
+}
+
+int BaseDeDatos::restaurarDePapelera(int posicion, int fila) {
+    if (posicion < 0 || posicion >= static_cast<int>(_papelera.size()))
+        throw Fallo(Fallo::Tipo::noExiste, QStringLiteral("[7146029384] No existe la entrada en la papelera"));
+    const int destino = fila < 0 ? cantidad() : std::min(fila, cantidad());
+    EntradaEnPapelera restaurada = std::move(_papelera[static_cast<std::size_t>(posicion)]);
+    _papelera.erase(_papelera.begin() + posicion);
+    // Two entries with one identifier would be one for every lookup by it: the one coming back gets a new one.
+    std::optional<QString> identificadorAnterior;
+    if (filaDeEntrada(restaurada.entrada->identificador) >= 0) {
+        QString nuevo;
+        do
+            nuevo = aleatorio();
+        while (filaDeEntrada(nuevo) >= 0);
+        identificadorAnterior = std::exchange(restaurada.entrada->identificador, nuevo);
+    }
+    _elementos.insert(_elementos.begin() + destino, std::make_unique<Elemento>(restaurada.entrada));
+    _guardarODeshacer("[7146029385]", [&] {
+        _elementos.erase(_elementos.begin() + destino);
+        if (identificadorAnterior)
+            restaurada.entrada->identificador = *identificadorAnterior;
+        _papelera.insert(_papelera.begin() + posicion, std::move(restaurada));
+    });
+    Q_EMIT filasAgregadas(destino, destino);
+    return destino;
+}
+
+void BaseDeDatos::eliminarDePapelera(int posicion) {
+    if (posicion < 0 || posicion >= static_cast<int>(_papelera.size()))
+        throw Fallo(Fallo::Tipo::noExiste, QStringLiteral("[7146029386] No existe la entrada en la papelera"));
+    EntradaEnPapelera eliminada = std::move(_papelera[static_cast<std::size_t>(posicion)]);
+    _papelera.erase(_papelera.begin() + posicion);
+    _guardarODeshacer("[7146029387]", [&] { _papelera.insert(_papelera.begin() + posicion, std::move(eliminada)); });
+    eliminada.entrada->borrarTextos();
+}
+
+void BaseDeDatos::vaciarPapelera() {
+    if (_papelera.empty())
+        return;
+    std::vector<EntradaEnPapelera> eliminadas = std::exchange(_papelera, {});
+    _guardarODeshacer("[7146029388]", [&] { _papelera = std::move(eliminadas); });
+    for (const EntradaEnPapelera& eliminada : eliminadas)
+        eliminada.entrada->borrarTextos();
+}
+
+void BaseDeDatos::_soltarPapeleraNoGuardada(qint64 ahora) {
+    const bool guardada = _clave != nullptr;
+    std::erase_if(_papelera, [&](const EntradaEnPapelera& enPapelera) {
+        if (guardada && !_caducada(enPapelera, ahora))
+            return false;
+        enPapelera.entrada->borrarTextos();
+        return true;
+    });
+}
+
+bool BaseDeDatos::_caducada(const EntradaEnPapelera& entrada, qint64 ahora) {
+    return ahora - entrada.eliminada >= permanenciaEnPapelera;
+}
+
 void BaseDeDatos::guardarEnDisco() {
+    const qint64 ahora = _reloj();
     QByteArray datosCifrados;
     {
-        QByteArray claro = serializar();
+        QByteArray claro = _serializar(ahora);
         const auto borrarClaro = qScopeGuard([&] { memoria::borrar(claro); });
         datosCifrados = _clave ? reforzado::cifrar(*_clave, claro) : cifrado::cifrarBytes(claveMaestra(), claro);
     }
@@ -251,12 +387,42 @@ void BaseDeDatos::guardarEnDisco() {
     }
     archivo::escribirAtomico(*_sistema, _ruta, datosCifrados, archivo::Modo::reemplazar);
     _archivoReforzado = _clave != nullptr;
+    _soltarPapeleraNoGuardada(ahora);
 }
 
 QByteArray BaseDeDatos::serializar() const {
+    return _serializar(_reloj());
+}
+
+QByteArray BaseDeDatos::_serializar(qint64 ahora) const {
     // Room for the text as long as it was last time and an entry or two more, so that the buffer
     // is seldom outgrown and copied.
-    QByteArray texto = serializarElementos(_elementos, _tamanoDelTexto + _tamanoDelTexto / 16);
+    const qsizetype reserva = _tamanoDelTexto + _tamanoDelTexto / 16;
+    const bool conPapelera =
+        _clave && std::any_of(_papelera.begin(), _papelera.end(),
+                              [ahora](const EntradaEnPapelera& enPapelera) { return !_caducada(enPapelera, ahora); });
+    QByteArray texto;
+    if (!conPapelera) {
+        texto = serializarElementos(_elementos, reserva);
+    } else {
+        json::Escritor escritor(reserva);
+        escribirElementos(escritor, _elementos);
+        escritor.literal(R"(,"papelera":[)");
+        const char* antes = "";
+        for (const EntradaEnPapelera& enPapelera : _papelera) {
+            if (_caducada(enPapelera, ahora))
+                continue;
+            escritor.literal(antes);
+            escritor.literal(R"({"eliminada":)");
+            escritor.literal(std::to_string(enPapelera.eliminada));
+            escritor.literal(R"(,"entrada":)");
+            enPapelera.entrada->escribirJson(escritor);
+            escritor.literal("}");
+            antes = ",";
+        }
+        escritor.literal("]}");
+        texto = escritor.tomar();
+    }
     _tamanoDelTexto = texto.size();
     return texto;
 }
@@ -264,13 +430,8 @@ QByteArray BaseDeDatos::serializar() const {
 QByteArray BaseDeDatos::serializarElementos(const std::vector<std::unique_ptr<Elemento>>& elementos,
                                             qsizetype reserva) {
     json::Escritor escritor(reserva);
-    escritor.literal(R"({"elementos":[)");
-    for (std::size_t i = 0; i < elementos.size(); ++i) {
-        if (i > 0)
-            escritor.literal(",");
-        elementos[i]->escribirJson(escritor);
-    }
-    escritor.literal("]}");
+    escribirElementos(escritor, elementos);
+    escritor.literal("}");
     return escritor.tomar();
 }
 
@@ -281,6 +442,18 @@ boost::json::object BaseDeDatos::toJson() const {
         lista.emplace_back(el->toJson());
     boost::json::object j;
     j.emplace("elementos", std::move(lista));
+    const qint64 ahora = _reloj();
+    boost::json::array papelera;
+    for (const EntradaEnPapelera& enPapelera : _papelera) {
+        if (!_clave || _caducada(enPapelera, ahora))
+            continue;
+        boost::json::object item;
+        item.emplace("eliminada", enPapelera.eliminada);
+        item.emplace("entrada", enPapelera.entrada->toJson());
+        papelera.emplace_back(std::move(item));
+    }
+    if (!papelera.empty())
+        j.emplace("papelera", std::move(papelera));
     return j;
 }
 
@@ -302,4 +475,33 @@ std::vector<std::unique_ptr<Elemento>> BaseDeDatos::leerElementos(const QString&
         elementos.push_back(Elemento::fromJson(rutaDeDirectorioDeIconos, *objeto));
     }
     return elementos;
+}
+
+std::vector<BaseDeDatos::EntradaEnPapelera> BaseDeDatos::_leerPapelera(const QString& rutaDeDirectorioDeIconos,
+                                                                       const boost::json::value& documento) {
+    std::vector<EntradaEnPapelera> papelera;
+    const boost::json::object& raiz = documento.get_object();
+    const auto lista = raiz.find("papelera");
+    if (lista == raiz.end())
+        return papelera;
+    if (!lista->value().is_array())
+        throw Fallo(Fallo::Tipo::tipoDeDato,
+                    QStringLiteral("Tipo de dato incorrecto en \"papelera\": se esperaba una lista"));
+    auto borrarLeidas = qScopeGuard([&] {
+        for (const EntradaEnPapelera& enPapelera : papelera)
+            enPapelera.entrada->borrarTextos();
+    });
+    papelera.reserve(lista->value().get_array().size());
+    for (const boost::json::value& item : lista->value().get_array()) {
+        const boost::json::object* objeto = item.if_object();
+        const boost::json::value* eliminada = objeto ? objeto->if_contains("eliminada") : nullptr;
+        const boost::json::value* entrada = objeto ? objeto->if_contains("entrada") : nullptr;
+        if (!eliminada || !eliminada->is_int64() || !entrada || !entrada->is_object())
+            throw Fallo(Fallo::Tipo::tipoDeDato, QStringLiteral("Tipo de dato incorrecto en \"papelera\": se esperaba "
+                                                                "{\"eliminada\": un entero, \"entrada\": un objeto}"));
+        papelera.push_back(
+            {eliminada->get_int64(), Entrada::fromJson(rutaDeDirectorioDeIconos, entrada->get_object())});
+    }
+    borrarLeidas.dismiss();
+    return papelera;
 }

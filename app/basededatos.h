@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -80,9 +81,10 @@ public:
     // Writes nothing. Returns the key used so far, so that a failed save can put it back.
     std::unique_ptr<reforzado::Clave> cambiarClave(std::unique_ptr<reforzado::Clave> clave);
 
-    // Drops the loaded document: overwrites the texts of every entry and group, releases the elements and
-    // the reinforced key (wiped) and marks the document not loaded, as after construction; inicializar reads the file
-    // again. The file is not touched. An entry that is still held elsewhere is wiped all the same.
+    // Drops the loaded document: overwrites the texts of every entry and group, the bin's too, releases the
+    // elements, the bin and the reinforced key (wiped) and marks the document not loaded, as after construction;
+    // inicializar reads the file again. The file is not touched. An entry that is still held elsewhere is wiped all the
+    // same.
     void cerrar();
 
     // Adds "entrada", or puts it in place of the stored entry with the same identifier, then
@@ -108,12 +110,50 @@ public:
     // removed again and the Fallo rethrown. Called only on a loaded document.
     void agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas);
 
+    // The recycle bin. Only a reinforced document keeps one: its file holds it beside the elements, as
+    // "papelera": [{"eliminada": <UTC milliseconds>, "entrada": {…}}, …], written only when not empty, so
+    // that a reinforced file without it is an empty bin. A compatible document has none and writes the
+    // elements alone. An entry stays 30 days: an older one is dropped (wiped) at load, and at a save,
+    // which does not write it. Each change below is one save; on failure memory is as it was and the
+    // Fallo is rethrown. An entry that leaves the bin for good is wiped once its save has succeeded.
+    struct EntradaEnPapelera {
+        qint64 eliminada = 0; // when it was removed, in milliseconds since the epoch (UTC)
+        std::shared_ptr<Entrada> entrada;
+    };
+    static constexpr qint64 permanenciaEnPapelera = qint64{30} * 24 * 60 * 60 * 1000;
+
+    bool admitePapelera() const { return formato() == FormatoDeArchivo::reforzado; }
+    // In the order the entries were removed, oldest first.
+    const std::vector<EntradaEnPapelera>& papelera() const { return _papelera; }
+    // The place of "entrada" in the bin, or -1.
+    int posicionEnPapelera(const Entrada* entrada) const;
+
+    // The clock of the bin, in milliseconds since the epoch; the system's unless replaced, as a test does.
+    void establecerReloj(std::function<qint64()> reloj) { _reloj = std::move(reloj); }
+
+    // As quitarEntrada, but the entry goes to the bin, dated now, in the same save. Throws
+    // Fallo::Tipo::general on a document without a bin.
+    EntradaQuitada moverAPapelera(const QString& identificador);
+
+    // Takes the bin's entry at "posicion" back into the list at row "fila" (at the end when -1 or past
+    // it), with its identifier and fields; when an entry with that identifier is in the list again, it
+    // gets a fresh one. Returns the row.
+    int restaurarDePapelera(int posicion, int fila = -1);
+
+    // Removes the bin's entry at "posicion" for good.
+    void eliminarDePapelera(int posicion);
+
+    // Removes every entry of the bin for good.
+    void vaciarPapelera();
+
     // Writes the whole document, in its format (see cambiarClave), by atomic replacement of the file; a
     // symbolic link at "ruta" stays a link to the new file. A reinforced file it replaces is kept first
     // as a backup (see copias.h); a backup that fails is logged and the save goes on. Every buffer of plaintext it
     // makes is wiped, and freed before the file is written.
     void guardarEnDisco();
 
+    // The document's JSON object: "elementos" and, for a reinforced document with entries in its bin,
+    // "papelera".
     boost::json::object toJson() const;
 
     // The compact UTF-8 JSON text of toJson(), byte for byte, written straight from the elements:
@@ -141,9 +181,22 @@ Q_SIGNALS:
     void reiniciada();
 
 private:
+    // The elements of the file and, for a reinforced one, its bin into "papelera".
     std::vector<std::unique_ptr<Elemento>> _leerDesdeArchivoPrincipal(const QString& rutaDeDirectorioDeIconos,
                                                                       ArchivoLeido archivo,
-                                                                      const reforzado::Clave* clave) const;
+                                                                      const reforzado::Clave* clave,
+                                                                      std::vector<EntradaEnPapelera>& papelera) const;
+    // The bin of a parsed document, as leerElementos reads the elements; none without the key.
+    static std::vector<EntradaEnPapelera> _leerPapelera(const QString& rutaDeDirectorioDeIconos,
+                                                        const boost::json::value& documento);
+    // Whether "entrada" has been in the bin too long at "ahora" (milliseconds since the epoch).
+    static bool _caducada(const EntradaEnPapelera& entrada, qint64 ahora);
+    // serializar() at "ahora": the bin's entries that are not too long there.
+    QByteArray _serializar(qint64 ahora) const;
+    // After a save at "ahora": drops and wipes the bin's entries that it did not write.
+    void _soltarPapeleraNoGuardada(qint64 ahora);
+    // Saves; on failure runs "deshacer", logs with "etiqueta" and rethrows.
+    void _guardarODeshacer(const char* etiqueta, const std::function<void()>& deshacer);
 
     QString _ruta;
     std::vector<std::unique_ptr<Elemento>> _elementos;
@@ -153,6 +206,8 @@ private:
     std::unique_ptr<reforzado::Clave> _clave;
     // Whether the file last read or written is reinforced: only such a file is kept as a backup.
     bool _archivoReforzado = false;
+    std::vector<EntradaEnPapelera> _papelera;
+    std::function<qint64()> _reloj;
     // The length of the JSON text last read or written, to size the next serialisation's buffer.
     mutable qsizetype _tamanoDelTexto = 0;
 };

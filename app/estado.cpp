@@ -270,9 +270,12 @@ std::optional<QString> EstadoGeneral::agregarEntradas(std::vector<std::shared_pt
 
 std::optional<QString> EstadoGeneral::eliminarEntrada(const QString& identificador) {
     try {
-        BaseDeDatos::EntradaQuitada quitada = _baseDeDatosActual->quitarEntrada(identificador);
+        const bool aLaPapelera = hayPapelera();
+        BaseDeDatos::EntradaQuitada quitada = aLaPapelera ? _baseDeDatosActual->moverAPapelera(identificador)
+                                                          : _baseDeDatosActual->quitarEntrada(identificador);
         olvidarEliminada();
         _eliminada = std::move(quitada);
+        _eliminadaEnPapelera = aLaPapelera;
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("[3957204816] Error eliminando entrada: ") + textoDeError(e));
         return QStringLiteral("[3957204816] Ocurrió un error");
@@ -281,24 +284,79 @@ std::optional<QString> EstadoGeneral::eliminarEntrada(const QString& identificad
     return std::nullopt;
 }
 
+bool EstadoGeneral::hayEliminacionQueDeshacer() const {
+    return _eliminada.entrada &&
+           (!_eliminadaEnPapelera || _baseDeDatosActual->posicionEnPapelera(_eliminada.entrada.get()) >= 0);
+}
+
 std::optional<QString> EstadoGeneral::deshacerEliminacion() {
-    if (!_eliminada.entrada)
+    // One taken out of the bin meanwhile (restored, removed for good, dropped) is not this one's to put back.
+    if (!hayEliminacionQueDeshacer()) {
+        olvidarEliminada();
         return std::nullopt;
+    }
     try {
-        _baseDeDatosActual->reponerEntrada(_eliminada);
+        if (_eliminadaEnPapelera)
+            _baseDeDatosActual->restaurarDePapelera(_baseDeDatosActual->posicionEnPapelera(_eliminada.entrada.get()),
+                                                    _eliminada.fila);
+        else
+            _baseDeDatosActual->reponerEntrada(_eliminada);
     } catch (const std::exception& e) {
         REGISTRO(QStringLiteral("[3957204817] Error reponiendo entrada: ") + textoDeError(e));
         return QStringLiteral("[3957204817] Ocurrió un error");
     }
     _eliminada = {};
+    _eliminadaEnPapelera = false;
     notificar();
     return std::nullopt;
 }
 
 void EstadoGeneral::olvidarEliminada() {
-    if (_eliminada.entrada)
+    if (_eliminada.entrada && !_eliminadaEnPapelera)
         _eliminada.entrada->borrarTextos();
     _eliminada = {};
+    _eliminadaEnPapelera = false;
+}
+
+std::optional<QString> EstadoGeneral::restaurarDePapelera(const Entrada* entrada) {
+    const int posicion = _baseDeDatosActual->posicionEnPapelera(entrada);
+    if (posicion < 0)
+        return std::nullopt;
+    try {
+        _baseDeDatosActual->restaurarDePapelera(posicion);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[7146029391] Error restaurando entrada de la papelera: ") + textoDeError(e));
+        return QStringLiteral("[7146029391] Ocurrió un error");
+    }
+    notificar();
+    return std::nullopt;
+}
+
+std::optional<QString> EstadoGeneral::eliminarDePapelera(const Entrada* entrada) {
+    const int posicion = _baseDeDatosActual->posicionEnPapelera(entrada);
+    if (posicion < 0)
+        return std::nullopt;
+    try {
+        _baseDeDatosActual->eliminarDePapelera(posicion);
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[7146029392] Error eliminando entrada de la papelera: ") + textoDeError(e));
+        return QStringLiteral("[7146029392] Ocurrió un error");
+    }
+    notificar();
+    return std::nullopt;
+}
+
+std::optional<QString> EstadoGeneral::vaciarPapelera() {
+    if (_baseDeDatosActual->papelera().empty())
+        return std::nullopt;
+    try {
+        _baseDeDatosActual->vaciarPapelera();
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[7146029393] Error vaciando la papelera: ") + textoDeError(e));
+        return QStringLiteral("[7146029393] Ocurrió un error");
+    }
+    notificar();
+    return std::nullopt;
 }
 
 const std::optional<QStringList>& EstadoGeneral::listaDePalabras() {

@@ -116,20 +116,36 @@ public:
     std::optional<QString> agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas);
 
     // Removes the entry "identificador" from the main database with one save and keeps it for
-    // deshacerEliminacion, in place of the one kept before (wiped), then notifies. Returns the text to
+    // deshacerEliminacion, in place of the one kept before (wiped unless it is in the bin), then notifies.
+    // A vault with a bin (hayPapelera) moves the entry to the bin in the same save. Returns the text to
     // show on failure, when the entry stays in memory and on disk, or nothing.
     std::optional<QString> eliminarEntrada(const QString& identificador);
 
-    // Whether an entry removed by eliminarEntrada can be put back.
-    bool hayEliminacionQueDeshacer() const { return _eliminada.entrada != nullptr; }
+    // Whether an entry removed by eliminarEntrada can be put back: one moved to the bin only while it is
+    // still there.
+    bool hayEliminacionQueDeshacer() const;
 
-    // Puts the entry last removed back at its row, with its identifier and fields, with one save, then
-    // notifies. Returns the text to show on failure (it stays kept, to try again), or nothing; nothing
-    // to put back is no failure.
+    // Puts the entry last removed back at its row, with its identifier and fields (from the bin, if it
+    // went there), with one save, then notifies. Returns the text to show on failure (it stays kept, to
+    // try again), or nothing; nothing to put back is no failure.
     std::optional<QString> deshacerEliminacion();
 
-    // Wipes and forgets the entry kept for deshacerEliminacion.
+    // Forgets the entry kept for deshacerEliminacion, and wipes it unless it went to the bin, which
+    // keeps it.
     void olvidarEliminada();
+
+    // Whether the vault has a recycle bin (see BaseDeDatos::papelera): only a reinforced one does.
+    bool hayPapelera() const { return _baseDeDatosActual->admitePapelera(); }
+
+    // Each of these changes the bin with one save and notifies; on failure memory and file stay as they
+    // were and the text to show is returned. An entry that is not in the bin (any more) is no failure
+    // and changes nothing.
+    // Takes "entrada" out of the bin to the end of the list (see BaseDeDatos::restaurarDePapelera).
+    std::optional<QString> restaurarDePapelera(const Entrada* entrada);
+    // Removes "entrada" from the bin for good, wiped.
+    std::optional<QString> eliminarDePapelera(const Entrada* entrada);
+    // Removes every entry of the bin for good, wiped.
+    std::optional<QString> vaciarPapelera();
 
     // The text of a master password that does not open the vault.
     static inline const QString claveNoValida = QStringLiteral("Contraseña no válida");
@@ -152,8 +168,8 @@ public:
     // caller's.
     std::optional<QString> cambiarClaveMaestra(const QString& actual, const QString& nueva);
 
-    // Locks the vault: closes the main database (its entries wiped and dropped), wipes claveMaestra and
-    // the entry kept for undoing a removal, and notifies, so that the unlock screen follows. Does
+    // Locks the vault: closes the main database (its entries and its bin wiped and dropped), wipes
+    // claveMaestra and the entry kept for undoing a removal, and notifies, so that the unlock screen follows. Does
     // nothing while the database is not loaded.
     void bloquear();
 
@@ -193,6 +209,8 @@ private:
     std::shared_ptr<SistemaDeArchivos> _sistema;
     std::unique_ptr<Bloqueo> _bloqueo;
     BaseDeDatos::EntradaQuitada _eliminada;
+    // Whether _eliminada went to the bin, which owns it then.
+    bool _eliminadaEnPapelera = false;
     OpcionesDeClave _opcionesDeClave;
     std::optional<QStringList> _listaDePalabras;
     reforzado::Parametros _parametrosReforzados = reforzado::parametrosNuevos;

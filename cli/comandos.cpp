@@ -140,7 +140,7 @@ void eliminar(EstadoGeneral& estado, const Invocacion& invocacion) {
     }
     if (const std::optional<QString> error = estado.eliminarEntrada(identificador))
         throw Fallo::paraElUsuario(*error);
-    // The companion offers no undo: the removed entry is wiped now.
+    // The companion offers no undo: the removed entry is wiped now, or at the end with the bin it went to.
     estado.olvidarEliminada();
     terminal::escribir(identificador + QLatin1Char('\n'));
 }

@@ -48,12 +48,19 @@ void convertirFormato(EstadoGeneral& estado, const Invocacion& invocacion, const
                            QStringLiteral(".\n"));
         return;
     }
+    // The compatible format keeps no bin: its entries are removed for good.
+    const auto enPapelera = static_cast<qsizetype>(estado.baseDeDatosActual().papelera().size());
+    const QString papeleraPerdida = aReforzado || enPapelera == 0
+                                        ? QString()
+                                        : QStringLiteral("Se vacía la papelera: sus entradas (%1) se eliminan "
+                                                         "definitivamente.")
+                                              .arg(enPapelera);
     if (!aReforzado && !invocacion.sinPreguntar) {
-        const QString respuesta =
-            terminal::leerLinea(QStringLiteral("¿Volver al formato compatible? Se pierden la derivación lenta de la "
-                                               "clave y la comprobación de integridad. (s/N) "),
-                                false)
-                .value_or(QString());
+        QString pregunta = QStringLiteral("¿Volver al formato compatible? Se pierden la derivación lenta de la "
+                                          "clave y la comprobación de integridad.");
+        if (!papeleraPerdida.isEmpty())
+            pregunta += QLatin1Char(' ') + papeleraPerdida;
+        const QString respuesta = terminal::leerLinea(pregunta + QStringLiteral(" (s/N) "), false).value_or(QString());
         if (respuesta != QLatin1String("s") && respuesta != QLatin1String("S"))
             throw Fallo::paraElUsuario(QStringLiteral("No se cambió nada."));
     }
@@ -63,4 +70,7 @@ void convertirFormato(EstadoGeneral& estado, const Invocacion& invocacion, const
         throw Fallo::paraElUsuario(*error);
     terminal::escribir(QStringLiteral("Base de datos convertida al formato ") + invocacion.argumento +
                        QStringLiteral(".\n"));
+    if (!papeleraPerdida.isEmpty())
+        terminal::escribir(
+            QStringLiteral("Papelera vaciada (entradas eliminadas definitivamente: %1).\n").arg(enPapelera), true);
 }

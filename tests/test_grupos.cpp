@@ -455,9 +455,9 @@ TEST_F(GruposPrueba, OrdenarPorTituloSinMayusculasNiAcentosYLosEmpatesEnElOrdenD
     abrirCon(elementosSinOrden, ancha);
     const QStringList anadidas = titulosVisibles();
     auto* menu = _inicio->findChild<QMenu*>(QStringLiteral("menuDeLaAplicacion"));
-    ASSERT_GE(menu->actions().size(), 2);
+    ASSERT_GE(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions().constLast()->text(), QStringLiteral("Preferencias…"));
-    EXPECT_EQ(menu->actions().at(menu->actions().size() - 2)->text(), QStringLiteral("Ordenar"));
+    EXPECT_EQ(menu->actions().at(menu->actions().size() - 3)->text(), QStringLiteral("Ordenar"));
 
     lista()->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(ordenarPorTeclado(*_inicio, *lista(), 0), QStringLiteral("Añadidas"));

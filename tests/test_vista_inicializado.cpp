@@ -962,7 +962,8 @@ TEST_F(InicioPrueba, F10AbreElMenuDeLaAplicacion) {
               (QStringList{QStringLiteral("Cambiar contraseña maestra…"), QStringLiteral("Importar…"),
                            QStringLiteral("Exportar…"), QStringLiteral("Informe de contraseñas…"),
                            QStringLiteral("Cifrado de la base de datos…"), QStringLiteral("Navegadores conectados…"),
-                           QStringLiteral("Bloquear"), QStringLiteral("Ordenar"), QStringLiteral("Preferencias…")}));
+                           QStringLiteral("Bloquear"), QStringLiteral("Ordenar"), QStringLiteral("Papelera"),
+                           QStringLiteral("Preferencias…")}));
     EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("bloquear"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     // The button has a strip of its own: the list's first row starts below it.
     EXPECT_LE(_inicio->botonDeMenu()->geometry().bottom(),

@@ -114,6 +114,14 @@ VueltaAlFormatoCompatible::VueltaAlFormatoCompatible(EstadoGeneral& estado, QWid
                        "Las copias de datos/copias se conservan, y no se hacen más. Escriba la contraseña maestra, "
                        "que este formato usa como clave."),
         this, "texto"));
+    // The compatible format keeps no bin (see HojaDePapelera).
+    if (const auto enPapelera = static_cast<int>(estado.baseDeDatosActual().papelera().size()); enPapelera > 0)
+        capa->addWidget(parrafo(enPapelera == 1
+                                    ? QStringLiteral("La papelera se vacía: su entrada se elimina definitivamente.")
+                                    : QStringLiteral("La papelera se vacía: sus %1 entradas se eliminan "
+                                                     "definitivamente.")
+                                          .arg(enPapelera),
+                                this, "papelera"));
     _clave = CampoDeTexto::deClaveMaestra(QStringLiteral("Contraseña maestra"), "clave", this);
     capa->addWidget(_clave);
     _lineaDeError = new LineaDeError(this);

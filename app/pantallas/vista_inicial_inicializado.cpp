@@ -6,6 +6,7 @@
 #include "hojas/cambio_de_clave.h"
 #include "hojas/cifrado_de_la_boveda.h"
 #include "hojas/entrada_formulario.h"
+#include "hojas/hoja_de_papelera.h"
 #include "hojas/hoja_de_preferencias.h"
 #include "hojas/informe_de_claves.h"
 #include "navegador/ventana/navegadores_conectados.h"
@@ -126,6 +127,9 @@ PaginaInicialInicializado::PaginaInicialInicializado(
         for (QAction* accion : unOrden->actions())
             accion->setChecked(accion->data().toInt() == static_cast<int>(_estado.preferencias().orden()));
     });
+    QAction* papelera = menu->addAction(QStringLiteral("Papelera"));
+    papelera->setObjectName(QStringLiteral("papelera"));
+    connect(papelera, &QAction::triggered, this, &PaginaInicialInicializado::abrirPapelera);
     QAction* preferencias = menu->addAction(QStringLiteral("Preferencias…"));
     preferencias->setObjectName(QStringLiteral("preferencias"));
     connect(preferencias, &QAction::triggered, this,
@@ -242,8 +246,10 @@ void PaginaInicialInicializado::eliminarEntrada(int indice) {
         BarraDeMensajes::mostrar(this, *fallo, BarraDeMensajes::Tipo::alerta);
         return;
     }
-    BarraDeMensajes* barra =
-        BarraDeMensajes::mostrar(this, QStringLiteral("Entrada eliminada."), BarraDeMensajes::Tipo::informacion);
+    BarraDeMensajes* barra = BarraDeMensajes::mostrar(
+        this,
+        _estado.hayPapelera() ? QStringLiteral("Entrada movida a la papelera.") : QStringLiteral("Entrada eliminada."),
+        BarraDeMensajes::Tipo::informacion);
     barra->establecerPermanencia(ofertaDeDeshacer);
     barra->agregarAccion(QStringLiteral("Deshacer"), [this] { _deshacerEliminacion(); });
     _barraDeDeshacer = barra;
@@ -255,6 +261,10 @@ void PaginaInicialInicializado::eliminarEntrada(int indice) {
         if (*vigente)
             estado->olvidarEliminada();
     });
+}
+
+void PaginaInicialInicializado::abrirPapelera() {
+    HojaDePapelera::abrir(_estado, this);
 }
 
 void PaginaInicialInicializado::_deshacerEliminacion() {

@@ -41,8 +41,12 @@ public:
 
     // Removes the entry of the element at "indice" with one save, and shows "Entrada eliminada." with
     // "Deshacer" for 10 s; "Deshacer", or Ctrl+Z while that bar shows, puts it back. A failure shows its
-    // tagged text and removes nothing.
+    // tagged text and removes nothing. A vault with a bin moves the entry there, and the bar says
+    // "Entrada movida a la papelera.".
     void eliminarEntrada(int indice);
+
+    // The menu's "Papelera": the bin's sheet (see HojaDePapelera).
+    void abrirPapelera();
 
     // The app menu's button, at the top-right corner; F10 opens its menu.
     QToolButton* botonDeMenu() const { return _menu; }
