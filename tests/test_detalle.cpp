@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -73,6 +74,12 @@ protected:
     PaginaInicialConElementos* pagina() const { return _inicio->conElementos(); }
     QListView* lista() const { return pagina()->lista(); }
     DetalleDeEntrada* detalle() const { return pagina()->detalle(); }
+    // The view in the sheet that Space opened, once shown.
+    DetalleDeEntrada* detalleEnHoja() const {
+        return esperar([this] { return pagina()->detalleEnHoja() && pagina()->detalleEnHoja()->isVisible(); })
+                   ? pagina()->detalleEnHoja()
+                   : nullptr;
+    }
 
     // The value label of the row "fila" of "vista".
     static QLabel* valor(const DetalleDeEntrada* vista, const char* fila) {
@@ -143,9 +150,8 @@ TEST_F(DetallePrueba, EstrechaNoLoMuestraYEspacioLoAbreEnUnaHojaQueEscapeCierra)
     abrir(QSize(800, 600));
     EXPECT_FALSE(detalle()->isVisible());
     QTest::keyClick(lista(), Qt::Key_Space);
-    auto* enHoja = contenidoVisible<DetalleDeEntrada>(_ventana);
+    DetalleDeEntrada* enHoja = detalleEnHoja();
     ASSERT_NE(enHoja, nullptr);
-    ASSERT_EQ(enHoja, pagina()->detalleEnHoja());
     EXPECT_NE(HojaInferior::de(enHoja), nullptr);
     EXPECT_EQ(titulo(enHoja), QStringLiteral("Banco"));
     EXPECT_EQ(valor(enHoja, "codigo")->text(), totp::agrupado(codigoEn(inicioDePeriodo)));
@@ -173,8 +179,7 @@ TEST_F(DetallePrueba, EstrechaNoLoMuestraYEspacioLoAbreEnUnaHojaQueEscapeCierra)
 TEST_F(DetallePrueba, LaHojaSeCierraCuandoSuEntradaSeElimina) {
     abrir(QSize(800, 600));
     QTest::keyClick(lista(), Qt::Key_Space);
-    QPointer<DetalleDeEntrada> enHoja = contenidoVisible<DetalleDeEntrada>(_ventana);
-    ASSERT_NE(enHoja, nullptr);
+    ASSERT_NE(detalleEnHoja(), nullptr);
     ASSERT_EQ(_estado->eliminarEntrada(QStringLiteral("e1")), std::nullopt);
     EXPECT_TRUE(sinHojas(_ventana));
 }
