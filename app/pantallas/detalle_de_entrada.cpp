@@ -32,7 +32,7 @@ QToolButton* botonDeIcono(iconos::Icono icono, const QString& nombre, QWidget* p
     boton->setAutoRaise(true);
     boton->setToolTip(nombre);
     boton->setAccessibleName(nombre);
-    boton->setFocusPolicy(Qt::TabFocus);
+    boton->setFocusPolicy(Qt::NoFocus);
     return boton;
 }
 
@@ -64,6 +64,7 @@ DetalleDeEntrada::DetalleDeEntrada(const BaseDeDatos& baseDeDatos, Acciones acci
     _titulo->setFont(grande);
     _editar = new BotonRelleno(QStringLiteral("Editar"), BotonRelleno::Variante::claro, _contenido);
     _editar->setObjectName(QStringLiteral("editar"));
+    _editar->setFocusPolicy(Qt::NoFocus);
     connect(_editar, &QAbstractButton::clicked, this, [this] {
         if (_indice >= 0 && _acciones.editar)
             _acciones.editar(_indice);
@@ -72,20 +73,21 @@ DetalleDeEntrada::DetalleDeEntrada(const BaseDeDatos& baseDeDatos, Acciones acci
     cabecera->addWidget(_titulo, 1);
     cabecera->addWidget(_editar, 0, Qt::AlignTop);
 
-    _ojo = botonDeIcono(iconos::Icono::ojo, QStringLiteral("Mostrar contraseña"), _contenido);
+    _usuario = _crearFila(QStringLiteral("usuario"), QStringLiteral("Nombre de usuario"));
+    _clave = _crearFila(QStringLiteral("clave"), QStringLiteral("Contraseña"));
+    _ojo = botonDeIcono(iconos::Icono::ojo, QStringLiteral("Mostrar contraseña"), _clave.fila);
     _ojo->setObjectName(QStringLiteral("ojo"));
+    _clave.linea->addWidget(_ojo);
     connect(_ojo, &QToolButton::clicked, this, [this] { mostrarClave(!_claveVisible); });
-    QToolButton* copiarUrl = botonDeIcono(iconos::Icono::copiar, QStringLiteral("Copiar dirección URL"), _contenido);
+    _correo = _crearFila(QStringLiteral("correo"), QStringLiteral("Dirección de correo electrónico"));
+    _url = _crearFila(QStringLiteral("url"), QStringLiteral("Dirección URL"));
+    QToolButton* copiarUrl = botonDeIcono(iconos::Icono::copiar, QStringLiteral("Copiar dirección URL"), _url.fila);
     copiarUrl->setObjectName(QStringLiteral("copiarUrl"));
+    _url.linea->addWidget(copiarUrl);
     connect(copiarUrl, &QToolButton::clicked, this, [this] {
         if (_indice >= 0 && _acciones.copiar)
             _acciones.copiar(_indice, OpcionDeMenuContextualValor::copiarURL);
     });
-
-    _usuario = _crearFila(QStringLiteral("usuario"), QStringLiteral("Nombre de usuario"));
-    _clave = _crearFila(QStringLiteral("clave"), QStringLiteral("Contraseña"), _ojo);
-    _correo = _crearFila(QStringLiteral("correo"), QStringLiteral("Dirección de correo electrónico"));
-    _url = _crearFila(QStringLiteral("url"), QStringLiteral("Dirección URL"), copiarUrl);
     _url.valor->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(colores.primario)));
     QFont subrayada = _url.valor->font();
     subrayada.setUnderline(true);
@@ -93,10 +95,11 @@ DetalleDeEntrada::DetalleDeEntrada(const BaseDeDatos& baseDeDatos, Acciones acci
     _url.valor->setToolTip(QStringLiteral("Abrir en el navegador"));
     _notas = _crearFila(QStringLiteral("notas"), QStringLiteral("Notas"));
     _notas.valor->setWordWrap(true);
-    _restantes = new QLabel(_contenido);
+    _codigo = _crearFila(QStringLiteral("codigo"), QStringLiteral("Código de verificación"));
+    _restantes = new QLabel(_codigo.fila);
     _restantes->setObjectName(QStringLiteral("restantes"));
     _restantes->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(colores.sobreVarianteSuperficie)));
-    _codigo = _crearFila(QStringLiteral("codigo"), QStringLiteral("Código de verificación"), _restantes);
+    _codigo.linea->addWidget(_restantes);
     QFont deCodigo = _codigo.valor->font();
     deCodigo.setPointSizeF(deCodigo.pointSizeF() * 1.4);
     deCodigo.setLetterSpacing(QFont::AbsoluteSpacing, 1);
@@ -124,7 +127,7 @@ DetalleDeEntrada::DetalleDeEntrada(const BaseDeDatos& baseDeDatos, Acciones acci
     _mostrarMarcador();
 }
 
-DetalleDeEntrada::Fila DetalleDeEntrada::_crearFila(const QString& nombre, const QString& etiqueta, QWidget* extra) {
+DetalleDeEntrada::Fila DetalleDeEntrada::_crearFila(const QString& nombre, const QString& etiqueta) {
     Fila f;
     f.fila = new QWidget(_contenido);
     f.fila->setObjectName(nombre);
@@ -134,7 +137,6 @@ DetalleDeEntrada::Fila DetalleDeEntrada::_crearFila(const QString& nombre, const
     f.valor->setObjectName(QStringLiteral("valor"));
     f.valor->setTextFormat(Qt::PlainText);
     f.valor->setCursor(Qt::PointingHandCursor);
-    f.valor->setFocusPolicy(Qt::TabFocus);
     f.valor->setToolTip(QStringLiteral("Copiar"));
     f.valor->setAccessibleDescription(etiqueta);
     f.valor->installEventFilter(this);
@@ -142,14 +144,9 @@ DetalleDeEntrada::Fila DetalleDeEntrada::_crearFila(const QString& nombre, const
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(2);
     capa->addWidget(leyenda);
-    if (extra) {
-        auto* linea = new QHBoxLayout;
-        linea->addWidget(f.valor, 1);
-        linea->addWidget(extra);
-        capa->addLayout(linea);
-    } else {
-        capa->addWidget(f.valor);
-    }
+    f.linea = new QHBoxLayout;
+    f.linea->addWidget(f.valor, 1);
+    capa->addLayout(f.linea);
     return f;
 }
 
@@ -240,13 +237,23 @@ void DetalleDeEntrada::actualizarCodigo() {
         _temporizador->start(static_cast<int>(1000 - ahora % 1000));
 }
 
+void DetalleDeEntrada::_enfocables(bool si) {
+    const std::initializer_list<QWidget*> enfocables = {
+        _editar,      _ojo,         _url.fila->findChild<QToolButton*>(QStringLiteral("copiarUrl")),
+        _usuario.valor, _clave.valor, _correo.valor, _url.valor, _notas.valor, _codigo.valor};
+    for (QWidget* w : enfocables)
+        w->setFocusPolicy(si ? Qt::TabFocus : Qt::NoFocus);
+}
+
 void DetalleDeEntrada::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
+    _enfocables(true);
     actualizarCodigo();
 }
 
 void DetalleDeEntrada::hideEvent(QHideEvent* evento) {
     QWidget::hideEvent(evento);
+    _enfocables(false);
     _temporizador->stop();
 }
 

@@ -19,6 +19,7 @@
 
 class BaseDeDatos;
 class BotonRelleno;
+class QHBoxLayout;
 class QLabel;
 class QTimer;
 class QToolButton;
@@ -65,13 +66,18 @@ protected:
     void hideEvent(QHideEvent* evento) override;
 
 private:
-    // One field: its caption over its value, which copies on click; hidden while it has no value.
+    // One field: its caption over its value, which copies on click, and the line that holds the value
+    // and what follows it; hidden while it has no value.
     struct Fila {
         QWidget* fila = nullptr;
         QLabel* valor = nullptr;
+        QHBoxLayout* linea = nullptr;
     };
-    Fila _crearFila(const QString& nombre, const QString& etiqueta, QWidget* extra = nullptr);
+    Fila _crearFila(const QString& nombre, const QString& etiqueta);
     void _mostrarMarcador();
+    // Its values and buttons take Tab focus only while it is shown: a hidden view's would take the focus
+    // from the list when the window is activated.
+    void _enfocables(bool si);
     void _ponerClave();
     // What a click or a key on the value "valor" does.
     void _activar(QLabel* valor);
