@@ -103,9 +103,7 @@ protected:
         return t;
     }
 
-    void ir(int fila) {
-        lista()->setCurrentIndex(lista()->model()->index(fila, 0));
-    }
+    void ir(int fila) { lista()->setCurrentIndex(lista()->model()->index(fila, 0)); }
 
     BarraDeMensajes* barra() const { return _ventana.findChild<BarraDeMensajes*>(); }
 
@@ -256,6 +254,15 @@ INSTANTIATE_TEST_SUITE_P(Filas, CopiaDelDetalle,
                                            Copia{"notas", "PIN: 1234\notpauth://totp/Norvalia:ana?secret="
                                                           "JBSWY3DPEHPK3PXP\nfin"}),
                          [](const auto& info) { return std::string(info.param.fila); });
+
+TEST_F(DetallePrueba, UnValorSeAlcanzaConTabYEnterLoCopia) {
+    abrir(QSize(1280, 800));
+    QLabel* usuario = valor(detalle(), "usuario");
+    EXPECT_EQ(usuario->focusPolicy(), Qt::TabFocus);
+    usuario->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(usuario, Qt::Key_Return);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ana"));
+}
 
 TEST_F(DetallePrueba, LaUrlSeAbreConUnClicYSeCopiaConSuBoton) {
     abrir(QSize(1280, 800));

@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SinCodigo{"alFinal", "PIN: 1234\nTOTP: JBSWY3DPEA", "PIN: 1234"},
                       SinCodigo{"sola", "TOTP: JBSWY3DPEA", ""},
                       SinCodigo{"laMalaQueda", "TOTP: JBSWY1DP\nTOTP: JBSWY3DPEA\nfin", "TOTP: JBSWY1DP\nfin"},
-                      SinCodigo{"soloLaPrimera", "TOTP: JBSWY3DPEA\nTOTP: JZXXE5TBNRUWCIJBEE", "TOTP: JZXXE5TBNRUWCIJBEE"},
+                      SinCodigo{"soloLaPrimera", "TOTP: JBSWY3DPEA\nTOTP: JZXXE5TBNRUWCIJBEE",
+                                "TOTP: JZXXE5TBNRUWCIJBEE"},
                       SinCodigo{"sinCodigo", "PIN: 1234\nfin", "PIN: 1234\nfin"}, SinCodigo{"vacias", "", ""}),
     [](const auto& info) { return std::string(info.param.nombre); });
 

@@ -239,8 +239,9 @@ void DetalleDeEntrada::actualizarCodigo() {
 
 void DetalleDeEntrada::_enfocables(bool si) {
     const std::initializer_list<QWidget*> enfocables = {
-        _editar,      _ojo,         _url.fila->findChild<QToolButton*>(QStringLiteral("copiarUrl")),
-        _usuario.valor, _clave.valor, _correo.valor, _url.valor, _notas.valor, _codigo.valor};
+        _editar,        _ojo,         _url.fila->findChild<QToolButton*>(QStringLiteral("copiarUrl")),
+        _usuario.valor, _clave.valor, _correo.valor,
+        _url.valor,     _notas.valor, _codigo.valor};
     for (QWidget* w : enfocables)
         w->setFocusPolicy(si ? Qt::TabFocus : Qt::NoFocus);
 }
@@ -270,8 +271,8 @@ void DetalleDeEntrada::_activar(QLabel* valor) {
             _acciones.abrirDireccion(_indice);
         return;
     }
-    const OpcionDeMenuContextualValor opcion = valor == _usuario.valor ? OpcionDeMenuContextualValor::copiarUsuario
-                                               : valor == _clave.valor ? OpcionDeMenuContextualValor::copiarClave
+    const OpcionDeMenuContextualValor opcion = valor == _usuario.valor  ? OpcionDeMenuContextualValor::copiarUsuario
+                                               : valor == _clave.valor  ? OpcionDeMenuContextualValor::copiarClave
                                                : valor == _correo.valor ? OpcionDeMenuContextualValor::copiarCorreo
                                                                         : OpcionDeMenuContextualValor::copiarNotas;
     if (_acciones.copiar)
@@ -282,8 +283,7 @@ bool DetalleDeEntrada::eventFilter(QObject* objeto, QEvent* evento) {
     auto* valor = qobject_cast<QLabel*>(objeto);
     if (!valor)
         return QWidget::eventFilter(objeto, evento);
-    if (evento->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton &&
+    if (evento->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton &&
         valor->rect().contains(static_cast<QMouseEvent*>(evento)->position().toPoint())) {
         _activar(valor);
         return true;
