@@ -206,6 +206,13 @@ TEST_F(DetallePrueba, LaClaveVaOcultaHastaElOjoYOtraEntradaLaOculta) {
     ir(2);
     EXPECT_FALSE(detalle()->claveVisible());
     EXPECT_FALSE(textos(detalle()).contains(QStringLiteral("otra")));
+
+    // A narrower window hides the view, and the password with it.
+    detalle()->mostrarClave(true);
+    _ventana.resize(800, 600);
+    _inicio->resize(800, 600);
+    ASSERT_FALSE(detalle()->isVisible());
+    EXPECT_FALSE(textos(detalle()).contains(QStringLiteral("otra")));
 }
 
 TEST_F(DetallePrueba, ElBloqueoNoDejaNingunDatoEnLaVista) {

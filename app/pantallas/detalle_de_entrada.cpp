@@ -1,5 +1,6 @@
 #include "pantallas/detalle_de_entrada.h"
 
+#include "base/memoria.h"
 #include "basededatos.h"
 #include "entrada.h"
 #include "servicios/totp.h"
@@ -34,6 +35,14 @@ QToolButton* botonDeIcono(iconos::Icono icono, const QString& nombre, QWidget* p
     boton->setAccessibleName(nombre);
     boton->setFocusPolicy(Qt::NoFocus);
     return boton;
+}
+
+// Gives "etiqueta" the text "texto", and wipes the text it held once nothing else holds it: an entry's
+// texts are wiped where they are stored, and a label would keep the buffer it shared with them.
+void ponerTexto(QLabel& etiqueta, const QString& texto) {
+    QString anterior = etiqueta.text();
+    etiqueta.setText(texto);
+    memoria::borrar(anterior);
 }
 
 QString colorCss(const QColor& color) {
@@ -163,17 +172,19 @@ void DetalleDeEntrada::mostrar(int indice) {
         _claveVisible = false;
     _indice = indice;
     _identificador = entrada.identificador;
-    _titulo->setText(entrada.titulo);
+    ponerTexto(*_titulo, entrada.titulo);
     const auto poner = [](const Fila& fila, const QString& valor) {
-        fila.valor->setText(valor);
-        fila.fila->setVisible(!valor.trimmed().isEmpty());
+        ponerTexto(*fila.valor, valor);
+        fila.fila->setVisible(!QStringView(valor).trimmed().isEmpty());
     };
     poner(_usuario, entrada.nombreDeUsuario);
     _clave.fila->setVisible(!entrada.clave.isEmpty());
     _ponerClave();
     poner(_correo, entrada.correoElectronico);
     poner(_url, entrada.url);
-    poner(_notas, totp::notasSinCodigo(entrada.notas));
+    QString notas = totp::notasSinCodigo(entrada.notas);
+    poner(_notas, notas);
+    memoria::borrar(notas);
     _marcador->hide();
     _contenido->show();
     actualizarCodigo();
@@ -184,9 +195,9 @@ void DetalleDeEntrada::_mostrarMarcador() {
     _identificador.clear();
     _claveVisible = false;
     _temporizador->stop();
-    _titulo->clear();
+    ponerTexto(*_titulo, {});
     for (const Fila& fila : {_usuario, _clave, _correo, _url, _notas, _codigo})
-        fila.valor->clear();
+        ponerTexto(*fila.valor, {});
     _restantes->clear();
     _contenido->hide();
     _marcador->show();
@@ -206,9 +217,9 @@ void DetalleDeEntrada::_ponerClave() {
     _ojo->setToolTip(nombre);
     _ojo->setAccessibleName(nombre);
     if (_claveVisible && _indice >= 0)
-        _clave.valor->setText(_baseDeDatos.elemento(_indice).entrada->clave);
+        ponerTexto(*_clave.valor, _baseDeDatos.elemento(_indice).entrada->clave);
     else
-        _clave.valor->setText(mascara);
+        ponerTexto(*_clave.valor, mascara);
 }
 
 void DetalleDeEntrada::establecerReloj(Reloj reloj) {
@@ -226,11 +237,13 @@ void DetalleDeEntrada::actualizarCodigo() {
     }
     _codigo.fila->setVisible(codigo.has_value());
     if (!codigo) {
-        _codigo.valor->clear();
+        ponerTexto(*_codigo.valor, {});
         _restantes->clear();
         return;
     }
-    _codigo.valor->setText(totp::agrupado(codigo->texto));
+    QString agrupado = totp::agrupado(codigo->texto);
+    ponerTexto(*_codigo.valor, agrupado);
+    memoria::borrar(agrupado);
     _restantes->setText(QStringLiteral("cambia en %1 s").arg(codigo->segundosRestantes));
     // Just after the next whole second, when the count goes down; only while it can be seen.
     if (isVisible())
@@ -256,6 +269,8 @@ void DetalleDeEntrada::hideEvent(QHideEvent* evento) {
     QWidget::hideEvent(evento);
     _enfocables(false);
     _temporizador->stop();
+    // Out of sight, a shown password goes back into hiding.
+    mostrarClave(false);
 }
 
 void DetalleDeEntrada::_activar(QLabel* valor) {

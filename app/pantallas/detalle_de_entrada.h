@@ -3,8 +3,8 @@
 //
 // It shows the title, then one row per field that holds a value: user name, password, e-mail, URL, notes,
 // and the two-factor code with the seconds it has left. A row without a value takes no room. The password
-// stays hidden until the eye shows it: only then is it in a label's text, and hiding it, another entry or
-// the placeholder take it out again. The notes go without the line their code comes from (the code has a
+// stays hidden until the eye shows it: only then is it in a label's text, and hiding it, another entry,
+// the placeholder or the view going out of sight take it out again. The notes go without the line their code comes from (the code has a
 // row of its own); the stored notes keep it. A click on a value (or Enter or Space on it) copies it as the
 // list's menu does, the code as Ctrl+T does; a click on the URL opens it in the browser, and the button
 // beside it copies it. A group, no entry, or a vault that is no longer loaded (a lock) show a quiet
