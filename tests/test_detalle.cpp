@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 const QString secreto = QStringLiteral("JBSWY3DPEHPK3PXP");
@@ -220,6 +222,10 @@ TEST_F(DetallePrueba, ElBloqueoNoDejaNingunDatoEnLaVista) {
     detalle()->mostrarClave(true);
     ASSERT_TRUE(textos(detalle()).contains(QStringLiteral("s3creto!")));
     QPointer<DetalleDeEntrada> vista = detalle();
+    // The labels shared the entry's buffers, which the lock wipes where they are stored.
+    std::optional<VigilanciaDeLiberaciones> vigilancia;
+    if (VigilanciaDeLiberaciones::disponible())
+        vigilancia.emplace(QList<QByteArray>{"s3creto!", "PIN: 1234", "ana@correo.es"});
     ASSERT_TRUE(_inicio->bloqueo()->bloquear());
     ASSERT_FALSE(vista.isNull()) << "the screen goes later; until then it holds nothing";
     EXPECT_TRUE(enMarcador(vista));
@@ -227,6 +233,10 @@ TEST_F(DetallePrueba, ElBloqueoNoDejaNingunDatoEnLaVista) {
     for (const QString& dato : {QStringLiteral("s3creto!"), QStringLiteral("Banco"), QStringLiteral("ana"),
                                 QStringLiteral("PIN"), totp::agrupado(codigoEn(inicioDePeriodo))})
         EXPECT_FALSE(quedan.contains(dato)) << dato.toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (vigilancia) {
+        EXPECT_EQ(vigilancia->terminar(), 0);
+    }
 }
 
 namespace {
