@@ -72,6 +72,7 @@ TEST_P(FormasDelSecreto, DanSuCodigoONinguno) {
     const Forma& f = GetParam();
     const std::optional<totp::Codigo> codigo = totp::codigoDeNotas(QString::fromUtf8(f.notas), f.segundos);
     ASSERT_EQ(codigo.has_value(), f.codigo.has_value());
+    EXPECT_EQ(totp::tieneCodigo(QString::fromUtf8(f.notas)), f.codigo.has_value());
     if (!f.codigo)
         return;
     EXPECT_EQ(codigo->texto, QLatin1String(*f.codigo));
@@ -139,6 +140,69 @@ INSTANTIATE_TEST_SUITE_P(Tabla, CodigosSteam,
                          ::testing::Values(CodigoSteam{59, "PV9M4"}, CodigoSteam{1111111109, "PY4YB"},
                                            CodigoSteam{1111111111, "5PP3V"}, CodigoSteam{1234567890, "VHHQY"},
                                            CodigoSteam{2000000000, "9N776"}, CodigoSteam{20000000000, "R5DMB"}));
+
+struct Copia {
+    qint64 segundos;
+    bool siguiente;
+    const char* codigo;
+    int segundosRestantes;
+};
+
+void PrintTo(const Copia& c, std::ostream* salida) {
+    *salida << c.segundos;
+}
+
+class CodigoParaCopiar : public ::testing::TestWithParam<Copia> {};
+
+// RFC 6238's SHA1 vectors: 07081804 is valid from 1111111080 to 1111111109, 14050471 from 1111111110.
+TEST_P(CodigoParaCopiar, ConMenosDeCincoSegundosEsElSiguiente) {
+    const Copia& c = GetParam();
+    const QString notas = QStringLiteral("otpauth://totp/RFC?secret=%1&digits=8").arg(semillaSha1);
+    const std::optional<totp::CodigoParaCopiar> copia = totp::codigoParaCopiar(notas, c.segundos);
+    ASSERT_TRUE(copia);
+    EXPECT_EQ(copia->siguiente, c.siguiente);
+    EXPECT_EQ(copia->codigo.texto, QLatin1String(c.codigo));
+    EXPECT_EQ(copia->codigo.segundosRestantes, c.segundosRestantes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, CodigoParaCopiar,
+                         ::testing::Values(Copia{1111111104, false, "07081804", 6},
+                                           Copia{1111111105, false, "07081804", 5},
+                                           Copia{1111111106, true, "14050471", 34},
+                                           Copia{1111111109, true, "14050471", 31},
+                                           Copia{1111111110, false, "14050471", 30}));
+
+TEST(CodigoParaCopiar, NadaSinLineaDeCodigo) {
+    EXPECT_FALSE(totp::codigoParaCopiar(QStringLiteral("PIN: 1234\nTOTP: JBSWY1DP"), 59));
+}
+
+struct SinCodigo {
+    const char* nombre;
+    const char* notas;
+    const char* quedan;
+};
+
+void PrintTo(const SinCodigo& s, std::ostream* salida) {
+    *salida << s.nombre;
+}
+
+class NotasSinCodigo : public ::testing::TestWithParam<SinCodigo> {};
+
+TEST_P(NotasSinCodigo, QuitanSoloLaLineaDelCodigo) {
+    EXPECT_EQ(totp::notasSinCodigo(QString::fromUtf8(GetParam().notas)), QString::fromUtf8(GetParam().quedan));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, NotasSinCodigo,
+    ::testing::Values(SinCodigo{"enMedio", "PIN: 1234\n  TOTP: JBSWY3DPEA \nfin", "PIN: 1234\nfin"},
+                      SinCodigo{"alPrincipio", "otpauth://totp/x?secret=JBSWY3DPEA\nfin", "fin"},
+                      SinCodigo{"alFinal", "PIN: 1234\nTOTP: JBSWY3DPEA", "PIN: 1234"},
+                      SinCodigo{"sola", "TOTP: JBSWY3DPEA", ""},
+                      SinCodigo{"laMalaQueda", "TOTP: JBSWY1DP\nTOTP: JBSWY3DPEA\nfin", "TOTP: JBSWY1DP\nfin"},
+                      SinCodigo{"soloLaPrimera", "TOTP: JBSWY3DPEA\nTOTP: JZXXE5TBNRUWCIJBEE",
+                                "TOTP: JZXXE5TBNRUWCIJBEE"},
+                      SinCodigo{"sinCodigo", "PIN: 1234\nfin", "PIN: 1234\nfin"}, SinCodigo{"vacias", "", ""}),
+    [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST(Agrupado, VaDeTresEnTresDesdeLaIzquierda) {
     EXPECT_EQ(totp::agrupado(QStringLiteral("123456")), QStringLiteral("123 456"));

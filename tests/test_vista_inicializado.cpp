@@ -19,6 +19,7 @@
 #include "servicios/cifrado.h"
 #include "servicios/direccion_web.h"
 #include "servicios/filtraciones.h"
+#include "servicios/totp.h"
 #include "ui/barra_mensajes.h"
 #include "ui/boton_flotante.h"
 #include "ui/campo_texto.h"
@@ -1242,6 +1243,10 @@ namespace {
 
 const QString notasConCodigo = QStringLiteral("PIN: 1234\nTOTP: GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
 
+// A moment 20 s before the code changes, for a clock handed to the list: far enough from the change that
+// the current code is copied.
+constexpr qint64 segundosFijos = 1'700'000'020;
+
 // The seconds that "texto" says the code has left, or -1 when it is not the bar's text.
 int segundosDeLaBarra(const QString& texto) {
     const QRegularExpressionMatch m =
@@ -1259,6 +1264,7 @@ TEST_F(InicioPrueba, CopiarCodigoSoloEstaEnElMenuDeUnaEntradaConCodigoAntesDeEli
     sin->notas = QStringLiteral("TOTP: JBSWY1DP");
     ASSERT_EQ(_estado->guardarEntrada(sin), std::nullopt);
     abrir();
+    conElementos()->establecerReloj([] { return segundosFijos * 1000; });
 
     QMenu* menu = menuConClicSecundario(1);
     EXPECT_FALSE(etiquetas(menu).contains(QStringLiteral("Copiar código de verificación")));
@@ -1272,15 +1278,14 @@ TEST_F(InicioPrueba, CopiarCodigoSoloEstaEnElMenuDeUnaEntradaConCodigoAntesDeEli
               (QStringList{QStringLiteral("Editar entrada"), QString(), QStringLiteral("Abrir dirección URL"),
                            QStringLiteral("Copiar código de verificación"), QStringLiteral("Eliminar entrada")}));
     EXPECT_EQ(atajos(menu).at(t.size() - 2), QStringLiteral("Ctrl+T"));
-    const QStringList codigos = codigosDurante(notasConCodigo, [&] { elegir(menu, static_cast<int>(t.size()) - 3); });
+    elegir(menu, static_cast<int>(t.size()) - 3);
     const QMimeData* datos = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(datos, nullptr);
-    EXPECT_TRUE(codigos.contains(datos->text())) << datos->text().toStdString();
+    EXPECT_EQ(datos->text(), totp::codigoDeNotas(notasConCodigo, segundosFijos)->texto);
     EXPECT_EQ(datos->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
     EXPECT_TRUE(portapapeles::pendiente());
     ASSERT_NE(barra(), nullptr);
-    const int segundos = segundosDeLaBarra(barra()->texto());
-    EXPECT_TRUE(segundos >= 1 && segundos <= 30) << barra()->texto().toStdString();
+    EXPECT_EQ(segundosDeLaBarra(barra()->texto()), 20) << barra()->texto().toStdString();
     EXPECT_EQ(_ventana.findChild<EntradaFormulario*>(), nullptr);
 }
 
@@ -1290,6 +1295,7 @@ TEST_F(InicioPrueba, CtrlTCopiaElCodigoDeLaEntradaActualYSinCodigoNoTocaNada) {
     con->notas = notasConCodigo;
     ASSERT_EQ(_estado->guardarEntrada(con), std::nullopt);
     abrir();
+    conElementos()->establecerReloj([] { return segundosFijos * 1000; });
     enfocarLista();
 
     QGuiApplication::clipboard()->setText(QStringLiteral("previo"));
@@ -1298,13 +1304,12 @@ TEST_F(InicioPrueba, CtrlTCopiaElCodigoDeLaEntradaActualYSinCodigoNoTocaNada) {
     EXPECT_EQ(barra(), nullptr);
 
     QTest::keyClick(lista(), Qt::Key_Down);
-    const QStringList codigos =
-        codigosDurante(notasConCodigo, [&] { QTest::keyClick(lista(), Qt::Key_T, Qt::ControlModifier); });
-    EXPECT_TRUE(codigos.contains(QGuiApplication::clipboard()->text()));
+    QTest::keyClick(lista(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), totp::codigoDeNotas(notasConCodigo, segundosFijos)->texto);
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
               QByteArray("secret"));
     ASSERT_NE(barra(), nullptr);
-    EXPECT_GE(segundosDeLaBarra(barra()->texto()), 1);
+    EXPECT_EQ(segundosDeLaBarra(barra()->texto()), 20);
 }
 
 // The password report.

@@ -4,6 +4,7 @@
 #include "base/registro.h"
 #include "estado.h"
 #include "pantallas/columna_de_grupos.h"
+#include "pantallas/detalle_de_entrada.h"
 #include "pantallas/vista_inicial_con_elementos_filtro.h"
 #include "pantallas/vista_inicial_con_elementos_lista.h"
 #include "pantallas/vista_inicial_con_elementos_modelo.h"
@@ -13,6 +14,7 @@
 #include "ui/aspecto_de_opcion.h"
 #include "ui/barra_mensajes.h"
 #include "ui/campo_texto.h"
+#include "ui/hoja_inferior.h"
 #include "ui/portapapeles.h"
 #include "ui/tema.h"
 
@@ -82,7 +84,8 @@ PaginaInicialConElementos::PaginaInicialConElementos(EstadoGeneral& estado, Edit
                                                      EliminarEntrada eliminarEntrada, QWidget* parent)
     : QWidget(parent), _estado(&estado), _editarEntrada(std::move(editarEntrada)),
       _eliminarEntrada(std::move(eliminarEntrada)),
-      _navegador([](const QUrl& direccion) { return QDesktopServices::openUrl(direccion); }) {
+      _navegador([](const QUrl& direccion) { return QDesktopServices::openUrl(direccion); }),
+      _reloj([] { return QDateTime::currentMSecsSinceEpoch(); }) {
     _barraDeBusqueda = new QWidget(this);
     CampoDeTexto::Opciones opcionesDeBusqueda;
     opcionesDeBusqueda.etiqueta = QStringLiteral("Buscar");
@@ -160,6 +163,74 @@ PaginaInicialConElementos::PaginaInicialConElementos(EstadoGeneral& estado, Edit
     columnas->setSpacing(0);
     columnas->addWidget(_grupos);
     columnas->addLayout(capa, 1);
+
+    // The current entry's view, at the right of the list on a wide window.
+    _detalle = new DetalleDeEntrada(estado.baseDeDatosActual(), _accionesDelDetalle(), this);
+    _detalle->setFixedWidth(anchoDelDetalle);
+    _detalle->setAutoFillBackground(true);
+    QPalette fondo = _detalle->palette();
+    fondo.setColor(QPalette::Window, tema::esquema().contenedorSuperficie);
+    _detalle->setPalette(fondo);
+    _detalle->hide();
+    connect(_lista->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &PaginaInicialConElementos::_actualizarDetalle);
+    connect(_filtro, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& primera, const QModelIndex& ultima, const QList<int>& roles) {
+                const int actual = _lista->currentIndex().row();
+                if (roles != QList<int>{Qt::DecorationRole} && actual >= primera.row() && actual <= ultima.row())
+                    _actualizarDetalle();
+            });
+    for (const auto senal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(_filtro, senal, this, &PaginaInicialConElementos::_actualizarDetalle);
+    connect(_filtro, &QAbstractItemModel::modelReset, this, &PaginaInicialConElementos::_actualizarDetalle);
+    connect(_filtro, &QAbstractItemModel::layoutChanged, this, &PaginaInicialConElementos::_actualizarDetalle);
+    columnas->addWidget(_detalle);
+}
+
+DetalleDeEntrada::Acciones PaginaInicialConElementos::_accionesDelDetalle() {
+    return {[this](int indice, OpcionDeMenuContextualValor valor) { _copiar(indice, valor); },
+            [this](int indice) { _copiarCodigo(indice); }, [this](int indice) { _abrirDireccion(indice); },
+            [this](int indice) { _editarEntrada(indice); }};
+}
+
+void PaginaInicialConElementos::establecerReloj(Reloj reloj) {
+    _reloj = std::move(reloj);
+    _detalle->establecerReloj(_reloj);
+    if (_detalleEnHoja)
+        _detalleEnHoja->establecerReloj(_reloj);
+}
+
+void PaginaInicialConElementos::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    _detalle->setVisible(window()->width() >= anchoParaElDetalle);
+}
+
+void PaginaInicialConElementos::_actualizarDetalle() {
+    const QModelIndex actual = _lista->currentIndex();
+    _detalle->mostrar(actual.isValid() ? _elemento(actual.row()) : -1);
+    if (!_detalleEnHoja)
+        return;
+    const int fila = _estado->baseDeDatosActual().filaDeEntrada(_detalleEnHoja->identificador());
+    if (fila >= 0)
+        _detalleEnHoja->mostrar(fila);
+    else if (HojaInferior* hoja = HojaInferior::de(_detalleEnHoja))
+        hoja->cerrar();
+}
+
+void PaginaInicialConElementos::_abrirDetalleEnHoja(int indice) {
+    auto* detalle = new DetalleDeEntrada(_estado->baseDeDatosActual(), _accionesDelDetalle());
+    detalle->setObjectName(QStringLiteral("detalleEnHoja"));
+    detalle->establecerReloj(_reloj);
+    detalle->mostrar(indice);
+    _detalleEnHoja = detalle;
+    HojaInferior::abrir(window(), detalle);
+}
+
+QWidget* PaginaInicialConElementos::_anfitrionDeMensajes() const {
+    if (_detalleEnHoja)
+        if (HojaInferior* hoja = HojaInferior::de(_detalleEnHoja))
+            return hoja->areaDeMensajes();
+    return parentWidget();
 }
 
 QListView* PaginaInicialConElementos::lista() const {
@@ -400,6 +471,13 @@ bool PaginaInicialConElementos::_teclaEnLista(const QKeyEvent& tecla) {
             _editarEntrada(indice);
         return true;
     }
+    // Below the width that shows the current entry beside the list, Space shows it in a sheet.
+    if (pulsada == QKeySequence(Qt::Key_Space) && _detalle->isHidden() && indice >= 0 &&
+        _estado->baseDeDatosActual().elemento(indice).tipo() == ElementoInicialTipo::entrada) {
+        _lista->mostrarAnilloDeFoco(true);
+        _abrirDetalleEnHoja(indice);
+        return true;
+    }
     const QString texto = tecla.text();
     const bool escribe = !texto.isEmpty() && texto.at(0).isPrint() &&
                          !(modificadores & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
@@ -467,7 +545,7 @@ void PaginaInicialConElementos::_actuar(int indice, OpcionDeMenuContextualValor 
         portapapeles::copiarSecreto(baseDeDatos.elemento(indice).textoParaCopiar(valor));
         // The home screen fills the window; its floating button moves up above the bar.
         if (isVisible())
-            BarraDeMensajes::mostrar(parentWidget(), QStringLiteral("¡Copiado al portapapeles!"),
+            BarraDeMensajes::mostrar(_anfitrionDeMensajes(), QStringLiteral("¡Copiado al portapapeles!"),
                                      BarraDeMensajes::Tipo::informacion);
         return;
     }
@@ -484,14 +562,15 @@ void PaginaInicialConElementos::_copiarCodigo(int indice) {
     const BaseDeDatos& baseDeDatos = _estado->baseDeDatosActual();
     if (indice >= baseDeDatos.cantidad() || !baseDeDatos.elemento(indice).entrada)
         return;
-    const std::optional<totp::Codigo> codigo =
-        totp::codigoDeNotas(baseDeDatos.elemento(indice).entrada->notas, QDateTime::currentSecsSinceEpoch());
-    if (!codigo)
+    const std::optional<totp::CodigoParaCopiar> copia =
+        totp::codigoParaCopiar(baseDeDatos.elemento(indice).entrada->notas, _reloj() / 1000);
+    if (!copia)
         return;
-    portapapeles::copiarSecreto(codigo->texto);
+    portapapeles::copiarSecreto(copia->codigo.texto);
+    const QString texto = copia->siguiente ? QStringLiteral("Código siguiente copiado; cambia en %1 s")
+                                           : QStringLiteral("Código copiado; cambia en %1 s");
     if (isVisible())
-        BarraDeMensajes::mostrar(parentWidget(),
-                                 QStringLiteral("Código copiado; cambia en %1 s").arg(codigo->segundosRestantes),
+        BarraDeMensajes::mostrar(_anfitrionDeMensajes(), texto.arg(copia->codigo.segundosRestantes),
                                  BarraDeMensajes::Tipo::informacion);
 }
 
@@ -516,5 +595,5 @@ void PaginaInicialConElementos::_abrirDireccion(int indice) {
         mensaje = textoParaMostrar(fallo, QStringLiteral("[2245786310] No se pudo abrir el navegador."));
     }
     if (!mensaje.isEmpty() && isVisible())
-        BarraDeMensajes::mostrar(parentWidget(), mensaje, BarraDeMensajes::Tipo::alerta);
+        BarraDeMensajes::mostrar(_anfitrionDeMensajes(), mensaje, BarraDeMensajes::Tipo::alerta);
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "opcionmenucontextual.h"
+#include "pantallas/detalle_de_entrada.h"
 
 #include <QKeySequence>
 #include <QPointF>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -18,6 +20,7 @@ class FiltroDeElementos;
 class ListaDeElementos;
 class ModeloDeElementos;
 class QKeyEvent;
+class QResizeEvent;
 class QListView;
 class QTimer;
 class QUrl;
@@ -50,6 +53,13 @@ public:
     using EliminarEntrada = std::function<void(int indice)>;
     // Hands an address to the system's browser; false when it could not.
     using Navegador = std::function<bool(const QUrl&)>;
+    // Milliseconds since 1970-01-01 UTC, for the two-factor codes.
+    using Reloj = std::function<qint64()>;
+
+    // From this window width on, the current entry's view shows beside the list; below it, Space opens
+    // that view in a bottom sheet.
+    static constexpr int anchoParaElDetalle = 1000;
+    static constexpr int anchoDelDetalle = 360;
 
     PaginaInicialConElementos(EstadoGeneral& estado, EditarEntrada editarEntrada, EliminarEntrada eliminarEntrada,
                               QWidget* parent = nullptr);
@@ -73,6 +83,14 @@ public:
     // The system's browser unless replaced.
     void establecerNavegador(Navegador navegador) { _navegador = std::move(navegador); }
 
+    // The system clock unless replaced, for the codes copied and shown.
+    void establecerReloj(Reloj reloj);
+
+    // The current entry's view beside the list (hidden below anchoParaElDetalle), and the one in the
+    // bottom sheet that Space opened, while it is open.
+    DetalleDeEntrada* detalle() const { return _detalle; }
+    DetalleDeEntrada* detalleEnHoja() const { return _detalleEnHoja; }
+
     // Opens the context menu of the element at "indice" (its place in the elements) at the last
     // recorded pointer position; the choice is carried out when the menu closes.
     void mostrarMenuDeEntrada(int indice);
@@ -89,6 +107,7 @@ public:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     void registrarPosicionDeCursorS(const QPointF& posicionEnVentana);
@@ -101,9 +120,15 @@ private:
     // Opens the URL of the entry at "indice" in the browser (http and https only), or says why not;
     // nothing for a group or a blank URL.
     void _abrirDireccion(int indice);
-    // Copies the current two-factor code of the entry at "indice" and says how long it lasts; nothing
-    // for an entry without a code.
+    // Copies the two-factor code of the entry at "indice" (the next one when the current one is about to
+    // change, see totp::codigoParaCopiar) and says how long it lasts; nothing for an entry without a code.
     void _copiarCodigo(int indice);
+    // Where message bars show: in the detail's sheet while it is open, else on the home screen.
+    QWidget* _anfitrionDeMensajes() const;
+    // The entry views follow the current row and the document; the sheet closes when its entry goes.
+    void _actualizarDetalle();
+    void _abrirDetalleEnHoja(int indice);
+    DetalleDeEntrada::Acciones _accionesDelDetalle();
     // The place in the elements of the list's row "fila", or -1.
     int _elemento(int fila) const;
     // A key pressed in the list; true when it was used here.
@@ -119,6 +144,7 @@ private:
     EditarEntrada _editarEntrada;
     EliminarEntrada _eliminarEntrada;
     Navegador _navegador;
+    Reloj _reloj;
     QPointF _posicion;
     ListaDeElementos* _lista;
     ModeloDeElementos* _modelo;
@@ -128,6 +154,8 @@ private:
     QWidget* _sinCoincidencias;
     ColumnaDeGrupos* _grupos;
     QWidget* _grupoVacio;
+    DetalleDeEntrada* _detalle;
+    QPointer<DetalleDeEntrada> _detalleEnHoja;
     // The list's scroll and current element when the search was opened.
     int _desplazamientoPrevio = 0;
     int _filaPrevia = -1;

@@ -1,7 +1,26 @@
 #include "pantallas/vista_inicial_con_elementos_lista.h"
 
+#include "ui/iconos.h"
+
 #include <QFocusEvent>
+#include <QPainter>
 #include <QResizeEvent>
+
+namespace marca_de_codigo {
+
+void dibujar(QPainter& pintor, const QRect& espacio, const QColor& color) {
+    constexpr int hueco = 6;
+    constexpr int lado = ancho - hueco;
+    static const QFont fuente = iconos::fuente(lado);
+    pintor.save();
+    pintor.setFont(fuente);
+    pintor.setPen(color);
+    pintor.drawText(QRect(espacio.left() + hueco, espacio.center().y() - lado / 2, lado, lado), Qt::AlignCenter,
+                    QString(QChar(static_cast<char16_t>(iconos::Icono::reloj))));
+    pintor.restore();
+}
+
+} // namespace marca_de_codigo
 
 ListaDeElementos::ListaDeElementos(QWidget* parent) : QListView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -3,8 +3,10 @@
 #include "base/memoria.h"
 #include "base/plegado.h"
 #include "basededatos.h"
+#include "pantallas/vista_inicial_con_elementos_lista.h"
 #include "rutas_de_grupo.h"
 #include "servicios/icono_entrada.h"
+#include "servicios/totp.h"
 #include "ui/boton_flotante.h"
 #include "ui/decodificador_de_iconos.h"
 #include "ui/dibujo_icono.h"
@@ -172,6 +174,9 @@ QVariant ModeloDeElementos::data(const QModelIndex& indice, int rol) const {
         QString detalle = detalleDe(elemento);
         return detalle.isEmpty() ? QVariant() : QVariant(std::move(detalle));
     }
+    case rolDeCodigo:
+        return elemento.tipo() == ElementoInicialTipo::entrada && elemento.entrada &&
+               totp::tieneCodigo(elemento.entrada->notas);
     case Qt::DecorationRole:
         return _decoracion(fila);
     default:
@@ -298,6 +303,11 @@ LineasDeFila lineasDeFila(const QRect& fila, const QFontMetrics& deTitulo, const
             QRect(texto.left(), arriba + deTitulo.height() + separacion, texto.width(), deDetalle.height())};
 }
 
+// The title's room, less the clock's after it.
+int anchoDeTitulo(const QRect& titulo, bool conCodigo) {
+    return titulo.width() - (conCodigo ? marca_de_codigo::ancho : 0);
+}
+
 } // namespace
 
 void DelegadoDeElementos::paint(QPainter* pintor, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const {
@@ -326,8 +336,13 @@ void DelegadoDeElementos::paint(QPainter* pintor, const QStyleOptionViewItem& op
     constexpr int alineacion = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine;
     pintor->setFont(fuente);
     pintor->setPen(colores.sobreSuperficie);
-    pintor->drawText(lineas.titulo, alineacion,
-                     deTitulo.elidedText(indice.data().toString(), Qt::ElideRight, lineas.titulo.width()));
+    const bool conCodigo = indice.data(ModeloDeElementos::rolDeCodigo).toBool();
+    const QString titulo =
+        deTitulo.elidedText(indice.data().toString(), Qt::ElideRight, anchoDeTitulo(lineas.titulo, conCodigo));
+    pintor->drawText(lineas.titulo, alineacion, titulo);
+    if (conCodigo)
+        marca_de_codigo::dibujar(*pintor, lineas.titulo.adjusted(deTitulo.horizontalAdvance(titulo), 0, 0, 0),
+                                 colores.sobreVarianteSuperficie);
     if (!detalle.isEmpty()) {
         pintor->setFont(opcion.font);
         pintor->setPen(colores.sobreVarianteSuperficie);
@@ -351,7 +366,8 @@ bool DelegadoDeElementos::helpEvent(QHelpEvent* evento, QAbstractItemView* vista
     const QFontMetrics deTitulo(fuenteDeTitulo(opcion));
     const QFontMetrics deDetalle(opcion.font);
     const LineasDeFila lineas = lineasDeFila(opcion.rect, deTitulo, deDetalle, !detalle.isEmpty());
-    const bool tituloCortado = deTitulo.elidedText(titulo, Qt::ElideRight, lineas.titulo.width()) != titulo;
+    const int ancho = anchoDeTitulo(lineas.titulo, indice.data(ModeloDeElementos::rolDeCodigo).toBool());
+    const bool tituloCortado = deTitulo.elidedText(titulo, Qt::ElideRight, ancho) != titulo;
     const bool detalleCortado =
         !detalle.isEmpty() && deDetalle.elidedText(detalle, Qt::ElideRight, lineas.detalle.width()) != detalle;
     if (tituloCortado || detalleCortado)

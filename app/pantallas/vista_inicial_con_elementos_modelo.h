@@ -21,6 +21,8 @@ class IconoEntrada;
 // - rolDeDetalle: an entry's user name and group, those that are not blank, trimmed and joined by
 //   " · "; no value when both are blank, and for a group. Qt::AccessibleDescriptionRole: the same, and "grupo" for a
 //   group.
+// - rolDeCodigo: true for an entry whose notes carry a two-factor code (totp::tieneCodigo), read on
+//   each call: notes without a line that could carry one are turned away without allocating.
 // - Qt::DecorationRole: the leading icon ready to draw at the model's scale, a QImage or a QPixmap
 //   (see dibujoDeIcono; a group gets the tree icon), or no value while the entry's display is
 //   pending. Asking for a pending display watches it: the row gets one dataChanged for
@@ -31,6 +33,7 @@ class ModeloDeElementos : public QAbstractListModel {
 
 public:
     static constexpr int rolDeDetalle = Qt::UserRole + 1;
+    static constexpr int rolDeCodigo = Qt::UserRole + 2;
 
     explicit ModeloDeElementos(const BaseDeDatos& baseDeDatos, QObject* parent = nullptr);
     ~ModeloDeElementos() override;
@@ -93,7 +96,8 @@ private:
 };
 
 // Paints a row from its index alone: the leading icon, the title and, under it in the secondary
-// style, the detail (rolDeDetalle) when there is one, each cut with "…" short of the floating add
+// style, the detail (rolDeDetalle) when there is one, a small clock after the title of an entry with a
+// code (rolDeCodigo), each cut with "…" short of the floating add
 // button when too long (the whole texts in a tooltip then), and, while the list shows its keyboard
 // focus, a ring round the current row.
 class DelegadoDeElementos : public QStyledItemDelegate {

@@ -176,11 +176,13 @@ void PaginaInicialInicializado::_construir() {
     _sinElementos = nullptr;
     _conElementos = nullptr;
     QWidget* vista = nullptr;
-    if (hayElementos)
+    if (hayElementos) {
         vista = _conElementos = new PaginaInicialConElementos(
             _estado, [this](int indice) { editarEntrada(indice); }, [this](int indice) { eliminarEntrada(indice); },
             this);
-    else
+        connect(_conElementos->grupos(), &ColumnaDeGrupos::papeleraPedida, this,
+                &PaginaInicialInicializado::abrirPapelera);
+    } else
         vista = _sinElementos = new PaginaInicialSinElementos(this);
     layout()->addWidget(vista);
     vista->show();

@@ -230,6 +230,43 @@ std::optional<Codigo> codigoDeNotas(const QString& notas, qint64 segundosUnix) {
     return calcular(*p, segundosUnix);
 }
 
+std::optional<CodigoParaCopiar> codigoParaCopiar(const QString& notas, qint64 segundosUnix) {
+    const std::optional<Parametros> p = leerNotas(notas);
+    if (!p)
+        return std::nullopt;
+    std::optional<Codigo> codigo = calcular(*p, segundosUnix);
+    if (!codigo || codigo->segundosRestantes >= segundosParaElSiguiente)
+        return codigo ? std::optional(CodigoParaCopiar{std::move(*codigo), false}) : std::nullopt;
+    const int restantes = codigo->segundosRestantes;
+    std::optional<Codigo> siguiente = calcular(*p, segundosUnix + restantes);
+    if (!siguiente)
+        return std::nullopt;
+    siguiente->segundosRestantes += restantes;
+    return CodigoParaCopiar{std::move(*siguiente), true};
+}
+
+bool tieneCodigo(const QString& notas) {
+    // leerLinea turns a line away by its start alone, without allocating.
+    return leerNotas(notas).has_value();
+}
+
+QString notasSinCodigo(const QString& notas) {
+    qsizetype inicio = 0;
+    while (inicio <= notas.size()) {
+        qsizetype fin = notas.indexOf(QLatin1Char('\n'), inicio);
+        if (fin < 0)
+            fin = notas.size();
+        if (leerLinea(QStringView(notas).sliced(inicio, fin - inicio))) {
+            // The line goes with one of the line breaks around it.
+            if (fin < notas.size())
+                return notas.first(inicio) + notas.sliced(fin + 1);
+            return notas.first(inicio > 0 ? inicio - 1 : 0);
+        }
+        inicio = fin + 1;
+    }
+    return notas;
+}
+
 QString agrupado(const QString& texto) {
     QString resultado;
     for (qsizetype i = 0; i < texto.size(); i += 3) {

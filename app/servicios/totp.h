@@ -56,6 +56,27 @@ std::optional<Codigo> calcular(const Parametros& parametros, qint64 segundosUnix
 // The code of "notas" at "segundosUnix", or nothing when no line carries one.
 std::optional<Codigo> codigoDeNotas(const QString& notas, qint64 segundosUnix);
 
+// Below this many seconds left, a copied code would likely be gone before it is typed in.
+inline constexpr int segundosParaElSiguiente = 5;
+
+struct CodigoParaCopiar {
+    // Its segundosRestantes count from "segundosUnix" to the end of the code's own period.
+    Codigo codigo;
+    // True when it is the next period's code.
+    bool siguiente = false;
+};
+
+// The code of "notas" to copy at "segundosUnix": the current one or, with fewer than
+// segundosParaElSiguiente seconds left, the next period's; nothing when no line carries one.
+std::optional<CodigoParaCopiar> codigoParaCopiar(const QString& notas, qint64 segundosUnix);
+
+// Whether a line of "notas" carries a code, as leerNotas finds it. Notes without any line that starts
+// (spaces aside) with "otpauth:" or "TOTP:" are ruled out without allocating, so a list may ask on paint.
+bool tieneCodigo(const QString& notas);
+
+// "notas" without the line that leerNotas takes its code from; unchanged when no line carries one.
+QString notasSinCodigo(const QString& notas);
+
 // "texto" in groups of three characters from the left, separated by one space: "123 456".
 QString agrupado(const QString& texto);
 

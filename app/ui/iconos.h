@@ -30,6 +30,8 @@ enum class Icono : char16_t {
     abrirFuera = 0xe89e,  // open_in_new: a box with an arrow leaving it
     temporizador = 0xe425, // timer: a stopwatch
     ajustes = 0xe429,     // tune: three sliders
+    reloj = 0xe8b5,       // schedule: a clock face
+    copiar = 0xe14d,      // content_copy: two sheets, one over the other
 };
 
 // The icon font's family, loaded from the resource on first use.
