@@ -143,8 +143,11 @@ TEST_P(EnterEnElPanel, GeneraEnLasDosClavesYCierra) {
     QWidget* opcion = en<QWidget>(panel, GetParam().opcion);
     ASSERT_NE(opcion, nullptr);
     opcion->setFocus(Qt::TabFocusReason);
-    if (*GetParam().escrito)
+    if (*GetParam().escrito) {
+        // What the spin box shows is selected when Tab or an arrow brings the focus; it had it already.
+        qobject_cast<QSpinBox*>(opcion)->selectAll();
         QTest::keyClicks(opcion, QString::fromLatin1(GetParam().escrito));
+    }
     QTest::keyClick(opcion, Qt::Key_Return);
     EXPECT_TRUE(esperar([&] { return panel.isNull(); })) << "the panel closes";
     EXPECT_EQ(campo("clave")->texto().size(), GetParam().longitud);

@@ -1205,8 +1205,9 @@ TEST_P(RevisionDeLaImportacion, NombraLasQueExistenYLasCambiadasYEligeQueHacer) 
     QRadioButton* elegida = nullptr;
     for (QRadioButton* boton : revision->findChildren<QRadioButton*>()) {
         opciones << boton->text();
-        if (boton->isChecked())
+        if (boton->isChecked()) {
             EXPECT_EQ(boton->text(), QStringLiteral("Omitir")) << "the safe choice is the default";
+        }
         if (GetParam().eleccion && boton->text() == QString::fromUtf8(GetParam().eleccion))
             elegida = boton;
     }
@@ -1216,7 +1217,7 @@ TEST_P(RevisionDeLaImportacion, NombraLasQueExistenYLasCambiadasYEligeQueHacer) 
     EXPECT_TRUE(importar->hasFocus());
     if (GetParam().eleccion) {
         ASSERT_NE(elegida, nullptr);
-        QTest::mouseClick(elegida, Qt::LeftButton);
+        elegida->click();
         EXPECT_TRUE(texto->text().endsWith(
             QStringLiteral("\n") +
             QString::fromUtf8(GetParam().recuento)

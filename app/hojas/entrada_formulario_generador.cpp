@@ -7,7 +7,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,25 +87,41 @@ PanelDelGenerador::PanelDelGenerador(OpcionesDeClave& opciones, qsizetype palabr
     QLabel* encabezado = textos::encabezado(QStringLiteral("Opciones del generador"), this);
     encabezado->setWordWrap(false);
     disposicion->addWidget(encabezado);
-    disposicion->addWidget(_caracteres);
-    auto* deCaracteres = new QFormLayout;
+    // The two modes side by side, each with its options under it, so that the panel is low enough to open
+    // above or below the password fields in a small window.
+    auto* columnas = new QGridLayout;
+    columnas->setHorizontalSpacing(margen);
+    columnas->setVerticalSpacing(8);
+    columnas->addWidget(_caracteres, 0, 0);
+    columnas->addWidget(_palabras, 0, 1);
+    auto* deCaracteres = new QGridLayout;
     deCaracteres->setContentsMargins(sangria, 0, 0, 0);
-    deCaracteres->addRow(QStringLiteral("Longitud"), _longitud);
-    for (QCheckBox* casilla : _tipos)
-        deCaracteres->addRow(casilla);
-    disposicion->addLayout(deCaracteres);
-    disposicion->addWidget(_palabras);
-    auto* dePalabras = new QFormLayout;
+    auto* longitud = new QLabel(QStringLiteral("Longitud"), this);
+    longitud->setBuddy(_longitud);
+    deCaracteres->addWidget(longitud, 0, 0);
+    deCaracteres->addWidget(_longitud, 0, 1, Qt::AlignLeft);
+    for (int i = 0; i < _tipos.size(); ++i)
+        deCaracteres->addWidget(_tipos[i], 1 + i / 2, i % 2);
+    columnas->addLayout(deCaracteres, 1, 0);
+    auto* dePalabras = new QVBoxLayout;
     dePalabras->setContentsMargins(sangria, 0, 0, 0);
-    dePalabras->addRow(QStringLiteral("Palabras"), _numeroDePalabras);
-    disposicion->addLayout(dePalabras);
+    auto* numeroDePalabras = new QHBoxLayout;
+    auto* palabras = new QLabel(QStringLiteral("Palabras"), this);
+    palabras->setBuddy(_numeroDePalabras);
+    numeroDePalabras->addWidget(palabras);
+    numeroDePalabras->addWidget(_numeroDePalabras);
+    numeroDePalabras->addStretch(1);
+    dePalabras->addLayout(numeroDePalabras);
     if (palabrasEnLaLista == 0) {
         auto* aviso = textos::parrafo(sinListaDePalabras, this);
         aviso->setObjectName(QStringLiteral("sinListaDePalabras"));
         aviso->setWordWrap(true);
-        aviso->setMaximumWidth(320);
-        disposicion->addWidget(aviso);
+        aviso->setMaximumWidth(240);
+        dePalabras->addWidget(aviso);
     }
+    dePalabras->addStretch(1);
+    columnas->addLayout(dePalabras, 1, 1);
+    disposicion->addLayout(columnas);
     disposicion->addSpacing(4);
     auto* pie = new QHBoxLayout;
     pie->addWidget(_entropia, 1);

@@ -275,10 +275,13 @@ std::optional<QString> importar(EstadoGeneral& estado, Importacion& importacion,
         }
         reemplazos.push_back(std::move(reemplazo));
     }
-    if (!nuevas.empty() || !reemplazos.empty()) {
-        if (std::optional<QString> fallo = estado.actualizarYAgregarEntradas(reemplazos, std::move(nuevas)))
-            return fallo;
-    }
+    std::optional<QString> fallo;
+    if (!reemplazos.empty())
+        fallo = estado.actualizarYAgregarEntradas(reemplazos, std::move(nuevas));
+    else if (!nuevas.empty())
+        fallo = estado.agregarEntradas(std::move(nuevas));
+    if (fallo)
+        return fallo;
     // The vault holds the new entries now, and the changed rows it took as new: they are no longer
     // the import's to wipe.
     importacion.nuevas.clear();
