@@ -1240,6 +1240,37 @@ TEST_P(RevisionDeLaImportacion, NombraLasQueExistenYLasCambiadasYEligeQueHacer) 
               GetParam().entradas);
 }
 
+// The choice is reached with Shift+Tab from "Importar", past "Cancelar", and the arrows change it.
+TEST_F(InicioPrueba, LaEleccionDeLasCambiadasSeAlcanzaYSeCambiaConElTeclado) {
+    agregar(QStringLiteral("Banco"));
+    const QString csv = _dir.ruta() + QStringLiteral("/exportacion.csv");
+    escribirArchivo(csv, "titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo\n"
+                         "Banco,\"   \",vieja,ana@correo.es,http://127.0.0.1:1/,\"uno\ndos\",\n");
+    abrir();
+    QApplication::setActiveWindow(&_ventana);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+    _inicio->establecerSelectorDeArchivos({[csv](QWidget*) { return csv; }, [](QWidget*) { return QString(); }});
+    _inicio->importar();
+    RevisionDeImportacion* revision = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        revision = _ventana.findChild<RevisionDeImportacion*>();
+        return revision && HojaInferior::de(revision)->property("progreso").toReal() == 1.0 &&
+               QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QStringLiteral("aceptar");
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("cancelar"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    auto* omitir = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    ASSERT_NE(omitir, nullptr);
+    EXPECT_EQ(omitir->text(), QStringLiteral("Omitir"));
+    QTest::keyClick(omitir, Qt::Key_Up);
+    EXPECT_EQ(revision->cambiadas(), intercambio::Cambiadas::agregar);
+    ASSERT_NE(qobject_cast<QRadioButton*>(QApplication::focusWidget()), nullptr);
+    EXPECT_EQ(qobject_cast<QRadioButton*>(QApplication::focusWidget())->text(), QStringLiteral("Añadir como nuevas"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(revision->cambiadas(), intercambio::Cambiadas::actualizar);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Elecciones, RevisionDeLaImportacion,
     ::testing::Values(CasoDeRevision{"PorDefectoOmite", nullptr,

@@ -98,8 +98,11 @@ PanelDelGenerador::PanelDelGenerador(OpcionesDeClave& opciones, qsizetype palabr
     deCaracteres->setContentsMargins(sangria, 0, 0, 0);
     auto* longitud = new QLabel(QStringLiteral("Longitud"), this);
     longitud->setBuddy(_longitud);
-    deCaracteres->addWidget(longitud, 0, 0);
-    deCaracteres->addWidget(_longitud, 0, 1, Qt::AlignLeft);
+    auto* filaDeLongitud = new QHBoxLayout;
+    filaDeLongitud->addWidget(longitud);
+    filaDeLongitud->addWidget(_longitud);
+    filaDeLongitud->addStretch(1);
+    deCaracteres->addLayout(filaDeLongitud, 0, 0, 1, 2);
     for (int i = 0; i < _tipos.size(); ++i)
         deCaracteres->addWidget(_tipos[i], 1 + i / 2, i % 2);
     columnas->addLayout(deCaracteres, 1, 0);

@@ -46,13 +46,19 @@ RevisionDeImportacion::RevisionDeImportacion(const intercambio::Importacion& imp
             {intercambio::Cambiadas::agregar, "Añadir como nuevas"},
             {intercambio::Cambiadas::omitir, "Omitir"},
         }};
+        QWidget* anterior = nullptr;
         for (const auto& [valor, texto] : eleccion) {
             auto* boton = new QRadioButton(QString::fromUtf8(texto), opciones);
             boton->setObjectName(QStringLiteral("cambiadas") + QString::number(static_cast<int>(valor)));
             boton->setChecked(valor == intercambio::Cambiadas::omitir);
             _eleccion->addButton(boton, static_cast<int>(valor));
             columna->addWidget(boton);
+            anterior = boton;
         }
+        // Tab reads the sheet in order: the choice, then the buttons, which the sheet made before it.
+        QWidget* cancelar = findChild<QWidget*>(QStringLiteral("cancelar"));
+        QWidget::setTabOrder(anterior, cancelar);
+        QWidget::setTabOrder(cancelar, findChild<QWidget*>(QStringLiteral("aceptar")));
         auto* explicacion =
             textos::secundario(QStringLiteral("«Actualizar» pone los datos del archivo en la entrada guardada; "
                                               "«Omitir» no cambia nada de lo guardado."),
