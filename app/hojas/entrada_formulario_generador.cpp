@@ -99,6 +99,7 @@ PanelDelGenerador::PanelDelGenerador(OpcionesDeClave& opciones, qsizetype palabr
     auto* longitud = new QLabel(QStringLiteral("Longitud"), this);
     longitud->setBuddy(_longitud);
     auto* filaDeLongitud = new QHBoxLayout;
+    filaDeLongitud->setSpacing(8);
     filaDeLongitud->addWidget(longitud);
     filaDeLongitud->addWidget(_longitud);
     filaDeLongitud->addStretch(1);
@@ -109,6 +110,7 @@ PanelDelGenerador::PanelDelGenerador(OpcionesDeClave& opciones, qsizetype palabr
     auto* dePalabras = new QVBoxLayout;
     dePalabras->setContentsMargins(sangria, 0, 0, 0);
     auto* numeroDePalabras = new QHBoxLayout;
+    numeroDePalabras->setSpacing(8);
     auto* palabras = new QLabel(QStringLiteral("Palabras"), this);
     palabras->setBuddy(_numeroDePalabras);
     numeroDePalabras->addWidget(palabras);
