@@ -109,7 +109,8 @@ std::optional<QString> importar(EstadoGeneral& estado, Importacion& importacion,
 
 // The counts line: "Importadas: N. Omitidas por duplicadas: D. Omitidas por tipo no admitido: T.", or
 // with "prueba", before anything is written, "Se importarían: N. …". With changed rows, after the first
-// count: "Actualizadas: C." or "Omitidas con cambios: C." (added as new, they count as imported).
+// count: "Actualizadas: C." ("Se actualizarían: C." with "prueba") or "Omitidas con cambios: C."; added as
+// new, they count as imported, and follow the new rows in the vault.
 QString recuento(const Importacion& importacion, Cambiadas cambiadas, bool prueba);
 
 // The text of an export: the header cabeceraDeNorvalia and one row per entry, in order, with the texts
