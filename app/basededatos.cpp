@@ -366,6 +366,47 @@ bool BaseDeDatos::_caducada(const EntradaEnPapelera& entrada, qint64 ahora) {
     return ahora - entrada.eliminada >= permanenciaEnPapelera;
 }
 
+void BaseDeDatos::actualizarYAgregarEntradas(const std::vector<std::shared_ptr<Entrada>>& reemplazos,
+                                             std::vector<std::shared_ptr<Entrada>> nuevas) {
+    std::vector<int> filas;
+    filas.reserve(reemplazos.size());
+    for (const std::shared_ptr<Entrada>& reemplazo : reemplazos) {
+        const int fila = filaDeEntrada(reemplazo->identificador);
+        if (fila < 0 || std::find(filas.begin(), filas.end(), fila) != filas.end())
+            throw Fallo(Fallo::Tipo::noExiste, QStringLiteral("[7305918264] No existe la entrada a actualizar"));
+        filas.push_back(fila);
+    }
+    // Swapping the texts changes them in place, and swapping again undoes it without a copy.
+    const auto intercambiar = [&] {
+        for (std::size_t i = 0; i < reemplazos.size(); ++i) {
+            Entrada& guardada = *_elementos[static_cast<std::size_t>(filas[i])]->entrada;
+            for (const CampoDeEntrada& campo : camposDeEntrada) {
+                if (campo.miembro != &Entrada::identificador)
+                    std::swap(guardada.*campo.miembro, (*reemplazos[i]).*campo.miembro);
+            }
+        }
+    };
+    const std::size_t antes = _elementos.size();
+    intercambiar();
+    _elementos.reserve(antes + nuevas.size());
+    for (std::shared_ptr<Entrada>& entrada : nuevas)
+        _elementos.push_back(std::make_unique<Elemento>(std::move(entrada)));
+    try {
+        guardarEnDisco();
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[7305918265] Error escribiendo base de datos: ") + textoDeError(e));
+        _elementos.resize(antes);
+        intercambiar();
+        throw;
+    }
+    for (const std::shared_ptr<Entrada>& reemplazo : reemplazos)
+        reemplazo->borrarTextos();
+    for (const int fila : filas)
+        Q_EMIT filaCambiada(fila);
+    if (cantidad() > static_cast<int>(antes))
+        Q_EMIT filasAgregadas(static_cast<int>(antes), cantidad() - 1);
+}
+
 void BaseDeDatos::guardarEnDisco() {
     const qint64 ahora = _reloj();
     QByteArray datosCifrados;

@@ -146,6 +146,15 @@ public:
     // Removes every entry of the bin for good.
     void vaciarPapelera();
 
+    // Puts the texts of each entry of "reemplazos" into the stored entry with the same identifier, in place
+    // (it keeps its identifier, its row and its object), appends "nuevas" as agregarEntradas does, then
+    // rewrites the file once. Throws Fallo::Tipo::noExiste, having changed nothing, when an identifier of
+    // "reemplazos" is not stored or comes twice. On a failed save everything is undone, the stored entries'
+    // texts and the replacements' alike, and the Fallo rethrown. On success each replacement holds its
+    // stored entry's former texts, wiped. Called only on a loaded document.
+    void actualizarYAgregarEntradas(const std::vector<std::shared_ptr<Entrada>>& reemplazos,
+                                    std::vector<std::shared_ptr<Entrada>> nuevas);
+
     // Writes the whole document, in its format (see cambiarClave), by atomic replacement of the file; a
     // symbolic link at "ruta" stays a link to the new file. A reinforced file it replaces is kept first
     // as a backup (see copias.h); a backup that fails is logged and the save goes on. Every buffer of plaintext it

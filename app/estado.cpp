@@ -268,6 +268,19 @@ std::optional<QString> EstadoGeneral::agregarEntradas(std::vector<std::shared_pt
     }
 }
 
+std::optional<QString>
+EstadoGeneral::actualizarYAgregarEntradas(const std::vector<std::shared_ptr<Entrada>>& reemplazos,
+                                          std::vector<std::shared_ptr<Entrada>> nuevas) {
+    try {
+        _baseDeDatosActual->actualizarYAgregarEntradas(reemplazos, std::move(nuevas));
+        notificar();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        REGISTRO(QStringLiteral("[1608427359] Error actualizando y agregando entradas: ") + textoDeError(e));
+        return QStringLiteral("[1608427359] Ocurrió un error");
+    }
+}
+
 std::optional<QString> EstadoGeneral::eliminarEntrada(const QString& identificador) {
     try {
         const bool aLaPapelera = hayPapelera();

@@ -115,6 +115,12 @@ public:
     // Returns the text to show on failure, or nothing.
     std::optional<QString> agregarEntradas(std::vector<std::shared_ptr<Entrada>> entradas);
 
+    // Puts the texts of "reemplazos" into the stored entries with their identifiers and appends "nuevas",
+    // with one rewrite of the main database's file, all or none (BaseDeDatos::actualizarYAgregarEntradas),
+    // and notifies. Returns the text to show on failure, or nothing.
+    std::optional<QString> actualizarYAgregarEntradas(const std::vector<std::shared_ptr<Entrada>>& reemplazos,
+                                                      std::vector<std::shared_ptr<Entrada>> nuevas);
+
     // Removes the entry "identificador" from the main database with one save and keeps it for
     // deshacerEliminacion, in place of the one kept before (wiped unless it is in the bin), then notifies.
     // A vault with a bin (hayPapelera) moves the entry to the bin in the same save. Returns the text to

@@ -102,6 +102,9 @@ Analisis analizar(const QStringList& argumentos, bool entradaEnTerminal) {
         } else if (a == QLatin1String("--prueba")) {
             invocacion.prueba = true;
             opcionesDeOrden.push_back({a, {Orden::importar}});
+        } else if (a == QLatin1String("--actualizar")) {
+            invocacion.actualizar = true;
+            opcionesDeOrden.push_back({a, {Orden::importar}});
         } else if (a == QLatin1String("--si")) {
             invocacion.sinPreguntar = true;
             opcionesDeOrden.push_back({a, {Orden::eliminar, Orden::formato, Orden::cambiarClave}});
@@ -227,15 +230,18 @@ QString ayuda(std::optional<Orden> orden) {
         break;
     case Orden::importar:
         texto = QStringLiteral(
-            "Uso: norvalia-cli import [--datos CARPETA] [--prueba] ARCHIVO.csv\n"
+            "Uso: norvalia-cli import [--datos CARPETA] [--prueba] [--actualizar] ARCHIVO.csv\n"
             "\n"
             "Agrega una entrada por fila de un CSV exportado por KeePassXC, Bitwarden, Chromium, Firefox\n"
             "o Norvalia; el formato se reconoce por la fila de cabecera. Omite las filas de otros tipos\n"
-            "(tarjetas, notas, identidades de Bitwarden) y las entradas con el mismo título, nombre de\n"
-            "usuario, contraseña y URL que otra ya guardada o anterior en el archivo. Lo guarda todo de\n"
-            "una vez: si algo falla, la base de datos queda como estaba. El archivo ha de estar en UTF-8.\n"
+            "(tarjetas, notas, identidades de Bitwarden), las que ya están guardadas tal cual y las que\n"
+            "repiten el título, nombre de usuario, contraseña y URL de una fila anterior. Una fila con el\n"
+            "título, nombre de usuario y URL de una entrada guardada, pero otros datos, es una fila con\n"
+            "cambios: se nombra, con los campos que cambian, y se omite. Lo guarda todo de una vez: si\n"
+            "algo falla, la base de datos queda como estaba. El archivo ha de estar en UTF-8.\n"
             "\n"
-            "  --prueba            Muestra lo que se importaría, sin escribir nada.\n");
+            "  --prueba            Muestra lo que se importaría, sin escribir nada.\n"
+            "  --actualizar        Pone los datos de cada fila con cambios en su entrada guardada.\n");
         break;
     case Orden::exportar:
         texto = QStringLiteral(

@@ -26,6 +26,9 @@ struct Invocacion {
     QString campo;
     bool mostrarClave = false;
     bool prueba = false;
+    // import --actualizar: a row that names a stored entry with other texts updates it, rather than being
+    // left out.
+    bool actualizar = false;
     // rm --si, formato compatible --si and cambiar-clave --si: go on without asking.
     bool sinPreguntar = false;
     // salud --filtraciones: the sorted breach file to look every password up in; "" for none.

@@ -6,24 +6,29 @@
 #include "entrada.h"
 #include "estado.h"
 
-void importar(EstadoGeneral& estado, const intercambio::ArchivoAImportar& archivo, bool prueba) {
+void importar(EstadoGeneral& estado, const intercambio::ArchivoAImportar& archivo, bool prueba, bool actualizar) {
     intercambio::Importacion importacion =
         intercambio::preparar(estado.baseDeDatosActual(), estado.rutaDeDirectorioDeIconos(), archivo);
-    terminal::escribir(QStringLiteral("Formato: ") + importacion.formato + QLatin1Char('\n'));
+    const intercambio::Cambiadas cambiadas =
+        actualizar ? intercambio::Cambiadas::actualizar : intercambio::Cambiadas::omitir;
+    QString lista = QStringLiteral("Formato: ") + importacion.formato + QLatin1Char('\n');
     if (prueba) {
-        QString lista;
         for (const auto& entrada : importacion.nuevas)
             lista += entrada->titulo + QLatin1Char('\n');
-        terminal::escribir(lista + intercambio::recuento(importacion, true) +
-                           QStringLiteral(" No se ha escrito nada.\n"));
+    }
+    for (const intercambio::Importacion::Cambio& cambio : importacion.cambiadas)
+        lista += QStringLiteral("Con cambios: ") + cambio.fila->titulo + QStringLiteral(" (") +
+                 cambio.diferencias.join(QStringLiteral(", ")) + QStringLiteral(")\n");
+    if (!importacion.cambiadas.empty() && !actualizar)
+        lista += QStringLiteral("Con --actualizar, los datos de cada fila con cambios pasan a su entrada.\n");
+    terminal::escribir(lista);
+    const QString recuento = intercambio::recuento(importacion, cambiadas, prueba);
+    if (prueba) {
+        terminal::escribir(recuento + QStringLiteral(" No se ha escrito nada.\n"));
         return;
     }
-    const QString recuento = intercambio::recuento(importacion, false);
     // Until the vault holds them the entries are the import's, which wipes them however it ends.
-    if (!importacion.nuevas.empty()) {
-        if (const std::optional<QString> error = estado.agregarEntradas(importacion.nuevas))
-            throw Fallo::paraElUsuario(*error);
-    }
-    importacion.nuevas.clear();
+    if (const std::optional<QString> error = intercambio::importar(estado, importacion, cambiadas))
+        throw Fallo::paraElUsuario(*error);
     terminal::escribir(recuento + QLatin1Char('\n'));
 }

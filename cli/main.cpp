@@ -84,7 +84,7 @@ void ejecutar(const Invocacion& invocacion) {
         agregar(*estado);
         break;
     case Orden::importar:
-        importar(*estado, *aImportar, invocacion.prueba);
+        importar(*estado, *aImportar, invocacion.prueba, invocacion.actualizar);
         break;
     case Orden::exportar:
         exportar(*estado, invocacion.argumento);

@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<const char*>{"formato", "otro"},
                       std::vector<const char*>{"formato", ""}, std::vector<const char*>{"formato", "compatible"},
                       std::vector<const char*>{"formato", "reforzado", "sobra"},
-                      std::vector<const char*>{"ls", "--si"}));
+                      std::vector<const char*>{"ls", "--si"},
+                      std::vector<const char*>{"export", "--actualizar", "a.csv"}));
 
 // --- Opening the vault ---------------------------------------------------------------------------
 
@@ -564,6 +565,51 @@ TEST_F(CliPrueba, PruebaListaLoQueImportariaYNoEscribeNada) {
     EXPECT_EQ(r.salida, QStringLiteral("Formato: Chromium\nNuevo\nSe importarían: 1. Omitidas por duplicadas: 1. "
                                        "Omitidas por tipo no admitido: 0. No se ha escrito nada.\n"));
     EXPECT_EQ(leerArchivo(boveda()), antes);
+}
+
+// A file exported before a password was changed: its row names the stored entry and would bring the old
+// password back. It is named and left out, and --actualizar puts it into that entry, which keeps its
+// identifier; the rows stored as they are never come in twice.
+TEST_F(CliPrueba, UnaFilaConCambiosSeOmiteOSeActualiza) {
+    crearBoveda({tresEntradas[0], tresEntradas[1]});
+    const QString identificador = cargar()->elemento(0).entrada->identificador;
+    escribirArchivo(archivo(QStringLiteral("origen.csv")),
+                    "name,url,username,password\nBanco Andaluz,,ana,vieja\nNuevo,https://n.example,,x\n");
+    const QByteArray antes = leerArchivo(boveda());
+    const QString conCambios = QStringLiteral("Formato: Chromium\nCon cambios: Banco Andaluz (contraseña)\n");
+
+    Resultado r = ejecutar({QStringLiteral("import"), QStringLiteral("origen.csv")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida,
+              conCambios + QStringLiteral("Con --actualizar, los datos de cada fila con cambios pasan a su entrada.\n"
+                                          "Importadas: 1. Omitidas con cambios: 1. Omitidas por duplicadas: 0. "
+                                          "Omitidas por tipo no admitido: 0.\n"));
+    std::vector<Campos> esperadas = {
+        tresEntradas[0],
+        tresEntradas[1],
+        {QStringLiteral("Nuevo"), {}, QStringLiteral("x"), {}, QStringLiteral("https://n.example"), {}, {}}};
+    EXPECT_EQ(entradas(), esperadas);
+    EXPECT_NE(leerArchivo(boveda()), antes);
+
+    r = ejecutar({QStringLiteral("import"), QStringLiteral("--actualizar"), QStringLiteral("--prueba"),
+                  QStringLiteral("origen.csv")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, conCambios + QStringLiteral("Se importarían: 0. Se actualizarían: 1. Omitidas por "
+                                                    "duplicadas: 1. Omitidas por tipo no admitido: 0. No se ha "
+                                                    "escrito nada.\n"));
+    EXPECT_EQ(entradas(), esperadas);
+
+    r = ejecutar({QStringLiteral("import"), QStringLiteral("--actualizar"), QStringLiteral("origen.csv")});
+    EXPECT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, conCambios + QStringLiteral("Importadas: 0. Actualizadas: 1. Omitidas por duplicadas: 1. "
+                                                    "Omitidas por tipo no admitido: 0.\n"));
+    esperadas[0][2] = QStringLiteral("vieja");
+    EXPECT_EQ(entradas(), esperadas);
+    EXPECT_EQ(cargar()->elemento(0).entrada->identificador, identificador);
+
+    r = ejecutar({QStringLiteral("import"), QStringLiteral("origen.csv")});
+    EXPECT_EQ(r.salida, QStringLiteral("Formato: Chromium\nImportadas: 0. Omitidas por duplicadas: 2. Omitidas por "
+                                       "tipo no admitido: 0.\n"));
 }
 
 struct CasoNoImportable {

@@ -8,6 +8,7 @@
 #include "hojas/entrada_formulario.h"
 #include "hojas/importacion_exportacion.h"
 #include "hojas/informe_de_claves.h"
+#include "hojas/revision_de_importacion.h"
 #include "intercambio/intercambio.h"
 #include "navegador/conectados.h"
 #include "navegador/ventana/navegadores_conectados.h"
@@ -25,6 +26,7 @@
 #include "ui/campo_texto.h"
 #include "ui/hoja_inferior.h"
 #include "ui/linea_de_fuerza.h"
+#include "ui/tema.h"
 #include "ui/portapapeles.h"
 
 #include <QAbstractButton>
@@ -41,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -1150,6 +1153,141 @@ TEST_F(InicioPrueba, ImportarDeUnaTuberiaLaRechazaSinEsperar) {
     EXPECT_EQ(_estado->baseDeDatosActual().cantidad(), 1);
 }
 
+namespace {
+
+// A choice for the changed rows of a file imported again, and what it leaves.
+struct CasoDeRevision {
+    const char* nombre;
+    // The choice clicked before Enter; none for the default.
+    const char* eleccion;
+    const char* recuento;
+    // The first entry's password afterwards, and how many entries the vault holds.
+    const char* clave;
+    int entradas;
+};
+
+void PrintTo(const CasoDeRevision& caso, std::ostream* salida) {
+    *salida << caso.nombre;
+}
+
+class RevisionDeLaImportacion : public InicioPrueba, public ::testing::WithParamInterface<CasoDeRevision> {};
+
+} // namespace
+
+// A file exported before a password changed, imported again: the review names the row that exists as it is
+// and the one that would bring the old password back, whose choice defaults to leaving it out; the counts
+// follow the choice, and Enter stores it so, with one save.
+TEST_P(RevisionDeLaImportacion, NombraLasQueExistenYLasCambiadasYEligeQueHacer) {
+    const QString identificador = agregar(QStringLiteral("Banco"))->identificador;
+    agregar(QStringLiteral("Correo"));
+    const QString csv = _dir.ruta() + QStringLiteral("/exportacion.csv");
+    escribirArchivo(csv, "titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo\n"
+                         "Banco,\"   \",vieja,ana@correo.es,http://127.0.0.1:1/,\"uno\ndos\",\n"
+                         "Correo,\"   \",p4ss \xC3\xB1,ana@correo.es,http://127.0.0.1:1/,\"uno\ndos\",\n"
+                         "Nueva,,x,,,,\n");
+    abrir();
+    _inicio->establecerSelectorDeArchivos({[csv](QWidget*) { return csv; }, [](QWidget*) { return QString(); }});
+    _inicio->importar();
+    RevisionDeImportacion* revision = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        revision = _ventana.findChild<RevisionDeImportacion*>();
+        return revision && revision->isVisible();
+    }));
+    auto* texto = revision->findChild<QLabel*>(QStringLiteral("texto"));
+    EXPECT_EQ(texto->text(),
+              QStringLiteral("Formato: Norvalia\nNuevas: 1\n• Nueva\nYa existen: 1 (se omiten)\n"
+                             "Cambiadas: 1\n• Banco (contraseña)\nSe importarían: 1. Omitidas con "
+                             "cambios: 1. Omitidas por duplicadas: 1. Omitidas por tipo no admitido: 0."));
+    auto* recordatorio = revision->findChild<QLabel*>(QStringLiteral("recordatorio"));
+    ASSERT_NE(recordatorio, nullptr);
+    EXPECT_TRUE(recordatorio->isVisible());
+    EXPECT_EQ(recordatorio->text(),
+              QStringLiteral("Borre el archivo CSV cuando termine: guarda las contraseñas sin cifrar."));
+    QStringList opciones;
+    QRadioButton* elegida = nullptr;
+    for (QRadioButton* boton : revision->findChildren<QRadioButton*>()) {
+        opciones << boton->text();
+        if (boton->isChecked()) {
+            EXPECT_EQ(boton->text(), QStringLiteral("Omitir")) << "the safe choice is the default";
+        }
+        if (GetParam().eleccion && boton->text() == QString::fromUtf8(GetParam().eleccion))
+            elegida = boton;
+    }
+    EXPECT_EQ(opciones, (QStringList{QStringLiteral("Actualizar"), QStringLiteral("Añadir como nuevas"),
+                                     QStringLiteral("Omitir")}));
+    auto* importar = revision->findChild<QPushButton*>(QStringLiteral("aceptar"));
+    EXPECT_TRUE(importar->hasFocus());
+    if (GetParam().eleccion) {
+        ASSERT_NE(elegida, nullptr);
+        elegida->click();
+        EXPECT_TRUE(texto->text().endsWith(
+            QStringLiteral("\n") +
+            QString::fromUtf8(GetParam().recuento)
+                .replace(QStringLiteral("Importadas: "), QStringLiteral("Se importarían: "))
+                .replace(QStringLiteral("Actualizadas: "), QStringLiteral("Se actualizarían: "))))
+            << texto->text().toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _ventana.findChild<RevisionDeImportacion*>() == nullptr; }));
+    ASSERT_NE(barra(), nullptr);
+    EXPECT_EQ(barra()->texto(), QString::fromUtf8(GetParam().recuento));
+
+    const BaseDeDatos& bd = _estado->baseDeDatosActual();
+    ASSERT_EQ(bd.cantidad(), GetParam().entradas);
+    EXPECT_EQ(bd.elemento(0).entrada->identificador, identificador);
+    EXPECT_EQ(bd.elemento(0).entrada->clave, QString::fromUtf8(GetParam().clave));
+    const QString enDisco = cifrado::descifrar(claveMaestra(), leerArchivo(_estado->rutaDeBaseDeDatosPrincipal()));
+    EXPECT_EQ(enDisco.contains(QStringLiteral("\"vieja\"")), GetParam().eleccion != nullptr);
+    EXPECT_EQ(titulosEnArchivo(_estado->rutaDeBaseDeDatosPrincipal(), _estado->rutaDeDirectorioDeIconos()).size(),
+              GetParam().entradas);
+}
+
+// The choice is reached with Shift+Tab from "Importar", past "Cancelar", and the arrows change it.
+TEST_F(InicioPrueba, LaEleccionDeLasCambiadasSeAlcanzaYSeCambiaConElTeclado) {
+    agregar(QStringLiteral("Banco"));
+    const QString csv = _dir.ruta() + QStringLiteral("/exportacion.csv");
+    escribirArchivo(csv, "titulo,nombreDeUsuario,clave,correoElectronico,url,notas,grupo\n"
+                         "Banco,\"   \",vieja,ana@correo.es,http://127.0.0.1:1/,\"uno\ndos\",\n");
+    abrir();
+    QApplication::setActiveWindow(&_ventana);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&_ventana));
+    _inicio->establecerSelectorDeArchivos({[csv](QWidget*) { return csv; }, [](QWidget*) { return QString(); }});
+    _inicio->importar();
+    RevisionDeImportacion* revision = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        revision = _ventana.findChild<RevisionDeImportacion*>();
+        return revision && HojaInferior::de(revision)->property("progreso").toReal() == 1.0 &&
+               QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QStringLiteral("aceptar");
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("cancelar"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    auto* omitir = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    ASSERT_NE(omitir, nullptr);
+    EXPECT_EQ(omitir->text(), QStringLiteral("Omitir"));
+    QTest::keyClick(omitir, Qt::Key_Up);
+    EXPECT_EQ(revision->cambiadas(), intercambio::Cambiadas::agregar);
+    ASSERT_NE(qobject_cast<QRadioButton*>(QApplication::focusWidget()), nullptr);
+    EXPECT_EQ(qobject_cast<QRadioButton*>(QApplication::focusWidget())->text(), QStringLiteral("Añadir como nuevas"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(revision->cambiadas(), intercambio::Cambiadas::actualizar);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Elecciones, RevisionDeLaImportacion,
+    ::testing::Values(CasoDeRevision{"PorDefectoOmite", nullptr,
+                                     "Importadas: 1. Omitidas con cambios: 1. Omitidas por duplicadas: 1. Omitidas "
+                                     "por tipo no admitido: 0.",
+                                     "p4ss ñ", 3},
+                      CasoDeRevision{"Actualizar", "Actualizar",
+                                     "Importadas: 1. Actualizadas: 1. Omitidas por duplicadas: 1. Omitidas por tipo "
+                                     "no admitido: 0.",
+                                     "vieja", 3},
+                      CasoDeRevision{"AnadirComoNuevas", "Añadir como nuevas",
+                                     "Importadas: 2. Omitidas por duplicadas: 1. Omitidas por tipo no admitido: 0.",
+                                     "p4ss ñ", 4}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
 // Export from the app: a warning first, then a new owner-only file; an existing file is never replaced.
 TEST_F(InicioPrueba, ExportarAvisaYCreaUnArchivoNuevoSoloDelPropietario) {
     agregar(QStringLiteral("Banco"));
@@ -1526,6 +1664,77 @@ INSTANTIATE_TEST_SUITE_P(Casos, FiltracionesRechazadas,
                                            ListaRechazada{"Ausente", std::nullopt,
                                                           &ListaDeFiltraciones::textoIlegible}),
                          [](const auto& info) { return std::string(info.param.nombre); });
+
+// The keys that move the current row land on entries only: Home on the first entry and End on the last,
+// never on a heading above them or between them.
+TEST_F(InformePrueba, LasTeclasDeMovimientoNoSeDetienenEnLosEncabezados) {
+    abrir();
+    _inicio->abrirInformeDeClaves();
+    QListWidget* lista = hallazgos(informeListo());
+    ASSERT_NE(lista, nullptr);
+    ASSERT_EQ(filas(lista), filasSinFiltraciones);
+    // Rows 0, 2, 3 and 6 are headings.
+    const std::vector<std::pair<Qt::Key, int>> recorrido = {
+        {Qt::Key_End, 7},      {Qt::Key_Home, 1},   {Qt::Key_Down, 4}, {Qt::Key_Down, 5}, {Qt::Key_Down, 7},
+        {Qt::Key_Down, 7},     {Qt::Key_Up, 5},     {Qt::Key_Up, 4},   {Qt::Key_Up, 1},   {Qt::Key_Up, 1},
+        {Qt::Key_PageDown, 7}, {Qt::Key_PageUp, 1}, {Qt::Key_End, 7},  {Qt::Key_Home, 1},
+    };
+    for (const auto& [tecla, fila] : recorrido) {
+        QTest::keyClick(lista, tecla);
+        EXPECT_EQ(lista->currentRow(), fila) << "after " << QTest::toString(tecla);
+    }
+}
+
+// Each entry's row shows under it, as the home list, its user name and group, those that are not blank.
+TEST_F(InformePrueba, CadaEntradaMuestraSuUsuarioYSuGrupoDebajo) {
+    const std::vector<std::array<const char*, 3>> datos = {
+        {"Débil", " luis ", ""}, {"Uno", "ana", "Trabajo"}, {"Dos", "", "Casa"}};
+    for (const auto& [titulo, usuario, grupo] : datos) {
+        for (int fila = 0; fila < _estado->baseDeDatosActual().cantidad(); ++fila) {
+            const std::shared_ptr<Entrada>& e = _estado->baseDeDatosActual().elemento(fila).entrada;
+            if (e->titulo == QString::fromUtf8(titulo)) {
+                e->nombreDeUsuario = QString::fromUtf8(usuario);
+                e->grupo = QString::fromUtf8(grupo);
+                ASSERT_EQ(_estado->guardarEntrada(e), std::nullopt);
+            }
+        }
+    }
+    abrir();
+    _inicio->abrirInformeDeClaves();
+    QListWidget* lista = hallazgos(informeListo());
+    ASSERT_NE(lista, nullptr);
+    ASSERT_EQ(filas(lista), filasSinFiltraciones) << "the first line stays as it was";
+    QStringList detalles;
+    for (int i = 0; i < lista->count(); ++i)
+        detalles << lista->item(i)->data(InformeDeClaves::rolDeDetalle).toString();
+    EXPECT_EQ(detalles, (QStringList{{},
+                                     QStringLiteral("luis"),
+                                     {},
+                                     {},
+                                     QStringLiteral("ana · Trabajo"),
+                                     QStringLiteral("Casa"),
+                                     {},
+                                     QStringLiteral("luis")}));
+
+    // The second line is drawn, in its own row's lower half, in the secondary colour.
+    const QRect fila = lista->visualItemRect(lista->item(4));
+    const QRect sinDetalle = lista->visualItemRect(lista->item(3));
+    EXPECT_GT(fila.height(), sinDetalle.height());
+    const QImage imagen = lista->viewport()->grab().toImage();
+    const qreal escala = static_cast<qreal>(imagen.width()) / lista->viewport()->width();
+    const QColor gris = tema::esquema().sobreVarianteSuperficie;
+    int grises = 0;
+    for (int y = fila.center().y(); y <= fila.bottom(); ++y) {
+        for (int x = fila.left(); x <= fila.right(); ++x) {
+            const QColor c = imagen.pixelColor(std::min(qRound(x * escala), imagen.width() - 1),
+                                               std::min(qRound(y * escala), imagen.height() - 1));
+            grises +=
+                std::abs(c.red() - gris.red()) + std::abs(c.green() - gris.green()) + std::abs(c.blue() - gris.blue()) <
+                24;
+        }
+    }
+    EXPECT_GT(grises, 0);
+}
 
 TEST_F(InicioPrueba, UnInformeSinProblemasLoDice) {
     auto e = agregar(QStringLiteral("Bien"));

@@ -5,6 +5,7 @@
 #include "entrada.h"
 #include "estado.h"
 #include "hojas/confirmacion.h"
+#include "hojas/revision_de_importacion.h"
 #include "intercambio/intercambio.h"
 #include "ui/hoja_inferior.h"
 
@@ -17,9 +18,6 @@
 #include <optional>
 
 namespace {
-
-// Titles listed before an import; the counts say how many more.
-constexpr int titulosDeMuestra = 10;
 
 ImportacionYExportacion::SelectorDeArchivos selectorDelSistema() {
     return {[](QWidget* padre) {
@@ -55,28 +53,20 @@ void ImportacionYExportacion::importar() {
                      BarraDeMensajes::Tipo::alerta);
         return;
     }
-    QString texto = QStringLiteral("Formato: ") + importacion->formato + QLatin1Char('\n');
-    for (std::size_t i = 0; i < importacion->nuevas.size() && i < titulosDeMuestra; ++i)
-        texto += QStringLiteral("• ") + importacion->nuevas[i]->titulo + QLatin1Char('\n');
-    if (importacion->nuevas.size() > titulosDeMuestra)
-        texto += QStringLiteral("…\n");
-    texto += intercambio::recuento(*importacion, true);
-    auto* confirmacion = new Confirmacion(QStringLiteral("Importar"), texto, QStringLiteral("Importar"));
-    connect(confirmacion, &Confirmacion::aceptada, this, [this, confirmacion, importacion] {
-        const QString recuento = intercambio::recuento(*importacion, false);
+    auto* revision = new RevisionDeImportacion(*importacion);
+    connect(revision, &Confirmacion::aceptada, this, [this, revision, importacion] {
+        const intercambio::Cambiadas cambiadas = revision->cambiadas();
+        const QString recuento = intercambio::recuento(*importacion, cambiadas, false);
         // The entries stay here until the vault holds them: a failed save can be tried again.
-        if (!importacion->nuevas.empty()) {
-            if (const std::optional<QString> fallo = _estado.agregarEntradas(importacion->nuevas)) {
-                confirmacion->mostrarError(*fallo);
-                return;
-            }
+        if (const std::optional<QString> fallo = intercambio::importar(_estado, *importacion, cambiadas)) {
+            revision->mostrarError(*fallo);
+            return;
         }
-        importacion->nuevas.clear();
-        if (HojaInferior* hoja = HojaInferior::de(confirmacion))
+        if (HojaInferior* hoja = HojaInferior::de(revision))
             hoja->cerrar();
         emit mensaje(recuento, BarraDeMensajes::Tipo::informacion);
     });
-    HojaInferior* hoja = HojaInferior::abrir(_pantalla->window(), confirmacion);
+    HojaInferior* hoja = HojaInferior::abrir(_pantalla->window(), revision);
     connect(hoja, &HojaInferior::cerrada, this, [importacion] { importacion->descartar(); });
 }
 

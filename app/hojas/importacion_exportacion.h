@@ -32,9 +32,10 @@ public:
 
     void establecerSelectorDeArchivos(SelectorDeArchivos selector) { _selector = std::move(selector); }
 
-    // The chosen CSV file's new entries are listed (the format, the first titles and the counts) in a
-    // sheet, and "Importar" adds them with one save; a failed save shows in the sheet, which stays for
-    // another try. A file that cannot be read or prepared asks nothing: its text goes to mensaje().
+    // The chosen CSV file's rows are reviewed in a sheet (RevisionDeImportacion: the new entries, those
+    // stored already, those that would change a stored entry and what to do with them), and "Importar"
+    // stores them as chosen with one save; a failed save shows in the sheet, which stays for another
+    // try. A file that cannot be read or prepared asks nothing: its text goes to mensaje().
     void importar();
 
     // A warning sheet; "Continuar" closes it and, for the chosen file, which must not exist, writes every

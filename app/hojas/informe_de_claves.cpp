@@ -1,6 +1,7 @@
 #include "hojas/informe_de_claves.h"
 
 #include "base/fallo.h"
+#include "entrada.h"
 #include "estado.h"
 #include "servicios/filtraciones.h"
 #include "servicios/salud.h"
@@ -10,14 +11,17 @@
 #include "ui/tema.h"
 #include "ui/textos.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -39,9 +43,87 @@ namespace {
 // Rows shown before the list scrolls on its own.
 constexpr int filasVisibles = 12;
 constexpr int rolIdentificador = Qt::UserRole;
-// Row heights: a heading stands a little apart from the rows above it.
+constexpr int rolDetalle = InformeDeClaves::rolDeDetalle;
+// Row heights: a heading stands a little apart from the rows above it; an entry with a second line is
+// taller by that line.
 constexpr int altoDeEncabezado = 40;
 constexpr int altoDeFila = 36;
+constexpr int altoDeFilaConDetalle = 52;
+
+bool esEntrada(const QModelIndex& indice) {
+    return indice.data(rolIdentificador).isValid();
+}
+
+// The list of findings: the keys that move the current row (arrows, Page Up, Page Down, Home, End) land on
+// an entry, never on a heading: on the nearest entry the way the key goes, else the nearest the other way.
+class ListaDeHallazgos : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QModelIndex moveCursor(CursorAction accion, Qt::KeyboardModifiers modificadores) override {
+        const QModelIndex destino = QListWidget::moveCursor(accion, modificadores);
+        if (!destino.isValid() || esEntrada(destino))
+            return destino;
+        const bool haciaArriba = accion == MoveUp || accion == MovePrevious || accion == MovePageUp ||
+                                 accion == MoveEnd || accion == MoveLeft;
+        for (const int paso : {haciaArriba ? -1 : 1, haciaArriba ? 1 : -1}) {
+            for (int fila = destino.row() + paso; fila >= 0 && fila < count(); fila += paso) {
+                const QModelIndex indice = model()->index(fila, 0);
+                if (esEntrada(indice))
+                    return indice;
+            }
+        }
+        return currentIndex();
+    }
+};
+
+// Paints an entry with a second line as the home list does: its row's text, and under it, in the secondary
+// colour, its user name and group, each cut with "…" when too long. Other rows as usual.
+class DelegadoDeHallazgos : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* pintor, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+        const QString detalle = indice.data(rolDetalle).toString();
+        if (detalle.isEmpty()) {
+            QStyledItemDelegate::paint(pintor, opcion, indice);
+            return;
+        }
+        QStyleOptionViewItem fila(opcion);
+        initStyleOption(&fila, indice);
+        const QString texto = fila.text;
+        // The row's background, selection and focus, without its text.
+        fila.text.clear();
+        const QWidget* vista = fila.widget;
+        QStyle* estilo = vista ? vista->style() : QApplication::style();
+        estilo->drawControl(QStyle::CE_ItemViewItem, &fila, pintor, vista);
+
+        const int margen = estilo->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 1;
+        const QRect caja = fila.rect.adjusted(margen, 0, -margen, 0);
+        const QFontMetrics medidas(fila.font);
+        // The second line starts where the row's text does after its indentation.
+        qsizetype blancos = 0;
+        while (blancos < texto.size() && texto.at(blancos) == QLatin1Char(' '))
+            ++blancos;
+        const int sangria = medidas.horizontalAdvance(texto.left(blancos));
+        constexpr int separacion = 2;
+        const int alto = 2 * medidas.height() + separacion;
+        const int arriba = caja.top() + (caja.height() - alto) / 2;
+        const QRect primera(caja.left(), arriba, caja.width(), medidas.height());
+        const QRect segunda(caja.left() + sangria, arriba + medidas.height() + separacion, caja.width() - sangria,
+                            medidas.height());
+        constexpr int alineacion = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+        const bool elegida = fila.state & QStyle::State_Selected;
+        pintor->save();
+        pintor->setFont(fila.font);
+        pintor->setPen(fila.palette.color(elegida ? QPalette::HighlightedText : QPalette::Text));
+        pintor->drawText(primera, alineacion, medidas.elidedText(texto, Qt::ElideRight, primera.width()));
+        pintor->setPen(tema::esquema().sobreVarianteSuperficie);
+        pintor->drawText(segunda, alineacion, medidas.elidedText(detalle, Qt::ElideRight, segunda.width()));
+        pintor->restore();
+    }
+};
 
 void agregarEncabezado(QListWidget* lista, const QString& texto, bool principal) {
     auto* fila = new QListWidgetItem(texto, lista);
@@ -55,12 +137,32 @@ void agregarEncabezado(QListWidget* lista, const QString& texto, bool principal)
         fila->setForeground(tema::esquema().sobreVarianteSuperficie);
 }
 
-void agregarEntrada(QListWidget* lista, const salud::Referencia& entrada, const QString& detalle = {}) {
-    auto* fila = new QListWidgetItem(QStringLiteral("    ") + entrada.titulo +
-                                         (detalle.isEmpty() ? QString() : QStringLiteral(" — ") + detalle),
-                                     lista);
-    fila->setSizeHint(QSize(0, altoDeFila));
+// The second line of the entry "identificador" in "baseDeDatos": its user name and its group, those that
+// are not blank, trimmed and joined by " · ", as the home list shows them; "" for neither, or for an entry
+// no longer there.
+QString detalleDe(const BaseDeDatos& baseDeDatos, const QString& identificador) {
+    const int fila = baseDeDatos.filaDeEntrada(identificador);
+    if (fila < 0)
+        return {};
+    const Entrada& entrada = *baseDeDatos.elemento(fila).entrada;
+    const QString usuario = entrada.nombreDeUsuario.trimmed();
+    const QString grupo = entrada.grupo.trimmed();
+    if (usuario.isEmpty() || grupo.isEmpty())
+        return usuario + grupo;
+    return usuario + QStringLiteral(" · ") + grupo;
+}
+
+void agregarEntrada(QListWidget* lista, const BaseDeDatos& baseDeDatos, const salud::Referencia& entrada,
+                    const QString& detalle = {}) {
+    const QString texto = entrada.titulo + (detalle.isEmpty() ? QString() : QStringLiteral(" — ") + detalle);
+    auto* fila = new QListWidgetItem(QStringLiteral("    ") + texto, lista);
     fila->setData(rolIdentificador, entrada.identificador);
+    const QString segundaLinea = detalleDe(baseDeDatos, entrada.identificador);
+    fila->setSizeHint(QSize(0, segundaLinea.isEmpty() ? altoDeFila : altoDeFilaConDetalle));
+    if (!segundaLinea.isEmpty()) {
+        fila->setData(rolDetalle, segundaLinea);
+        fila->setData(Qt::AccessibleTextRole, texto + QStringLiteral(", ") + segundaLinea);
+    }
 }
 
 // "filtrada 1 vez", "filtrada 3.861.493 veces": thousands apart with ".", as written in Spain.
@@ -93,7 +195,8 @@ InformeDeClaves::InformeDeClaves(EstadoGeneral& estado, const QString& enfocar, 
     _progreso->setRange(0, 0);
     _progreso->setTextVisible(false);
     _progreso->setAccessibleName(QStringLiteral("Calculando el informe"));
-    _lista = new QListWidget(this);
+    _lista = new ListaDeHallazgos(this);
+    _lista->setItemDelegate(new DelegadoDeHallazgos(_lista));
     _lista->setObjectName(QStringLiteral("hallazgos"));
     _lista->setFrameShape(QFrame::NoFrame);
     _lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -214,28 +317,29 @@ void InformeDeClaves::_mostrar(const Resultado& resultado) {
         _sinProblemas->show();
         return;
     }
+    const BaseDeDatos& bd = _estado.baseDeDatosActual();
     if (!resultado.filtradas.empty()) {
         agregarEncabezado(_lista, QStringLiteral("Contraseñas filtradas"), true);
         for (const auto& [entrada, veces] : resultado.filtradas)
-            agregarEntrada(_lista, entrada, vecesVista(veces));
+            agregarEntrada(_lista, bd, entrada, vecesVista(veces));
     }
     if (!informe.debiles.empty()) {
         agregarEncabezado(_lista, QStringLiteral("Contraseñas débiles"), true);
         for (const salud::ClaveDebil& debil : informe.debiles)
-            agregarEntrada(_lista, debil.entrada, debil.estimacion);
+            agregarEntrada(_lista, bd, debil.entrada, debil.estimacion);
     }
     if (!informe.repetidas.empty()) {
         agregarEncabezado(_lista, QStringLiteral("Contraseñas repetidas"), true);
         for (const auto& grupo : informe.repetidas) {
             agregarEncabezado(_lista, QStringLiteral("  La misma en %1 entradas").arg(grupo.size()), false);
             for (const salud::Referencia& entrada : grupo)
-                agregarEntrada(_lista, entrada);
+                agregarEntrada(_lista, bd, entrada);
         }
     }
     if (!informe.sinCifrar.empty()) {
         agregarEncabezado(_lista, QStringLiteral("Direcciones sin cifrar"), true);
         for (const salud::Referencia& entrada : informe.sinCifrar)
-            agregarEntrada(_lista, entrada);
+            agregarEntrada(_lista, bd, entrada);
     }
     int alto = 0;
     for (int i = 0; i < std::min(_lista->count(), filasVisibles); ++i)

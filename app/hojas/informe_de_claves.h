@@ -4,7 +4,9 @@
 // for a local breach list (ListaDeFiltraciones) and computes the report again with a fourth heading,
 // first: the entries whose password the list holds, each with how often it was seen. The report is
 // computed away from the UI thread, on copies of the entries taken when it starts, and the list is read
-// there too; meanwhile the sheet shows that it is working. UI thread.
+// there too; meanwhile the sheet shows that it is working. An entry's row shows under it, in grey, the
+// entry's user name and group as the home list does, and the keys that move the current row land on
+// entries, never on headings. UI thread.
 #pragma once
 
 #include <QString>
@@ -52,6 +54,10 @@ public:
     const QString& filtraciones() const { return _filtraciones; }
 
     static inline const QString sinProblemas = QStringLiteral("No se encontraron problemas.");
+
+    // The role of an entry's row that holds its second line, "usuario · grupo" ("" for neither); the row's
+    // identifier is under Qt::UserRole, which headings lack.
+    static constexpr int rolDeDetalle = Qt::UserRole + 1;
 
 signals:
     // Enter or a click on a listed entry: the screen that opened the sheet opens its form.

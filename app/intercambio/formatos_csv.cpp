@@ -146,20 +146,46 @@ std::optional<CamposDeEntrada> deChromium(const Fila& f) {
     return campos;
 }
 
+// A field that a format fills only from columns its files may lack: it is carried when the header has
+// one of them.
+struct CampoOpcional {
+    unsigned long long campo = 0;
+    // Lower-case columns, separated by commas.
+    const char* columnas = "";
+};
+
 struct Descripcion {
     const char* nombre;
     // Every one of these lower-case columns, separated by commas, must be in the header.
     const char* columnas;
     std::optional<CamposDeEntrada> (*leer)(const Fila&);
+    // The fields that "leer" fills from the columns above.
+    unsigned long long campos;
+    std::array<CampoOpcional, 2> opcionales{};
 };
+
+constexpr unsigned long long todos = (1ULL << camposDelCsv.size()) - 1;
+constexpr unsigned long long conKeePassXC = camposQueTrae(
+    {&Entrada::titulo, &Entrada::nombreDeUsuario, &Entrada::clave, &Entrada::url, &Entrada::notas, &Entrada::grupo});
+// What every other format fills from the columns it requires.
+constexpr unsigned long long deUnNavegador =
+    camposQueTrae({&Entrada::titulo, &Entrada::nombreDeUsuario, &Entrada::clave, &Entrada::url});
 
 // Most particular first: Bitwarden's header also has "name", Chromium's and Firefox's share three.
 constexpr std::array<Descripcion, 5> formatos = {{
-    {"Norvalia", columnasDeNorvalia.data(), deNorvalia},
-    {"KeePassXC", "group,title,username,password,url,notes", deKeePassXC},
-    {"Bitwarden", "type,name,login_uri,login_username,login_password", deBitwarden},
-    {"Firefox", "url,username,password,httprealm,formactionorigin", deFirefox},
-    {"Chromium", "name,url,username,password", deChromium},
+    {"Norvalia", columnasDeNorvalia.data(), deNorvalia, todos},
+    {"KeePassXC", "group,title,username,password,url,notes", deKeePassXC, conKeePassXC},
+    {"Bitwarden",
+     "type,name,login_uri,login_username,login_password",
+     deBitwarden,
+     deUnNavegador,
+     {{{camposQueTrae({&Entrada::notas}), "notes,fields,login_totp"}, {camposQueTrae({&Entrada::grupo}), "folder"}}}},
+    {"Firefox", "url,username,password,httprealm,formactionorigin", deFirefox, deUnNavegador},
+    {"Chromium",
+     "name,url,username,password",
+     deChromium,
+     deUnNavegador,
+     {{{camposQueTrae({&Entrada::notas}), "note"}}}},
 }};
 
 } // namespace
@@ -180,6 +206,19 @@ std::optional<FormatoCsv> FormatoCsv::detectar(const QStringList& cabecera) {
 
 QString FormatoCsv::nombre() const {
     return QLatin1String(formatos[_formato].nombre);
+}
+
+CamposQueTrae FormatoCsv::campos() const {
+    const Descripcion& formato = formatos[_formato];
+    CamposQueTrae campos(formato.campos);
+    for (const CampoOpcional& opcional : formato.opcionales) {
+        if (opcional.campo == 0)
+            continue;
+        const QStringList columnas = QString::fromLatin1(opcional.columnas).split(QLatin1Char(','));
+        if (std::any_of(columnas.begin(), columnas.end(), [&](const QString& c) { return _columnas.contains(c); }))
+            campos |= CamposQueTrae(opcional.campo);
+    }
+    return campos;
 }
 
 void CamposDeEntrada::borrar() {

@@ -9,7 +9,9 @@
 #include <QStringList>
 
 #include <array>
+#include <bitset>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -42,6 +44,18 @@ struct CamposDeEntrada {
     // In the order of camposDelCsv.
     std::array<QString, camposDelCsv.size()> textos;
 };
+
+// Which fields of camposDelCsv a format's rows fill, by position; a field outside it is "" in every row
+// and says nothing of an entry.
+using CamposQueTrae = std::bitset<camposDelCsv.size()>;
+
+// The set of "campos", at compile time.
+consteval unsigned long long camposQueTrae(std::initializer_list<CamposDeEntrada::Campo> campos) {
+    unsigned long long conjunto = 0;
+    for (const CamposDeEntrada::Campo campo : campos)
+        conjunto |= 1ULL << campo.posicion;
+    return conjunto;
+}
 
 namespace detalle {
 
@@ -78,6 +92,9 @@ public:
 
     // The format's name, for messages.
     QString nombre() const;
+
+    // The fields its rows fill: every one for Norvalia's own, never the e-mail for another's.
+    CamposQueTrae campos() const;
 
     // The entry that "fila" holds, or absent for a row of a kind that has no entry (a Bitwarden card,
     // identity or secure note). Missing trailing fields count as empty. The fields share the row's

@@ -13,12 +13,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BaseDeDatos;
 class Entrada;
+class EstadoGeneral;
 
 namespace intercambio {
 
@@ -31,6 +34,8 @@ struct ArchivoAImportar {
     ~ArchivoAImportar();
 
     QString formato;
+    // The fields the format's rows fill.
+    CamposQueTrae campos;
     // One per row of a supported kind, in file order.
     std::vector<CamposDeEntrada> entradas;
     // Rows of a kind without an entry (a Bitwarden card, identity or note).
@@ -47,32 +52,66 @@ QString textoDeNoRegular(const QString& ruta);
 // The file's bytes and the parsed rows are wiped, whatever happens.
 ArchivoAImportar leerArchivo(const QString& ruta, SistemaDeArchivos& sistema = *SistemaDeArchivos::real());
 
-// What an import adds: the new entries, made for the icon folder given, and what it leaves out. The
-// entries still in "nuevas" are wiped when it goes (descartar): once the vault holds them, clear
-// "nuevas" first. A moved-from one holds none.
+// How an import treats the rows that name a stored entry but bring other texts (Importacion::cambiadas):
+// left out, the safe choice, which loses nothing stored; put into the stored entry in place; or added as
+// entries of their own.
+enum class Cambiadas { omitir, actualizar, agregar };
+
+// What an import would do with each row of a file, next to a vault. A row names a stored entry when its
+// title, user name and URL are the entry's, blanks at either end aside (case counts: texts are stored as
+// typed, and an update must not reach the wrong entry); rows and stored entries that name each other are
+// paired one to one, in order. Then:
+// - "duplicadas": every field the file carries equals the stored entry's, or the row's title, user name,
+//   password and URL equal (exactly) those of an earlier row of the file; left out;
+// - "cambiadas": it names a stored entry, with another text in a field the file carries;
+// - "nuevas": the others, in file order.
+// The entries still in "nuevas" and "cambiadas" are wiped when it goes (descartar): once the vault holds
+// some, take them out first (importar does). A moved-from one holds none.
 struct Importacion {
+    struct Cambio {
+        // The stored entry the row names.
+        QString identificador;
+        // The row as a new entry, with an identifier of its own.
+        std::shared_ptr<Entrada> fila;
+        // The fields that differ, named for the user ("contraseña", "notas"), in the form's order.
+        QStringList diferencias;
+    };
+
     Importacion() = default;
     Importacion(Importacion&& otra) noexcept;
     Importacion& operator=(Importacion&& otra) noexcept;
     ~Importacion();
 
-    // Wipes the texts of the entries in "nuevas" and drops them: an import given up.
+    // Wipes the texts of the entries in "nuevas" and "cambiadas" and drops them: an import given up.
     void descartar();
 
     QString formato;
+    // The fields the file carries: an update changes only these.
+    CamposQueTrae campos;
     std::vector<std::shared_ptr<Entrada>> nuevas;
-    // Rows whose title, user name, password and URL are those of a stored entry or of an earlier row.
+    std::vector<Cambio> cambiadas;
     int duplicadas = 0;
     int noAdmitidas = 0;
 };
 
-// The entries of "archivo" that "baseDeDatos" does not hold yet, in file order.
+// Sorts the rows of "archivo" against "baseDeDatos" (see Importacion); new entries are made for the icon
+// folder given.
 Importacion preparar(const BaseDeDatos& baseDeDatos, const QString& rutaDeDirectorioDeIconos,
                      const ArchivoAImportar& archivo);
 
+// Stores "importacion" in the main vault of "estado" with one save, the changed rows as "cambiadas" says:
+// an updated entry keeps its identifier and row, and takes the file's texts in the fields the file
+// carries. All or none: on failure the vault is as it was, on disk and in memory, "importacion" keeps its
+// entries for another try, and the text to show is returned. On success it holds no entry any more: what
+// the vault did not take is wiped, so read its counts (recuento) first. Nothing to store is no failure
+// and writes nothing.
+std::optional<QString> importar(EstadoGeneral& estado, Importacion& importacion, Cambiadas cambiadas);
+
 // The counts line: "Importadas: N. Omitidas por duplicadas: D. Omitidas por tipo no admitido: T.", or
-// with "prueba", before anything is written, "Se importarían: N. …".
-QString recuento(const Importacion& importacion, bool prueba);
+// with "prueba", before anything is written, "Se importarían: N. …". With changed rows, after the first
+// count: "Actualizadas: C." ("Se actualizarían: C." with "prueba") or "Omitidas con cambios: C."; added as
+// new, they count as imported, and follow the new rows in the vault.
+QString recuento(const Importacion& importacion, Cambiadas cambiadas, bool prueba);
 
 // The text of an export: the header cabeceraDeNorvalia and one row per entry, in order, with the texts
 // of camposDelCsv exactly as stored (groups have no row); the caller wipes it.
