@@ -425,17 +425,17 @@ const QStringList elementosSinOrden{
     grupoJson(QStringLiteral("g1"), QStringLiteral("Medio")),
 };
 
-// Chooses an item of "Ordenar" in the app menu by the keyboard, as a user would: F10, up to the
-// submenu, right into it; "posicion" counts from its top. Gives the submenu's checked item before.
+// Chooses an item of "Ordenar" in the app menu by the keyboard, as a user would: F10, up from the
+// first item to the submenu, right into it; "posicion" counts from its top. Gives the submenu's checked item before.
 QString ordenarPorTeclado(PaginaInicialInicializado& inicio, QWidget& desde, int posicion) {
     QTest::keyClick(&desde, Qt::Key_F10);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu)
         return QStringLiteral("(no menu)");
-    QTest::keyClick(menu, Qt::Key_Up);
-    QTest::keyClick(menu, Qt::Key_Up);
-    QTest::keyClick(menu, Qt::Key_Right);
     QMenu* ordenar = inicio.findChild<QMenu*>(QStringLiteral("ordenar"));
+    for (qsizetype i = 0; i < menu->actions().size() && menu->activeAction() != ordenar->menuAction(); ++i)
+        QTest::keyClick(menu, Qt::Key_Up);
+    QTest::keyClick(menu, Qt::Key_Right);
     if (!esperar([&] { return QApplication::activePopupWidget() == ordenar; }))
         return QStringLiteral("(no submenu)");
     QString marcada;
