@@ -6,16 +6,13 @@
 #include "pantallas/vista_inicial_con_elementos_filtro.h"
 #include "pantallas/vista_inicial_con_elementos_modelo.h"
 #include "rutas_de_grupo.h"
-#include "servicios/cifrado.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -25,15 +22,7 @@ constexpr int entradas = 100'000;
 BaseDeDatos& boveda() {
     static QTemporaryDir carpeta;
     static std::unique_ptr<BaseDeDatos> bd = [] {
-        claveMaestra() = QStringLiteral("una contraseña maestra de prueba");
-        const QString ruta = carpeta.path() + QStringLiteral("/principal.nrvbd");
-        QFile archivo(ruta);
-        if (!archivo.open(QIODevice::WriteOnly) ||
-            archivo.write(cifrado::cifrarBytes(claveMaestra(), datos_bench::documento(entradas))) < 0)
-            throw std::runtime_error("no se pudo escribir la bóveda");
-        archivo.close();
-        auto cargada = std::make_unique<BaseDeDatos>(ruta);
-        cargada->inicializar(carpeta.path() + QStringLiteral("/icn"));
+        auto cargada = datos_bench::bovedaCargada(carpeta.path(), entradas);
         for (int fila = 0; fila < cargada->cantidad(); ++fila) {
             Entrada& entrada = *cargada->elemento(fila).entrada;
             entrada.url.clear();

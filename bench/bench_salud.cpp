@@ -13,7 +13,6 @@
 // file in the same state; "frente_a_un_bloque" is our time divided by that.
 #include "basededatos.h"
 #include "datos_bench.h"
-#include "servicios/cifrado.h"
 #include "servicios/filtraciones.h"
 #include "servicios/salud.h"
 
@@ -49,15 +48,7 @@ constexpr int entradas = 10'000;
 BaseDeDatos& boveda() {
     static QTemporaryDir carpeta;
     static std::unique_ptr<BaseDeDatos> bd = [] {
-        claveMaestra() = QStringLiteral("una contraseña maestra de prueba");
-        const QString ruta = carpeta.path() + QStringLiteral("/principal.nrvbd");
-        QFile archivo(ruta);
-        if (!archivo.open(QIODevice::WriteOnly) ||
-            archivo.write(cifrado::cifrarBytes(claveMaestra(), datos_bench::documento(entradas))) < 0)
-            throw std::runtime_error("no se pudo escribir la bóveda");
-        archivo.close();
-        auto cargada = std::make_unique<BaseDeDatos>(ruta);
-        cargada->inicializar(carpeta.path() + QStringLiteral("/icn"));
+        auto cargada = datos_bench::bovedaCargada(carpeta.path(), entradas);
         return cargada;
     }();
     return *bd;

@@ -1,8 +1,13 @@
 #include "datos_bench.h"
 
+#include "servicios/cifrado.h"
+
+#include <QFile>
+
 #include <boost/json.hpp>
 
 #include <array>
+#include <stdexcept>
 
 namespace datos_bench {
 namespace {
@@ -98,6 +103,19 @@ QString texto(qsizetype bytes) {
     utf8.truncate(bytes);
     // Cutting may split a multi-byte sequence at the end; the replacement keeps the text valid.
     return QString::fromUtf8(utf8);
+}
+
+std::unique_ptr<BaseDeDatos> bovedaCargada(const QString& carpeta, int cantidad) {
+    claveMaestra() = QStringLiteral("una contraseña maestra de prueba");
+    const QString ruta = carpeta + QStringLiteral("/principal.nrvbd");
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::WriteOnly) ||
+        archivo.write(cifrado::cifrarBytes(claveMaestra(), documento(cantidad))) < 0)
+        throw std::runtime_error("no se pudo escribir la bóveda");
+    archivo.close();
+    auto cargada = std::make_unique<BaseDeDatos>(ruta);
+    cargada->inicializar(carpeta + QStringLiteral("/icn"));
+    return cargada;
 }
 
 } // namespace datos_bench

@@ -2,6 +2,7 @@
 // Deterministic, so that every run measures the same bytes.
 #pragma once
 
+#include "basededatos.h"
 #include "entrada.h"
 
 #include <QByteArray>
@@ -17,6 +18,10 @@ std::shared_ptr<Entrada> entrada(int n, const QString& rutaDeDirectorioDeIconos)
 
 // The compact UTF-8 JSON text of a document of "cantidad" generated entries.
 QByteArray documento(int cantidad);
+
+// The main vault of a document of "cantidad" generated entries, written in the compatible format under
+// claveMaestra (set to a fixed test password) in the folder "carpeta", and loaded.
+std::unique_ptr<BaseDeDatos> bovedaCargada(const QString& carpeta, int cantidad);
 
 // A text of "bytes" bytes of UTF-8 cut from generated documents: mostly ASCII, with accented
 // letters and symbols as in real entries.

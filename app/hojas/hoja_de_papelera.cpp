@@ -86,14 +86,7 @@ HojaDePapelera::HojaDePapelera(EstadoGeneral& estado, QWidget* parent) : Conteni
     _usarReforzado->setObjectName(QStringLiteral("usarCifradoReforzado"));
     connect(_usarReforzado, &QPushButton::clicked, this, &HojaDePapelera::_usarCifradoReforzado);
     agregarBoton(_usarReforzado, Lado::inicio);
-    _cerrar = new BotonRelleno(QStringLiteral("Cerrar"), BotonRelleno::Variante::relleno, this);
-    _cerrar->setObjectName(QStringLiteral("cerrar"));
-    connect(_cerrar, &QPushButton::clicked, this, [this] {
-        if (HojaInferior* hoja = HojaInferior::de(this))
-            hoja->cerrar();
-    });
-    agregarBoton(_cerrar);
-    _cerrar->setFocus(Qt::OtherFocusReason);
+    _cerrar = agregarCerrar();
     // A change made elsewhere meanwhile (Ctrl+Z on the home screen) shows too.
     connect(&_estado, &EstadoGeneral::notificacion, this, &HojaDePapelera::_mostrarDespues);
     _mostrar();

@@ -91,6 +91,18 @@ ContenidoDeHoja::CancelarYAceptar ContenidoDeHoja::agregarCancelarYAceptar(const
     return {cancelar, aceptar};
 }
 
+BotonRelleno* ContenidoDeHoja::agregarCerrar() {
+    auto* cerrar = new BotonRelleno(QStringLiteral("Cerrar"), BotonRelleno::Variante::relleno, this);
+    cerrar->setObjectName(QStringLiteral("cerrar"));
+    connect(cerrar, &QPushButton::clicked, this, [this] {
+        if (HojaInferior* hoja = HojaInferior::de(this))
+            hoja->cerrar();
+    });
+    agregarBoton(cerrar);
+    cerrar->setFocus(Qt::OtherFocusReason);
+    return cerrar;
+}
+
 QWidget* ContenidoDeHoja::areaDeMensajes() const {
     return _desplazamiento->viewport();
 }

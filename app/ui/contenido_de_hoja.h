@@ -41,6 +41,10 @@ public:
     // "texto" named "nombre", at the right end of the row.
     CancelarYAceptar agregarCancelarYAceptar(const QString& texto, const QString& nombre);
 
+    // Adds the default button "Cerrar" (named "cerrar"), which closes the sheet, at the right end of the row,
+    // and gives it the focus.
+    BotonRelleno* agregarCerrar();
+
     // The widget at the bottom of which message bars are shown (see BarraDeMensajes).
     QWidget* areaDeMensajes() const;
 

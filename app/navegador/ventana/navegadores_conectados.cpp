@@ -56,14 +56,7 @@ VistaNavegadoresConectados::VistaNavegadoresConectados(EstadoGeneral& estado,
     instalar->setObjectName(QStringLiteral("instalarEnFirefox"));
     connect(instalar, &QPushButton::clicked, this, &VistaNavegadoresConectados::_instalarEnFirefox);
     agregarBoton(instalar, Lado::inicio);
-    _cerrar = new BotonRelleno(QStringLiteral("Cerrar"), BotonRelleno::Variante::relleno, this);
-    _cerrar->setObjectName(QStringLiteral("cerrar"));
-    connect(_cerrar, &QPushButton::clicked, this, [this] {
-        if (HojaInferior* hoja = HojaInferior::de(this))
-            hoja->cerrar();
-    });
-    agregarBoton(_cerrar);
-    _cerrar->setFocus(Qt::OtherFocusReason);
+    _cerrar = agregarCerrar();
     _listar();
 }
 
