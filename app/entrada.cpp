@@ -105,3 +105,12 @@ QString Entrada::textoParaCopiar(OpcionDeMenuContextualValor valor) const {
     REGISTRO(QStringLiteral("[6720357] Caso inesperado: ") + textoDe(valor));
     return QString();
 }
+
+QString usuarioYGrupo(const Entrada& entrada) {
+    // Blanks alone would show as an empty line.
+    const QString usuario = entrada.nombreDeUsuario.trimmed();
+    const QString grupo = entrada.grupo.trimmed();
+    if (usuario.isEmpty() || grupo.isEmpty())
+        return usuario + grupo;
+    return usuario + QStringLiteral(" · ") + grupo;
+}

@@ -122,3 +122,7 @@ static_assert(
         return true;
     }(),
     "camposDelCsv holds every stored text but the identifier, once");
+
+// The line that lists show under an entry's title: its user name and its group, trimmed, those that are
+// not blank, joined by " · "; "" for neither.
+QString usuarioYGrupo(const Entrada& entrada);

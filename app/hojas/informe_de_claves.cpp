@@ -137,19 +137,11 @@ void agregarEncabezado(QListWidget* lista, const QString& texto, bool principal)
         fila->setForeground(tema::esquema().sobreVarianteSuperficie);
 }
 
-// The second line of the entry "identificador" in "baseDeDatos": its user name and its group, those that
-// are not blank, trimmed and joined by " · ", as the home list shows them; "" for neither, or for an entry
-// no longer there.
+// The second line of the entry "identificador" in "baseDeDatos", as the home list shows it (see
+// usuarioYGrupo); "" for an entry no longer there.
 QString detalleDe(const BaseDeDatos& baseDeDatos, const QString& identificador) {
     const int fila = baseDeDatos.filaDeEntrada(identificador);
-    if (fila < 0)
-        return {};
-    const Entrada& entrada = *baseDeDatos.elemento(fila).entrada;
-    const QString usuario = entrada.nombreDeUsuario.trimmed();
-    const QString grupo = entrada.grupo.trimmed();
-    if (usuario.isEmpty() || grupo.isEmpty())
-        return usuario + grupo;
-    return usuario + QStringLiteral(" · ") + grupo;
+    return fila < 0 ? QString() : usuarioYGrupo(*baseDeDatos.elemento(fila).entrada);
 }
 
 void agregarEntrada(QListWidget* lista, const BaseDeDatos& baseDeDatos, const salud::Referencia& entrada,

@@ -3,6 +3,7 @@
 #include "base/memoria.h"
 #include "base/plegado.h"
 #include "basededatos.h"
+#include "entrada.h"
 #include "pantallas/vista_inicial_con_elementos_lista.h"
 #include "rutas_de_grupo.h"
 #include "servicios/icono_entrada.h"
@@ -49,16 +50,11 @@ std::pair<QString, qsizetype> plegarElemento(const Elemento& elemento) {
     return {std::move(plegado), largo};
 }
 
-// An entry's second line: its user name and its group, those that are not blank, joined by " · ".
+// An entry's second line (see usuarioYGrupo); none for a group.
 QString detalleDe(const Elemento& elemento) {
     if (elemento.tipo() != ElementoInicialTipo::entrada || !elemento.entrada)
         return {};
-    // Blanks alone would show as an empty line.
-    const QString usuario = elemento.entrada->nombreDeUsuario.trimmed();
-    const QString grupo = elemento.entrada->grupo.trimmed();
-    if (usuario.isEmpty() || grupo.isEmpty())
-        return usuario + grupo;
-    return usuario + QStringLiteral(" · ") + grupo;
+    return usuarioYGrupo(*elemento.entrada);
 }
 
 std::shared_ptr<IconoEntrada> iconoDe(const Elemento& elemento) {
