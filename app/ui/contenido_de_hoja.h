@@ -41,7 +41,7 @@ public:
     // "texto" named "nombre", at the right end of the row.
     CancelarYAceptar agregarCancelarYAceptar(const QString& texto, const QString& nombre);
 
-    // Adds the default button "Cerrar" (named "cerrar"), which closes the sheet, at the right end of the row,
+    // Adds "Cerrar" (named "cerrar"), which closes the sheet, at the right end of the row,
     // and gives it the focus.
     BotonRelleno* agregarCerrar();
 
