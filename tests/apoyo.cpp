@@ -4,6 +4,7 @@
 #include "basededatos.h"
 #include "entrada.h"
 #include "estado.h"
+#include "servicios/cifrado.h"
 #include "servicios/totp.h"
 
 #include <QBuffer>
@@ -92,6 +93,10 @@ void escribirArchivo(const QString& ruta, const QByteArray& datos) {
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
     ASSERT_EQ(f.write(datos), datos.size());
+}
+
+void escribirElementos(const QString& ruta, const QString& elementos) {
+    escribirArchivo(ruta, cifrado::cifrar(claveMaestra(), QStringLiteral(R"({"elementos":[%1]})").arg(elementos)));
 }
 
 QJsonObject leerJson(const QString& ruta) {

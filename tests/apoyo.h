@@ -90,6 +90,9 @@ private:
 
 QByteArray leerArchivo(const QString& ruta);
 void escribirArchivo(const QString& ruta, const QByteArray& datos);
+// Writes at "ruta" a vault in the compatible format, under claveMaestra, whose document holds the
+// elements given by their JSON objects, separated by commas.
+void escribirElementos(const QString& ruta, const QString& elementos);
 // The JSON object in the file at "ruta"; an empty object when it holds none.
 QJsonObject leerJson(const QString& ruta);
 // A PNG file's bytes: a square "lado" pixels wide filled with "color"; empty when it cannot be encoded.

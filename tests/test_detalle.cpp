@@ -10,7 +10,6 @@
 #include "pantallas/vista_inicial_con_elementos.h"
 #include "pantallas/vista_inicial_con_elementos_modelo.h"
 #include "pantallas/vista_inicial_inicializado.h"
-#include "servicios/cifrado.h"
 #include "servicios/totp.h"
 #include "ui/barra_mensajes.h"
 #include "ui/hoja_inferior.h"
@@ -54,8 +53,7 @@ protected:
     void SetUp() override {
         EstadoGeneral inicial;
         inicial.crearBaseDeDatosPrincipal(QStringLiteral("clave maestra"));
-        escribirArchivo(inicial.rutaDeBaseDeDatosPrincipal(),
-                        cifrado::cifrar(claveMaestra(), QStringLiteral(R"({"elementos":[%1]})").arg(documento)));
+        escribirElementos(inicial.rutaDeBaseDeDatosPrincipal(), documento);
         _estado = std::make_unique<EstadoGeneral>();
         _estado->baseDeDatosActual().inicializar(_estado->rutaDeDirectorioDeIconos());
     }

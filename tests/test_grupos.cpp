@@ -10,7 +10,6 @@
 #include "pantallas/vista_inicial_con_elementos_filtro.h"
 #include "pantallas/vista_inicial_inicializado.h"
 #include "rutas_de_grupo.h"
-#include "servicios/cifrado.h"
 #include "ui/campo_texto.h"
 #include "ui/hoja_inferior.h"
 
@@ -123,9 +122,7 @@ protected:
 
     // Opens the home screen, in a window of "tamano", over a document of these elements.
     void abrirCon(const QStringList& elementos, QSize tamano) {
-        escribirArchivo(
-            _estado->rutaDeBaseDeDatosPrincipal(),
-            cifrado::cifrar(claveMaestra(), QStringLiteral(R"({"elementos":[%1]})").arg(elementos.join(u','))));
+        escribirElementos(_estado->rutaDeBaseDeDatosPrincipal(), elementos.join(u','));
         abrirDeNuevo(tamano);
     }
 

@@ -92,8 +92,7 @@ protected:
 
     // Opens the home screen over a document given as the JSON of its elements.
     void abrirCon(const QString& elementos) {
-        escribirArchivo(_estado->rutaDeBaseDeDatosPrincipal(),
-                        cifrado::cifrar(claveMaestra(), QStringLiteral(R"({"elementos":[%1]})").arg(elementos)));
+        escribirElementos(_estado->rutaDeBaseDeDatosPrincipal(), elementos);
         _estado = std::make_unique<EstadoGeneral>();
         _estado->baseDeDatosActual().inicializar(_estado->rutaDeDirectorioDeIconos());
         abrir();
